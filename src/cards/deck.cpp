@@ -1,0 +1,72 @@
+#include "cards/deck.h"
+
+#include <cstring>
+
+namespace pngen {
+
+DeckReader::DeckReader(std::unique_ptr<ByteSource> src, std::size_t bufsize)
+    : src_(std::move(src)), buf_(bufsize < 16 ? 16 : bufsize) {}
+
+bool DeckReader::fill(std::size_t need) {
+  if (len_ - pos_ >= need) return true;
+  if (src_end_) return false;
+  if (pos_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
+    base_ += pos_;
+    len_ -= pos_;
+    pos_ = 0;
+  }
+  while (len_ - pos_ < need && !src_end_) {
+    std::size_t got = src_->read(buf_.data() + len_, buf_.size() - len_);
+    if (got == 0) src_end_ = true;
+    len_ += got;
+  }
+  return len_ - pos_ >= need;
+}
+
+std::size_t DeckReader::gets(char* out, std::size_t cap, bool& hit_end) {
+  hit_end = false;
+  std::size_t n = 0;
+  while (n + 1 < cap) {
+    if (ctrlz_ || !fill(1)) {
+      hit_end = true;
+      break;
+    }
+    std::uint8_t c = buf_[pos_];
+    if (c == 0x1A) {  // Ctrl-Z: the end of a DOS text file; the pointer stays on it
+      ctrlz_ = true;
+      hit_end = true;
+      break;
+    }
+    if (c == '\r') {
+      if (fill(2) && buf_[pos_ + 1] == '\n') {
+        pos_ += 2;
+        out[n++] = '\n';
+        break;
+      }
+      ++pos_;
+      out[n++] = '\r';
+      continue;
+    }
+    ++pos_;
+    out[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  if (cap > 0) out[n] = '\0';
+  return n;
+}
+
+bool DeckReader::seek(std::uint64_t offset) {
+  ctrlz_ = false;
+  if (offset >= base_ && offset <= base_ + len_) {
+    pos_ = static_cast<std::size_t>(offset - base_);
+    return true;
+  }
+  if (!src_->seek(offset)) return false;
+  base_ = offset;
+  pos_ = len_ = 0;
+  src_end_ = false;
+  return true;
+}
+
+}  // namespace pngen

@@ -1,0 +1,39 @@
+// The input deck as a DOS text stream: CR LF reads as LF, a Ctrl-Z ends the
+// deck, and positions are byte offsets in the file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "driver/services.h"
+
+namespace pngen {
+
+class DeckReader {
+ public:
+  explicit DeckReader(std::unique_ptr<ByteSource> src, std::size_t bufsize = 1 << 16);
+
+  /// Reads a line as a C line read does: at most cap - 1 characters, up to
+  /// and including the newline, then a terminator.
+  /// @return : characters stored; `hit_end` tells whether the end of the
+  /// deck was met during this read.
+  std::size_t gets(char* buf, std::size_t cap, bool& hit_end);
+
+  /// Byte offset of the read pointer in the file.
+  std::uint64_t tell() const { return base_ + pos_; }
+  bool seek(std::uint64_t offset);
+
+ private:
+  /// Makes at least `need` unread bytes available when the file has them.
+  bool fill(std::size_t need);
+
+  std::unique_ptr<ByteSource> src_;
+  std::vector<std::uint8_t> buf_;
+  std::uint64_t base_ = 0;  // file offset of buf_[0]
+  std::size_t pos_ = 0, len_ = 0;
+  bool src_end_ = false;  // the source has no more bytes
+  bool ctrlz_ = false;    // a Ctrl-Z at pos_ ended the deck
+};
+
+}  // namespace pngen

@@ -1,0 +1,376 @@
+#include "cards/forstuff.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace pngen {
+
+namespace {
+
+/// A card holds what a C line read into 255 bytes holds: 254 characters.
+constexpr std::size_t kCardBytes = 255;
+constexpr std::size_t kFieldMax = 80;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+/// Reads one line as a card; a NUL ends its text. @return : false when
+/// nothing could be read at all.
+bool read_card(Run& run, char* card, bool& hit_end) {
+  std::size_t n = run.fpin->gets(card, kCardBytes, hit_end);
+  if (n == 0 && hit_end) return false;
+  n = std::strlen(card);
+  if (n > 0 && card[n - 1] == '\n') card[n - 1] = '\0';
+  return true;
+}
+
+[[noreturn]] void bad_target(const char* format) {
+  throw std::logic_error(std::string("card format and targets disagree: ") + format);
+}
+
+}  // namespace
+
+std::int32_t card_atol(const char* s) {
+  while (*s == ' ' || *s == '\t') ++s;
+  bool neg = false;
+  if (*s == '+' || *s == '-') neg = (*s++ == '-');
+  std::uint32_t v = 0;
+  while (is_digit(*s)) v = v * 10u + static_cast<std::uint32_t>(*s++ - '0');
+  if (neg) v = 0u - v;
+  return static_cast<std::int32_t>(v);
+}
+
+double dec_strtod(const char* s, std::size_t* used, bool dexp) {
+  const char* p = s;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool neg = false;
+  if (*p == '+' || *p == '-') neg = (*p++ == '-');
+  char num[kCardBytes + 16];
+  std::size_t n = 0;
+  std::size_t digits = 0;
+  while (is_digit(*p)) {
+    if (n < kCardBytes) num[n++] = *p;
+    ++p;
+    ++digits;
+  }
+  if (*p == '.') {
+    num[n++] = *p++;
+    while (is_digit(*p)) {
+      if (n < kCardBytes) num[n++] = *p;
+      ++p;
+      ++digits;
+    }
+  }
+  if (digits == 0) {
+    if (used) *used = 0;
+    return 0.0;
+  }
+  if (*p == 'e' || *p == 'E' || (dexp && (*p == 'd' || *p == 'D'))) {
+    const char* q = p + 1;
+    if (*q == '+' || *q == '-') ++q;
+    if (is_digit(*q)) {
+      num[n++] = 'e';
+      if (p[1] == '-') num[n++] = '-';
+      p = p[1] == '+' || p[1] == '-' ? p + 2 : p + 1;
+      // Leading zeros are dropped and a long exponent is clamped: the value
+      // is 0 or infinite long before it matters.
+      while (*p == '0' && is_digit(p[1])) ++p;
+      std::size_t ed = 0;
+      while (is_digit(*p)) {
+        if (ed < 6) num[n++] = *p;
+        ++ed;
+        ++p;
+      }
+    }
+  }
+  num[n] = '\0';
+  double v = 0.0;
+  auto r = std::from_chars(num, num + n, v, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) v = std::strtod(num, nullptr);
+  if (used) *used = static_cast<std::size_t>(p - s);
+  return neg ? -v : v;
+}
+
+double ascii2double(const char* ascii) {
+  if (*ascii == '\0') return 0.0;
+  char copy[kCardBytes + 2];
+  std::size_t len = std::strlen(ascii);
+  if (len > kCardBytes) len = kCardBytes;
+  std::memcpy(copy, ascii, len);
+  copy[len] = '\0';
+  std::size_t i = 0;
+  while (i < len && !(is_digit(copy[i]) || copy[i] == '+' || copy[i] == '-' || copy[i] == '.')) ++i;
+  if (i < len) {
+    for (std::size_t k = i + 1; k < len && copy[k] != ' '; ++k) {
+      char c = copy[k];
+      if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+        if (copy[k + 1] == ' ') copy[k + 1] = '+';
+        break;
+      }
+      if (c == '+' || c == '-') {
+        std::memmove(copy + k + 1, copy + k, len - k + 1);
+        copy[k] = 'E';
+        break;
+      }
+    }
+  }
+  return dec_strtod(copy, nullptr, true);
+}
+
+void for_fscanf_v(Run& run, const char* format, std::span<const Target> args) {
+  char card[kCardBytes + 1];
+  bool hit_end = false;
+  if (!read_card(run, card, hit_end)) for_err(run, 1);
+  ++run.inpln;
+
+  const std::size_t cardlen = std::strlen(card);
+  std::size_t cur = 0;
+  std::size_t argi = 0;
+  const char* f = format;
+  for (;;) {
+    while (*f == ' ') ++f;
+    if (*f == '\0') return;
+    bool array = false;
+    Target base(nullptr);
+    std::size_t elem = 0;
+    if (*f == '*') {
+      array = true;
+      ++f;
+      if (argi >= args.size()) bad_target(format);
+      base = args[argi++];
+    }
+    unsigned rep = 0;
+    while (is_digit(*f)) rep = rep * 10 + static_cast<unsigned>(*f++ - '0');
+    if (rep == 0) rep = 1;
+    char letter = *f ? *f++ : ' ';
+    unsigned width = 0;
+    while (is_digit(*f)) width = width * 10 + static_cast<unsigned>(*f++ - '0');
+    if (width == 0) width = 1;
+    if (width > kFieldMax) bad_target(format);
+
+    for (unsigned r = 0; r < rep; ++r) {
+      char fieldbuf[kFieldMax + 1];
+      std::size_t take = cardlen - cur < width ? cardlen - cur : width;
+      std::memcpy(fieldbuf, card + cur, take);
+      fieldbuf[take] = '\0';
+      cur += take;
+
+      Target::Kind want;
+      switch (letter) {
+        case 'I': want = Target::i32; break;
+        case 'i': want = Target::i16; break;
+        case 'F': want = Target::f64; break;
+        case 'f': want = Target::f32; break;
+        case 'A': want = Target::text; break;
+        case 'a': want = Target::chr; break;
+        default: want = Target::none; break;
+      }
+      if (want == Target::none) continue;  // a skipped field
+      Target t(nullptr);
+      std::size_t idx = 0;
+      if (array) {
+        t = base;
+        idx = elem++;
+      } else {
+        if (argi >= args.size()) bad_target(format);
+        t = args[argi++];
+      }
+      if (t.kind == Target::none) continue;  // a null target: the columns are consumed only
+      if (t.kind != want || idx >= t.n) bad_target(format);
+      switch (want) {
+        case Target::i32: static_cast<std::int32_t*>(t.p)[idx] = card_atol(fieldbuf); break;
+        case Target::i16: static_cast<std::int16_t*>(t.p)[idx] = static_cast<std::int16_t>(card_atol(fieldbuf)); break;
+        case Target::f64: static_cast<double*>(t.p)[idx] = ascii2double(fieldbuf); break;
+        case Target::f32: static_cast<float*>(t.p)[idx] = static_cast<float>(ascii2double(fieldbuf)); break;
+        case Target::chr: static_cast<char*>(t.p)[idx] = fieldbuf[0]; break;
+        case Target::text: {
+          if (t.n < width + 1) bad_target(format);
+          std::size_t n = take;
+          while (n > 0 && fieldbuf[n - 1] == ' ') --n;
+          std::memcpy(t.p, fieldbuf, n);
+          static_cast<char*>(t.p)[n] = '\0';
+          break;
+        }
+        case Target::none: break;
+      }
+    }
+    while (*f && *f != ' ') ++f;
+  }
+}
+
+void read_free_card(Run& run, std::span<char> buf) {
+  for_fscanf(run, "A80", Target::string(buf));
+  for (char* c = buf.data(); *c; ++c)
+    if (*c == ',') *c = ' ';
+}
+
+// ---- free-field readers ------------------------------------------------------
+
+namespace {
+
+/// A number ends at the end of the line, a comma, a control character or
+/// blank, or a character outside 7-bit ASCII.
+bool ends_number(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u == 0 || c == ',' || u <= 32 || u >= 128;
+}
+
+/// Moves for_ptr to the first character that can begin a number, reading on
+/// across lines with warning 1.
+void find_number(Run& run, bool real) {
+  for (;;) {
+    if (run.for_line[run.for_ptr] == '\0') {
+      for_war(run, 1);
+      for_newline(run);
+    }
+    for (char c; (c = run.for_line[run.for_ptr]) != '\0'; ++run.for_ptr)
+      if (is_digit(c) || c == '+' || c == '-' || (real && c == '.')) return;
+  }
+}
+
+}  // namespace
+
+void for_newline(Run& run) {
+  bool hit_end = false;
+  run.fpin->gets(run.for_line, kCardBytes, hit_end);
+  if (hit_end) {
+    run.for_line[0] = '\0';
+    run.for_ptr = 0;
+    for_err(run, 1);
+  }
+  std::size_t n = std::strlen(run.for_line);
+  if (n > 0 && run.for_line[n - 1] == '\n') run.for_line[n - 1] = '\0';
+  run.for_ptr = 0;
+  ++run.inpln;
+}
+
+std::int32_t for_getlong(Run& run) {
+  find_number(run, false);
+  const char* s = run.for_line + run.for_ptr;
+  std::int32_t v = card_atol(s);
+  std::size_t i = 1;
+  for (; !ends_number(s[i]); ++i)
+    if (!is_digit(s[i])) {
+      run.for_ptr += i;
+      for_err(run, 3);
+    }
+  run.for_ptr += i;
+  return v;
+}
+
+double for_getfloat(Run& run) {
+  find_number(run, true);
+  const char* s = run.for_line + run.for_ptr;
+  double v = static_cast<float>(dec_strtod(s, nullptr, true));
+  bool exponent = false;
+  std::size_t i = 1;
+  for (; !ends_number(s[i]); ++i) {
+    char c = s[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (is_digit(c) || c == '.') continue;
+    if (c == 'D' || c == 'E') {
+      exponent = true;
+    } else if (c == '+' || c == '-') {
+      if (exponent) {
+        exponent = false;
+      } else {
+        for_war(run, 2);
+        run.for_ptr += i;
+        return v;
+      }
+    } else {
+      run.for_ptr += i;
+      for_err(run, 4);
+    }
+  }
+  run.for_ptr += i;
+  return v;
+}
+
+void for_war(Run& run, std::int16_t errnum) {
+  auto bits = static_cast<std::uint16_t>(errnum);
+  if ((bits & run.warned) == 0) {
+    const char* text = errnum == 1 ? "Premature End Of Line" : errnum == 2 ? "Float Run-together" : "Unknown warning";
+    say(run, "\a** Warning, input line #%ld: %s\n", static_cast<long>(run.inpln), text);
+  }
+  run.warned |= bits;
+}
+
+void for_err(Run& run, std::int16_t errnum) {
+  static constexpr const char* texts[] = {"",
+                                          "Premature End Of File",
+                                          "Non-short value",
+                                          "Non-long value",
+                                          "Non-float value",
+                                          "Non-double value",
+                                          "Non-unsigned short value"};
+  const char* text = errnum >= 0 && errnum <= 6 ? texts[errnum] : "Unknown error";
+  say(run, " ### Input error at line #%ld: %s\n     Use \"free format\" input if possible\n",
+      static_cast<long>(run.inpln), text);
+  quit(run, 2);
+  throw RunEnd{1};  // not reached
+}
+
+// ---- free-format scan ---------------------------------------------------------
+
+bool FreeScan::skip_space() {
+  if (!ok_) return false;
+  while (*p_ == ' ' || (*p_ >= '\t' && *p_ <= '\r')) ++p_;
+  if (*p_ == '\0') ok_ = false;
+  return ok_;
+}
+
+FreeScan& FreeScan::ld(std::int32_t& v) {
+  if (!skip_space()) return *this;
+  const char* q = p_;
+  if (*q == '+' || *q == '-') ++q;
+  if (!is_digit(*q)) {
+    ok_ = false;
+    return *this;
+  }
+  v = card_atol(p_);
+  while (is_digit(*q)) ++q;
+  p_ = q;
+  return *this;
+}
+
+FreeScan& FreeScan::hd(std::int16_t& v) {
+  std::int32_t w = v;
+  ld(w);
+  if (ok_) v = static_cast<std::int16_t>(w);
+  return *this;
+}
+
+FreeScan& FreeScan::lf(double& v) {
+  if (!skip_space()) return *this;
+  std::size_t used = 0;
+  double d = dec_strtod(p_, &used, false);
+  if (used == 0) {
+    ok_ = false;
+    return *this;
+  }
+  v = d;
+  p_ += used;
+  return *this;
+}
+
+FreeScan& FreeScan::f(float& v) {
+  double d = v;
+  lf(d);
+  if (ok_) v = static_cast<float>(d);
+  return *this;
+}
+
+FreeScan& FreeScan::s(std::span<char> buf) {
+  if (!skip_space()) return *this;
+  std::size_t n = 0;
+  while (*p_ && !(*p_ == ' ' || (*p_ >= '\t' && *p_ <= '\r'))) {
+    if (n + 1 < buf.size()) buf[n++] = *p_;
+    ++p_;
+  }
+  buf[n] = '\0';
+  return *this;
+}
+
+}  // namespace pngen

@@ -1,0 +1,50 @@
+// The run's services on a POSIX machine.
+#pragma once
+
+#include <cstdio>
+
+#include "driver/services.h"
+
+namespace pngen {
+
+/// Console on stdout/stdin; colours as ANSI sequences only on a terminal
+/// and when NO_COLOR is not set.
+class StdConsole : public Console {
+ public:
+  StdConsole();
+  void write(std::string_view text) override;
+  void color(int fg, int bg) override;
+  bool read_line(std::string& line) override;
+  void flush() override;
+
+ private:
+  bool colors_;
+};
+
+class HeapAllocator : public Allocator {
+ public:
+  std::uint8_t* allocate(std::uint32_t bytes) override;
+  void release(std::uint8_t* block) override;
+};
+
+/// Opens a model file under a temporary name beside `name`, renamed over
+/// `name` on commit.
+std::unique_ptr<ModelSink> open_model_file(const std::string& name);
+std::unique_ptr<ByteSource> open_deck_file(const std::string& name);
+
+class PosixSystem : public System {
+ public:
+  Console& console() override { return console_; }
+  Allocator& allocator() override { return alloc_; }
+  std::unique_ptr<ByteSource> open_input(const std::string& name) override { return open_deck_file(name); }
+  std::unique_ptr<ModelSink> open_output(const std::string& name) override { return open_model_file(name); }
+  std::int32_t now() override;
+  bool getenv(const char* name, std::string& value) override;
+  void exec(const std::string& file, const std::vector<std::string>& argv) override;
+
+ private:
+  StdConsole console_;
+  HeapAllocator alloc_;
+};
+
+}  // namespace pngen

@@ -1,0 +1,88 @@
+// The state of one conversion, shared by the passes, and the single way out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cards/deck.h"
+#include "driver/services.h"
+#include "model/records.h"
+
+namespace pngen {
+
+/// Thrown by quit() to end the run; main turns it into the exit status.
+struct RunEnd {
+  int status;
+};
+
+/// Size of the work buffer when the first request is granted.
+inline constexpr std::uint32_t kFirstRequestBytes = 64000;
+
+struct Run {
+  explicit Run(System& s) : sys(s) {}
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+  ~Run();
+
+  System& sys;
+
+  std::int16_t out_long = 0;  ///< 1: write the LONG variant
+  std::int16_t in_long = 0;   ///< 1: the deck is in free format
+  std::string fname;          ///< input name, then output name, then base name
+  std::unique_ptr<DeckReader> fpin;
+  std::unique_ptr<ModelSink> fpout;
+  std::uint8_t* membuf = nullptr;
+  std::uint32_t memsize = 0;
+  std::int32_t inpln = 0;     ///< number of the last input line read
+  std::int32_t sectimer = 0;  ///< start of the run timer; 0 until the deck is open
+  std::uint64_t lastpos = 0;  ///< input position once the deck is closed
+  bool deck_opened = false;
+
+  struct { LONG_MAIN_HDR l; } mhdr;
+  struct { LONG_FGROUP_HDR l; } ghdr;
+  struct { LONG_ELFACTOR l; } elfr;
+  struct { LONG_TELFACTOR l; } telf;
+
+  // free-field reader
+  char for_line[256] = {};
+  std::size_t for_ptr = 0;
+  std::uint16_t warned = 0;
+
+  /// Work buffer size asked for first; the search below it runs only when refused.
+  std::uint32_t first_request = kFirstRequestBytes;
+};
+
+/// Ends the run (status 0 or 1 to the caller of the run) unless errlev is 512.
+void quit(Run& run, int errlev);
+
+/// printf-style output to the console, formats kept as the messages have them.
+void say(Run& run, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+/// Writes bytes to the model file; a failure ends the run.
+void put_bytes(Run& run, const std::uint8_t* data, std::size_t n);
+
+/// Writes one record's byte image to the model file.
+template <class R>
+void put_record(Run& run, const R& rec) {
+  std::uint8_t buf[wire_size<R>()];
+  encode(rec, buf);
+  put_bytes(run, buf, sizeof buf);
+}
+
+/// Writes a record in the variant of the run: LONG as it is, SHORT narrowed.
+template <class L>
+void put_variant(Run& run, const L& rec) {
+  if (run.out_long)
+    put_record(run, rec);
+  else
+    put_record(run, narrow<typename record_traits<L>::pair>(rec));
+}
+
+/// The "Problem size is too big to fit in memory" end of the run.
+[[noreturn]] void too_big(Run& run);
+
+/// The "Cannot write output file" end of the run.
+[[noreturn]] void write_failed(Run& run);
+
+}  // namespace pngen

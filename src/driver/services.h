@@ -1,0 +1,73 @@
+// What a run needs from the machine, behind small interfaces so that tests
+// and the fuzzer can run conversions in memory: console, memory, clock,
+// files, environment and the start of the next stage.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pngen {
+
+/// The console: text out, colour changes, and one line in for the prompt.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void write(std::string_view text) = 0;
+  /// Sets the PC text colours (0 black, 1 blue, 2 green, 7 light grey, 14 yellow).
+  virtual void color(int fg, int bg) = 0;
+  /// Reads one line without its line end; false when there is none.
+  virtual bool read_line(std::string& line) = 0;
+  virtual void flush() {}
+};
+
+/// Trial memory requests that may be refused.
+class Allocator {
+ public:
+  virtual ~Allocator() = default;
+  /// @return : a block of `bytes` bytes, or nullptr when refused.
+  virtual std::uint8_t* allocate(std::uint32_t bytes) = 0;
+  virtual void release(std::uint8_t* block) = 0;
+};
+
+/// Raw bytes of the input deck, read front to back with repositioning.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  /// @return : bytes read into `buf`, 0 at the end (a read error counts as the end).
+  virtual std::size_t read(std::uint8_t* buf, std::size_t n) = 0;
+  virtual bool seek(std::uint64_t pos) = 0;
+};
+
+/// The model file being written. It appears under its final name only on
+/// commit(); until then, and when dropped without commit, nothing of it is
+/// left and an older file of that name is untouched.
+class ModelSink {
+ public:
+  virtual ~ModelSink() = default;
+  virtual bool write(const std::uint8_t* data, std::size_t n) = 0;
+  virtual bool rewind() = 0;
+  virtual bool commit() = 0;
+};
+
+/// Files, clock, environment and program start, as the run sees them.
+class System {
+ public:
+  virtual ~System() = default;
+  virtual Console& console() = 0;
+  virtual Allocator& allocator() = 0;
+  /// @return : the open deck, or nullptr when it cannot be opened for reading.
+  virtual std::unique_ptr<ByteSource> open_input(const std::string& name) = 0;
+  /// @return : a sink that will become `name`, or nullptr when it cannot be created.
+  virtual std::unique_ptr<ModelSink> open_output(const std::string& name) = 0;
+  /// Calendar time in whole seconds.
+  virtual std::int32_t now() = 0;
+  /// @return : false when the variable is not set.
+  virtual bool getenv(const char* name, std::string& value) = 0;
+  /// Replaces the process by `file`, searched along the path; returns only on failure.
+  virtual void exec(const std::string& file, const std::vector<std::string>& argv) = 0;
+};
+
+}  // namespace pngen

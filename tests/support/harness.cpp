@@ -1,0 +1,189 @@
+#include "support/harness.h"
+
+#include <cstring>
+
+#include "driver/program.h"
+
+namespace pngen::test {
+
+std::uint8_t* LimitAllocator::allocate(std::uint32_t bytes) {
+  requests.push_back(bytes);
+  if (bytes == 0 || held + bytes > free_bytes) return nullptr;
+  auto* p = new std::uint8_t[bytes];
+  blocks_[p] = bytes;
+  held += bytes;
+  return p;
+}
+
+void LimitAllocator::release(std::uint8_t* block) {
+  auto it = blocks_.find(block);
+  if (it == blocks_.end()) return;
+  held -= it->second;
+  blocks_.erase(it);
+  delete[] block;
+}
+
+namespace {
+
+class StringSource : public ByteSource {
+ public:
+  explicit StringSource(std::string data) : data_(std::move(data)) {}
+  std::size_t read(std::uint8_t* buf, std::size_t n) override {
+    std::size_t k = pos_ < data_.size() ? std::min(n, data_.size() - pos_) : 0;
+    std::memcpy(buf, data_.data() + pos_, k);
+    pos_ += k;
+    return k;
+  }
+  bool seek(std::uint64_t pos) override {
+    pos_ = static_cast<std::size_t>(pos);
+    return true;
+  }
+
+ private:
+  std::string data_;
+  std::size_t pos_ = 0;
+};
+
+class StringSink : public ModelSink {
+ public:
+  StringSink(MemSystem& sys, std::string name) : sys_(sys), name_(std::move(name)) {}
+  bool write(const std::uint8_t* data, std::size_t n) override {
+    if (sys_.fail_write_after >= 0 && written_ + static_cast<long>(n) > sys_.fail_write_after) return false;
+    written_ += static_cast<long>(n);
+    if (pos_ + n > buf_.size()) buf_.resize(pos_ + n);
+    std::memcpy(buf_.data() + pos_, data, n);
+    pos_ += n;
+    return true;
+  }
+  bool rewind() override {
+    pos_ = 0;
+    return true;
+  }
+  bool commit() override {
+    if (sys_.fail_commit) return false;
+    sys_.files[name_] = buf_;
+    return true;
+  }
+
+ private:
+  MemSystem& sys_;
+  std::string name_;
+  std::string buf_;
+  std::size_t pos_ = 0;
+  long written_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> MemSystem::open_input(const std::string& name) {
+  auto it = files.find(name);
+  if (it == files.end()) return nullptr;
+  return std::make_unique<StringSource>(it->second);
+}
+
+std::unique_ptr<ModelSink> MemSystem::open_output(const std::string& name) {
+  if (fail_create) return nullptr;
+  return std::make_unique<StringSink>(*this, name);
+}
+
+bool MemSystem::getenv(const char* name, std::string& value) {
+  auto it = env.find(name);
+  if (it == env.end()) return false;
+  value = it->second;
+  return true;
+}
+
+void MemSystem::exec(const std::string& file, const std::vector<std::string>& argv) {
+  std::vector<std::string> rec{file};
+  rec.insert(rec.end(), argv.begin(), argv.end());
+  execs.push_back(rec);
+}
+
+Result run_on(MemSystem& sys, std::vector<std::string> args, const std::string& model_name) {
+  args.insert(args.begin(), "pngen");
+  Result r;
+  r.status = run_program(args, sys);
+  r.out = sys.con.out;
+  auto it = sys.files.find(model_name);
+  if (it != sys.files.end()) {
+    r.has_model = true;
+    r.model = it->second;
+  }
+  return r;
+}
+
+Result convert(const std::string& deck, std::vector<std::string> args, const std::string& name) {
+  MemSystem sys;
+  sys.files[name] = deck;
+  bool has_name = false;
+  for (const auto& a : args) has_name |= a == name;
+  if (!has_name) args.push_back(name);
+  std::string base = name.substr(0, name.find('.'));
+  // The model's name depends on the analysis code; find whichever appeared.
+  Result r = run_on(sys, args, "");
+  for (const char* ext : {".qst", ".qtt", ".qet"}) {
+    auto it = sys.files.find(base + ext);
+    if (it != sys.files.end()) {
+      r.has_model = true;
+      r.model = it->second;
+    }
+  }
+  return r;
+}
+
+std::string hex(const std::string& text) {
+  std::string out;
+  int nib = -1;
+  for (char c : text) {
+    int v;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else continue;
+    if (nib < 0) {
+      nib = v;
+    } else {
+      out.push_back(static_cast<char>(nib * 16 + v));
+      nib = -1;
+    }
+  }
+  return out;
+}
+
+std::string to_hex(const std::string& bytes) {
+  static const char* d = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i) out += (i % 16 == 0) ? '\n' : ' ';
+    auto u = static_cast<unsigned char>(bytes[i]);
+    out += d[u >> 4];
+    out += d[u & 15];
+  }
+  return out;
+}
+
+std::string le16(int v) {
+  auto u = static_cast<std::uint16_t>(v);
+  return std::string{static_cast<char>(u & 0xff), static_cast<char>(u >> 8)};
+}
+std::string le32(long v) {
+  auto u = static_cast<std::uint32_t>(v);
+  return std::string{static_cast<char>(u & 0xff), static_cast<char>((u >> 8) & 0xff),
+                     static_cast<char>((u >> 16) & 0xff), static_cast<char>(u >> 24)};
+}
+std::string lef(float v) {
+  std::uint32_t u;
+  std::memcpy(&u, &v, 4);
+  return le32(static_cast<long>(u));
+}
+
+std::string deck(std::initializer_list<const char*> lines) {
+  std::string s;
+  for (const char* l : lines) {
+    s += l;
+    s += '\n';
+  }
+  return s;
+}
+
+}  // namespace pngen::test

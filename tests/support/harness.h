@@ -1,0 +1,89 @@
+// A machine in memory for running conversions in tests: files, console,
+// clock, environment, memory and program starts are all recorded.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/services.h"
+
+namespace pngen::test {
+
+class MemConsole : public Console {
+ public:
+  void write(std::string_view text) override { out += text; }
+  void color(int fg, int bg) override { colors.push_back({fg, bg}); }
+  bool read_line(std::string& line) override {
+    if (input.empty()) return false;
+    line = input.front();
+    input.erase(input.begin());
+    return true;
+  }
+  std::string out;
+  std::vector<std::pair<int, int>> colors;
+  std::vector<std::string> input;  ///< answers to the prompt, in order
+};
+
+/// Grants requests while `free_bytes` (less what is held) allows.
+class LimitAllocator : public Allocator {
+ public:
+  std::uint8_t* allocate(std::uint32_t bytes) override;
+  void release(std::uint8_t* block) override;
+  std::uint64_t free_bytes = 1u << 30;
+  std::uint64_t held = 0;
+  std::vector<std::uint32_t> requests;
+
+ private:
+  std::map<std::uint8_t*, std::uint32_t> blocks_;
+};
+
+class MemSystem : public System {
+ public:
+  Console& console() override { return con; }
+  Allocator& allocator() override { return alloc; }
+  std::unique_ptr<ByteSource> open_input(const std::string& name) override;
+  std::unique_ptr<ModelSink> open_output(const std::string& name) override;
+  std::int32_t now() override { return clock; }
+  bool getenv(const char* name, std::string& value) override;
+  void exec(const std::string& file, const std::vector<std::string>& argv) override;
+
+  MemConsole con;
+  LimitAllocator alloc;
+  std::map<std::string, std::string> files;  ///< the file system: name to contents
+  std::map<std::string, std::string> env;
+  std::int32_t clock = 1000000;
+  std::vector<std::vector<std::string>> execs;  ///< every start attempted (file first)
+  bool fail_create = false;
+  long fail_write_after = -1;  ///< bytes written before every write fails; -1 never
+  bool fail_commit = false;
+};
+
+struct Result {
+  int status = 0;
+  std::string out;
+  bool has_model = false;
+  std::string model;  ///< bytes of the model file, when one was made
+};
+
+/// Converts `deck` (stored as `name`) with the switches `args`.
+Result convert(const std::string& deck, std::vector<std::string> args = {}, const std::string& name = "deck.dat");
+/// Runs the program on a prepared machine.
+Result run_on(MemSystem& sys, std::vector<std::string> args, const std::string& model_name);
+
+/// Bytes from hex text ("40 00 14 00"); blanks and line breaks are ignored.
+std::string hex(const std::string& text);
+/// Hex text of bytes, for failure messages.
+std::string to_hex(const std::string& bytes);
+
+/// Little-endian helpers for building expected bytes.
+std::string le16(int v);
+std::string le32(long v);
+std::string lef(float v);
+
+/// Joins card lines with LF line ends.
+std::string deck(std::initializer_list<const char*> lines);
+
+}  // namespace pngen::test
