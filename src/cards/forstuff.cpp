@@ -1,6 +1,8 @@
 #include "cards/forstuff.h"
 
+#include <cstdarg>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -308,6 +310,17 @@ void for_err(Run& run, std::int16_t errnum) {
   const char* text = errnum >= 0 && errnum <= 6 ? texts[errnum] : "Unknown error";
   say(run, " ### Input error at line #%ld: %s\n     Use \"free format\" input if possible\n",
       static_cast<long>(run.inpln), text);
+  quit(run, 2);
+  throw RunEnd{1};  // not reached
+}
+
+void input_error(Run& run, const char* fmt, ...) {
+  char text[256];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  say(run, " ### Input error at line #%ld: %s\n", static_cast<long>(run.inpln), text);
   quit(run, 2);
   throw RunEnd{1};  // not reached
 }

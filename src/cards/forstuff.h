@@ -55,6 +55,10 @@ std::int32_t card_atol(const char* s);
 /// taken in `used` (0 when the text begins no number, giving 0.0).
 double dec_strtod(const char* s, std::size_t* used, bool dexp);
 
+/// A fatal input error of the deck's content: " ### Input error at line #N: "
+/// and the text, then the end of the run.
+[[noreturn]] void input_error(Run& run, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
 void for_newline(Run& run);
 std::int32_t for_getlong(Run& run);
 double for_getfloat(Run& run);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cards/deck.h"
 #include "driver/services.h"
@@ -43,6 +44,12 @@ struct Run {
   struct { LONG_FGROUP_HDR l; } ghdr;
   struct { LONG_ELFACTOR l; } elfr;
   struct { LONG_TELFACTOR l; } telf;
+
+  /// What the material pass of a group leaves for its element record pass.
+  struct {
+    std::int16_t nmat = 0;            ///< material sets of the group
+    std::vector<std::int32_t> ia2;    ///< rigid element node lists, 32-bit
+  } group;
 
   // free-field reader
   char for_line[256] = {};

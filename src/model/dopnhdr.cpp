@@ -52,9 +52,7 @@ void open_deck(Run& run, std::optional<std::string>& parm) {
 }
 
 void negative_count(Run& run, const char* name, std::int32_t value) {
-  say(run, " ### Input error at line #%ld: Negative count (%s = %ld)\n", static_cast<long>(run.inpln), name,
-      static_cast<long>(value));
-  quit(run, 2);
+  input_error(run, "Negative count (%s = %ld)", name, static_cast<long>(value));
 }
 
 }  // namespace

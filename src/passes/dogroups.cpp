@@ -110,6 +110,36 @@ GroupPlan plan_group(const std::array<std::int32_t, 18>& npar, bool out_long) {
   return g;
 }
 
+namespace {
+
+/// Negative counts of the control card would drive the loops and sizes of
+/// the group's cards; each ends the run, in the order the cards use them.
+void check_counts(Run& run, const GroupPlan& g) {
+  const auto& np = run.elfr.l.npar;
+  const std::int32_t type = np[0];
+  auto need = [&](const char* name, std::int32_t v) {
+    if (v < 0) input_error(run, "Negative count (%s = %ld)", name, static_cast<long>(v));
+  };
+  if (type != 8) need("nele", np[1]);
+  switch (type) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 9: case 12: case 14: case 15: case 16:
+    case 38: case 39: case 40: case 48: case 49: case 50:
+      need("nmat", g.nmat);
+      break;
+    default: break;
+  }
+  switch (type) {
+    case 2: need("npar[2]", np[2]), need("npar[3]", np[3]), need("npar[5]", np[5]); break;
+    case 5: case 9: case 15: case 16: need("npar[3]", np[3]); break;
+    case 12: need("npar[2]", np[2]), need("npar[4]", np[4]); break;
+    case 38: case 48: need("npar[4]", np[4]), need("npar[9]", np[9]); break;
+    case 39: case 49: need("npar[4]", np[4]); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
 void dogroups(Run& run) {
   say(run, "** Element data input ...\n\n");
   std::int16_t grarr[51] = {};
@@ -140,6 +170,7 @@ void dogroups(Run& run) {
       error = true;
     }
     if (error) quit(run, 2);
+    check_counts(run, g);
 
     domat(run, g.nmat, g.n1, g.n2);
     doprop(run, run.ghdr.l.nele, g.n1);

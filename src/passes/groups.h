@@ -30,9 +30,9 @@ void doprop(Run& run, std::int32_t nele, std::int32_t n1);
 void doelfac(Run& run, const float (&elfac)[5][4]);
 void doarr(Run& run, std::int16_t nmat, std::int16_t ntemp);
 void do1arr(Run& run, std::int16_t nitems, std::int16_t nbytes);
-void wmat(Run& run, std::int16_t nmat, const float* amat, const std::int16_t* intc, const float* awt,
-          std::int16_t maxlam);
-void wtms(float& wt, float& ro, float grav);
+/// Reconciles the weight density `wt` and the mass density `ro` of one
+/// material card; the weight density is what the file keeps.
+void wtms(Run& run, float& wt, float& ro, float grav);
 std::int8_t endrel(std::int32_t ier);
 
 }  // namespace pngen

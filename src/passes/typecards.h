@@ -1,0 +1,146 @@
+// What the card layouts of the element types share: the material pass's
+// areas of the work buffer, and the block scheme of the element records.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "cards/forstuff.h"
+#include "driver/misc.h"
+#include "passes/groups.h"
+
+namespace pngen {
+
+/// State of the material pass of one group. The areas live in the work
+/// buffer: `awt` (floats) and `irig` (16-bit) at byte 0, `intc` (16-bit) at
+/// n1, `amat` (floats) at n2. Every store is bounds-checked against the
+/// buffer, and amat stores against `amax`.
+struct MatCtx {
+  Run& run;
+  std::int16_t nmat;
+  std::int32_t n1, n2;
+  std::uint32_t amax = 0;  ///< values the material-data area holds
+  std::uint32_t imax = 0;  ///< rigid element node numbers the node lists hold
+  std::uint32_t jm = 0, jwt = 0, im2 = 0;
+  std::uint16_t ntemp = 0, maxlam = 0;
+  std::int32_t nrgel = 0;
+  float elfac[5][4] = {};
+
+  std::int32_t npar(int k) const { return run.elfr.l.npar[static_cast<std::size_t>(k)]; }
+  std::int32_t type() const { return run.ghdr.l.type; }
+
+  /// Ends the run with the memory message unless `n` more values fit in amat.
+  void need(std::uint32_t n) const {
+    if (std::uint64_t{jm} + n > amax) too_big(run);
+  }
+  /// Stores the next value of the material-data area (capacity-checked).
+  void put(float v) {
+    need(1);
+    store_float(static_cast<std::uint32_t>(n2) + 4 * jm, v);
+    ++jm;
+  }
+  float amat(std::uint32_t i) const { return load_float(static_cast<std::uint32_t>(n2) + 4 * i); }
+
+  void awt_put(std::uint32_t i, float v) { store_float(4 * i, v); }
+  float awt(std::uint32_t i) const { return load_float(4 * i); }
+  void intc_put(std::uint32_t i, std::int16_t v) { store16(static_cast<std::uint32_t>(n1) + 2 * i, v); }
+  std::int16_t intc(std::uint32_t i) const { return load16(static_cast<std::uint32_t>(n1) + 2 * i); }
+  void irig_put(std::uint32_t i, std::int16_t v) { store16(2 * i, v); }
+
+  void store_float(std::uint32_t off, float v) {
+    check(off, 4);
+    put_lef(run.membuf + off, v);
+  }
+  float load_float(std::uint32_t off) const {
+    check(off, 4);
+    return get_lef(run.membuf + off);
+  }
+  void store16(std::uint32_t off, std::int16_t v) {
+    check(off, 2);
+    put_le16(run.membuf + off, static_cast<std::uint16_t>(v));
+  }
+  std::int16_t load16(std::uint32_t off) const {
+    check(off, 2);
+    return static_cast<std::int16_t>(get_le16(run.membuf + off));
+  }
+  void check(std::uint32_t off, std::uint32_t n) const {
+    if (std::uint64_t{off} + n > run.memsize) too_big(run);
+  }
+
+  /// Reads a factor card "*4f10" into factor row `row` (1 to 5).
+  void factor_row(int row) { for_fscanf(run, "*4f10", std::span<float>(elfac[row - 1], 4)); }
+  /// Reads the four "5f10" factor cards: card k fills column k of rows 1 to 5.
+  void factor_columns() {
+    for (int k = 0; k < 4; ++k)
+      for_fscanf(run, "5f10", &elfac[0][k], &elfac[1][k], &elfac[2][k], &elfac[3][k], &elfac[4][k]);
+  }
+  /// A negative count read from a card ends the run.
+  void nonnegative(const char* name, std::int32_t v) const {
+    if (v < 0) input_error(run, "Negative count (%s = %ld)", name, static_cast<long>(v));
+  }
+  /// Writes a table record and counts its bytes into lchoff.
+  template <class R>
+  void write(const R& rec) {
+    put_record(run, rec);
+    run.mhdr.l.lchoff = static_cast<std::int32_t>(static_cast<std::uint32_t>(run.mhdr.l.lchoff) + wire_size<R>());
+  }
+  /// Integer fields taken from stored reals: truncated toward zero, low 16 bits;
+  /// outside the 32-bit range or not a number, 0.
+  static std::int16_t to16(float v) {
+    if (!(v > -2147483648.0f && v < 2147483648.0f)) return 0;
+    return static_cast<std::int16_t>(static_cast<std::int32_t>(v));
+  }
+};
+
+/// Writes the group's tables from the areas the material cards filled.
+void wmat(MatCtx& c);
+
+// Each family of element types reads its own material cards and writes its
+// own tables; @return : false when the type is not of the family.
+bool line_materials(MatCtx& c);
+bool line_tables(MatCtx& c);
+bool line_elements(Run& run, std::int32_t nele, std::int32_t n1);
+bool solid_materials(MatCtx& c);
+bool solid_tables(MatCtx& c);
+bool solid_elements(Run& run, std::int32_t nele, std::int32_t n1);
+bool field_materials(MatCtx& c);
+bool field_tables(MatCtx& c);
+bool field_elements(Run& run, std::int32_t nele, std::int32_t n1);
+
+/// Reads `nele` elements with `read_one` into LONG records gathered in the
+/// work buffer from byte `start`, and writes them block by block: LONG in one
+/// write per block, SHORT narrowed record by record.
+template <class L, class ReadOne>
+void block_scheme(Run& run, std::int32_t nele, std::uint32_t start, ReadOne&& read_one) {
+  constexpr std::uint32_t size = wire_size<L>();
+  if (nele <= 0) return;
+  const std::uint32_t room = start < run.memsize ? run.memsize - start : 0;
+  if (room / size < 2) too_big(run);
+  const std::uint32_t maxp = room / size - 1;
+  std::uint8_t* const block = run.membuf + start;
+  while (nele != 0) {
+    const std::uint32_t count = static_cast<std::uint32_t>(nele) < maxp ? static_cast<std::uint32_t>(nele) : maxp;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      cntdwn(run, nele - static_cast<std::int32_t>(i));
+      L rec{};
+      read_one(rec);
+      encode(rec, block + std::size_t{i} * size);
+    }
+    if (run.out_long) {
+      put_bytes(run, block, std::size_t{count} * size);
+    } else {
+      for (std::uint32_t i = 0; i < count; ++i) put_variant(run, decode<L>(block + std::size_t{i} * size));
+    }
+    nele -= static_cast<std::int32_t>(count);
+  }
+}
+
+/// Element card values: integers whole or narrowed, reals as single floats.
+inline std::int32_t get_i32(Run& run) { return for_getlong(run); }
+inline std::int16_t get_i16(Run& run) { return static_cast<std::int16_t>(for_getlong(run)); }
+inline std::int8_t get_i8(Run& run) { return static_cast<std::int8_t>(for_getlong(run)); }
+inline float get_f(Run& run) { return static_cast<float>(for_getfloat(run)); }
+inline void skip_real(Run& run) { for_getfloat(run); }
+inline void skip_int(Run& run) { for_getlong(run); }
+
+}  // namespace pngen
