@@ -1,0 +1,217 @@
+// Command line, prompt, chaining, termination and the work buffer.
+#include <gtest/gtest.h>
+
+#include "driver/misc.h"
+#include "driver/program.h"
+#include "support/harness.h"
+
+using namespace pngen;
+using namespace pngen::test;
+
+namespace {
+
+const std::string kDeck = "T\n    1    0    0\n1 0 0 0 0 0 0 0. 0. 0. 0 0. 0 0\n\n       0.0       0.0       0.0\n";
+
+bool is_long(const std::string& model) { return model.size() >= 2 && model[0] == 84; }
+
+}  // namespace
+
+TEST(Keycmp, CaseInsensitivePrefix) {
+  EXPECT_EQ(keycmp("/L", "/l"), 1);
+  EXPECT_EQ(keycmp("/long", "/l"), 1);
+  EXPECT_EQ(keycmp("-sample.dat", "-s"), 1);
+  EXPECT_EQ(keycmp("/", "/l"), 0);
+  EXPECT_EQ(keycmp("/x", "/l"), 0);
+}
+
+TEST(Driver, SwitchesAndInputName) {
+  struct Case {
+    std::vector<std::string> args;
+    bool has_model;
+    bool lng;
+  } cases[] = {
+      {{"deck.dat", "/L", "/s"}, true, false},
+      {{"/long", "deck.dat"}, true, true},
+      {{"-l", "deck.dat", "b.dat"}, true, true},
+      {{"deck.dat", "-L"}, true, true},
+  };
+  for (const auto& c : cases) {
+    MemSystem sys;
+    sys.files["deck.dat"] = kDeck;
+    Result r = run_on(sys, c.args, "deck.qst");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.has_model, c.has_model);
+    EXPECT_EQ(is_long(r.model), c.lng);
+  }
+}
+
+TEST(Driver, NonSwitchBecomesTheName) {
+  MemSystem sys;
+  sys.files["deck.dat"] = kDeck;
+  Result r = run_on(sys, {"/x", "deck.dat"}, "");
+  EXPECT_NE(r.out.find("\a\a   Input file [/x] does not exist\n** Please enter BRANNIC FEA input file name: "
+                       "([CR] to quit) >> \nStop - Program terminated.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(sys.files.count("deck.qst"), 0u);
+}
+
+TEST(Driver, PromptWhenNoNameOrOnlySwitches) {
+  MemSystem sys;
+  sys.files["deck.dat"] = kDeck;
+  sys.con.input = {"nope.dat", "deck.dat"};
+  Result r = run_on(sys, {"-sample.dat"}, "deck.qst");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(r.has_model);
+  EXPECT_NE(r.out.find(">> \a\a   Input file [nope.dat] does not exist\n** Please enter"), std::string::npos);
+
+  MemSystem empty;
+  Result q = run_on(empty, {}, "");
+  EXPECT_EQ(q.status, 0);
+  EXPECT_NE(q.out.find(">> \nStop - Program terminated.\n"), std::string::npos);
+  EXPECT_EQ(q.out.find("elapsed"), std::string::npos);  // the timer never started
+}
+
+TEST(Driver, PathsAreNeverSwitches) {
+  MemSystem sys;
+  sys.files["/scratch/run1/deck.dat"] = kDeck;
+  Result r = run_on(sys, {"/scratch/run1/deck.dat"}, "/scratch/run1/deck.qst");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(r.has_model);
+}
+
+TEST(Driver, OutputNameFromTheLastPathComponent) {
+  struct Case {
+    const char* in;
+    const char* ndyn;
+    const char* out;
+  } cases[] = {
+      {"./deck.dat", " 0", "./deck.qst"},       {"runs/v1.2/beam.inp", " 0", "runs/v1.2/beam.qst"},
+      {"A.B.C", " 0", "A.qst"},                 {"BEAM.INP", "11", "BEAM.qtt"},
+      {"BEAM.INP", "41", "BEAM.qet"},           {"BEAM.INP", "12", "BEAM.qst"},
+      {"DATA", "10", "DATA.qtt"},               {"BEAM.INP", "39", "BEAM.qst"},
+  };
+  for (const auto& c : cases) {
+    MemSystem sys;
+    std::string master = std::string("    0    0    0    0   ") + c.ndyn;
+    bool ref = std::string(c.ndyn) != "11";
+    sys.files[c.in] = "T\n" + master + "\n\n" + std::string(ref ? "\n" : "") + (std::string(c.ndyn) == " 0" ? "" : "");
+    // NDYN 0 reads one multiplier card per load case (none here), others one card.
+    if (std::string(c.ndyn) != " 0") sys.files[c.in] += "\n";
+    Result r = run_on(sys, {c.in}, c.out);
+    EXPECT_TRUE(r.has_model) << c.in << " " << c.ndyn << "\n" << r.out;
+    EXPECT_NE(r.out.find(std::string("** Output file name   = ") + c.out + "\n"), std::string::npos) << r.out;
+  }
+}
+
+TEST(Driver, ChainsToTheNextStage) {
+  MemSystem sys;
+  sys.files["MODEL.DAT"] = kDeck;
+  sys.env["BRND"] = "X";
+  sys.clock = 0;  // a timer reading 0 means "not started", as on the first day
+  Result r = run_on(sys, {"MODEL.DAT", "/c"}, "MODEL.qst");
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(sys.execs.size(), 2u);  // the starts "fail" here, so xnext is tried after xnexth
+  EXPECT_EQ(sys.execs[0], (std::vector<std::string>{"xnexth.exe", "xnexth.exe", "MODEL", "/C", "/DX"}));
+  EXPECT_EQ(sys.execs[1], (std::vector<std::string>{"xnext.exe", "xnext.exe", "MODEL", "/C"}));
+}
+
+TEST(Driver, TwoChainSwitchesRepeatTheAttempt) {
+  MemSystem sys;
+  sys.files["m.dat"] = kDeck;
+  Result r = run_on(sys, {"m.dat", "-c", "/C"}, "m.qst");
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(sys.execs.size(), 4u);
+  EXPECT_EQ(sys.execs[0].back(), "");  // BRND unset: the empty argument
+  EXPECT_EQ(sys.execs[2], sys.execs[0]);
+  std::size_t shown = 0;
+  for (std::size_t p = 0; (p = r.out.find("** Total elapsed time", p)) != std::string::npos; ++p) ++shown;
+  EXPECT_EQ(shown, 3u);
+}
+
+TEST(Driver, HelpAndVersion) {
+  MemSystem sys;
+  Result h = run_on(sys, {"--help"}, "");
+  EXPECT_EQ(h.status, 0);
+  EXPECT_NE(h.out.find("Usage: pngen"), std::string::npos);
+  MemSystem sys2;
+  Result v = run_on(sys2, {"--version"}, "");
+  EXPECT_EQ(v.out, "PNGEN (Make Panorel input file)- 15NOV92 Ver 3.10\n");
+}
+
+TEST(Quit, StatusesAndReports) {
+  struct Case {
+    int errlev;
+    int status;
+    bool abort_report;
+    bool stop;
+  } cases[] = {{0, 0, false, false}, {1, 0, false, true}, {2, 1, true, true}};
+  for (const auto& c : cases) {
+    MemSystem sys;
+    pngen::Run run(sys);
+    sys.files["d"] = "abc\n";
+    run.fpin = std::make_unique<DeckReader>(sys.open_input("d"));
+    run.deck_opened = true;
+    char buf[8];
+    bool end;
+    run.fpin->gets(buf, sizeof buf, end);
+    run.sectimer = 1000;
+    sys.clock = 1090;
+    int st = -1;
+    try {
+      quit(run, c.errlev);
+    } catch (const RunEnd& e) {
+      st = e.status;
+    }
+    EXPECT_EQ(st, c.status);
+    const std::string& out = sys.con.out;
+    EXPECT_EQ(out.find("!!!!\nProgram aborted due to error\n") != std::string::npos, c.abort_report);
+    if (c.abort_report) {
+      EXPECT_NE(out.find("\a\aat position 4 in input file\n"), std::string::npos) << out;
+    }
+    EXPECT_NE(out.find("** Total elapsed time =     1.5000 minutes\n"), std::string::npos);
+    EXPECT_EQ(out.find("\nStop - Program terminated.\n") != std::string::npos, c.stop);
+    EXPECT_EQ(sys.con.colors.back(), (std::pair<int, int>{7, 0}));
+  }
+  MemSystem sys;
+  pngen::Run run(sys);
+  quit(run, 512);  // returns, with no colour change
+  EXPECT_TRUE(sys.con.colors.empty());
+}
+
+TEST(Cntdwn, EveryTenth) {
+  MemSystem sys;
+  pngen::Run run(sys);
+  cntdwn(run, 25);
+  cntdwn(run, 20);
+  cntdwn(run, 0);
+  EXPECT_EQ(sys.con.out, "   20 \r   0 \r");
+}
+
+TEST(Getmem, TrialRequests) {
+  struct Case {
+    std::uint64_t free_bytes;
+    std::uint32_t want;
+  } cases[] = {
+      {1 << 20, 64000},
+      // 2500 paragraphs found, less the 576-paragraph reserve.
+      {40000, (2500 - 576) * 16},
+      // Found within 64 paragraphs below 1000 and used whole.
+      {16000, 1000 * 16},
+  };
+  for (const auto& c : cases) {
+    MemSystem sys;
+    sys.alloc.free_bytes = c.free_bytes;
+    pngen::Run run(sys);
+    std::uint32_t size = 0;
+    run.membuf = getmem(run, &size);
+    EXPECT_EQ(size, c.want) << c.free_bytes;
+    EXPECT_EQ(size % 16, 0u);
+  }
+  MemSystem none;
+  none.alloc.free_bytes = 0;
+  Result r = run_on(none, {"deck.dat"}, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Program aborted due to error"), std::string::npos);
+}
