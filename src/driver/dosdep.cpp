@@ -17,6 +17,11 @@ std::uint8_t* getmem(Run& run, std::uint32_t* size) {
     *size = run.first_request;
     return p;
   }
+  if (run.first_request != kFirstRequestBytes) {
+    // A size the user asked for is obtained whole or not at all.
+    say(run, "** Cannot obtain a work buffer of %lu bytes\n", static_cast<unsigned long>(run.first_request));
+    quit(run, 2);
+  }
   std::uint32_t lo = 0, hi = kSearchTop;
   std::uint8_t* block = nullptr;
   std::uint32_t got = 0;

@@ -77,6 +77,7 @@ void write_failed(Run& run) {
 
 void too_big(Run& run) {
   say(run, "** Problem size is too big to fit in memory\n");
+  run.sys.console().hint("   Use --memory=SIZE for a larger work buffer\n");
   quit(run, 2);
   throw RunEnd{1};  // not reached
 }

@@ -39,6 +39,11 @@ bool StdConsole::read_line(std::string& line) {
 
 void StdConsole::flush() { std::fflush(stdout); }
 
+void StdConsole::hint(std::string_view text) {
+  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 std::uint8_t* HeapAllocator::allocate(std::uint32_t bytes) { return new (std::nothrow) std::uint8_t[bytes]; }
 void HeapAllocator::release(std::uint8_t* block) { delete[] block; }
 

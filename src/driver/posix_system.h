@@ -16,6 +16,7 @@ class StdConsole : public Console {
   void color(int fg, int bg) override;
   bool read_line(std::string& line) override;
   void flush() override;
+  void hint(std::string_view text) override;
 
  private:
   bool colors_;

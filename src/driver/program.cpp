@@ -27,6 +27,11 @@ const char* const kUsage =
     "  /s, -s   write the SHORT (16-bit) model file (the default)\n"
     "  /l, -l   write the LONG (32-bit) model file; a free-format deck is always LONG\n"
     "  /c, -c   start the next stage (xnexth.exe, else xnext.exe) when done\n"
+    "  --memory=SIZE  use a work buffer of SIZE bytes (K, M or G suffix allowed, at\n"
+    "             least 64000) instead of the standard 64000; for decks that end in\n"
+    "             \"Problem size is too big to fit in memory\" (many nodal loads,\n"
+    "             temperature points or rigid element nodes). PNGEN_MEMORY sets a\n"
+    "             default; the model file is the same whenever both sizes suffice.\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
@@ -41,6 +46,29 @@ bool is_path(const std::string& a) { return a.size() > 1 && a[0] == '/' && a.fin
 
 bool is_switch(const std::string& a, const char* slash, const char* dash) {
   return !is_path(a) && (keycmp(a.c_str(), slash) || keycmp(a.c_str(), dash));
+}
+
+/// Parses a work buffer size: bytes, or a number with a K, M or G suffix.
+/// @return : false when unparsable or out of range.
+bool parse_size(const std::string& text, std::uint32_t& bytes) {
+  std::size_t i = 0;
+  std::uint64_t v = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    v = v * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+    if (v > (std::uint64_t{1} << 40)) return false;
+  }
+  if (i == 0) return false;
+  if (i < text.size()) {
+    char s = text[i++];
+    if (s == 'k' || s == 'K') v <<= 10;
+    else if (s == 'm' || s == 'M') v <<= 20;
+    else if (s == 'g' || s == 'G') v <<= 30;
+    else return false;
+    if (i < text.size() && (text[i] == 'b' || text[i] == 'B')) ++i;
+  }
+  if (i != text.size() || v < kFirstRequestBytes || v > kMaxMemory) return false;
+  bytes = static_cast<std::uint32_t>(v / 16 * 16);
+  return true;
 }
 
 void drive(Run& run, const std::vector<std::string>& args) {
@@ -87,7 +115,27 @@ void drive(Run& run, const std::vector<std::string>& args) {
 
 }  // namespace
 
-int run_program(const std::vector<std::string>& args, System& sys) {
+int run_program(const std::vector<std::string>& all_args, System& sys) {
+  // Long options are taken out first; every other argument keeps its meaning.
+  std::vector<std::string> args;
+  std::string memory;
+  bool memory_given = sys.getenv("PNGEN_MEMORY", memory);
+  for (const auto& a : all_args) {
+    if (args.empty()) {
+      args.push_back(a);
+    } else if (a.rfind("--memory=", 0) == 0) {
+      memory = a.substr(9);
+      memory_given = true;
+    } else {
+      args.push_back(a);
+    }
+  }
+  std::uint32_t first_request = kFirstRequestBytes;
+  if (memory_given && !parse_size(memory, first_request)) {
+    sys.console().hint("pngen: bad work buffer size '" + memory +
+                       "': give bytes, or a number with K, M or G, from 64000 to 1G\n");
+    return 1;
+  }
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--help") {
       sys.console().write(kUsage);
@@ -101,6 +149,7 @@ int run_program(const std::vector<std::string>& args, System& sys) {
     }
   }
   Run run(sys);
+  run.first_request = first_request;
   try {
     drive(run, args);
   } catch (const RunEnd& e) {

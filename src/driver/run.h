@@ -19,6 +19,8 @@ struct RunEnd {
 
 /// Size of the work buffer when the first request is granted.
 inline constexpr std::uint32_t kFirstRequestBytes = 64000;
+/// The largest work buffer that can be asked for: offsets stay within 31 bits.
+inline constexpr std::uint64_t kMaxMemory = std::uint64_t{1} << 30;
 
 struct Run {
   explicit Run(System& s) : sys(s) {}

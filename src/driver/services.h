@@ -21,6 +21,8 @@ class Console {
   /// Reads one line without its line end; false when there is none.
   virtual bool read_line(std::string& line) = 0;
   virtual void flush() {}
+  /// Advice beside the console text (standard error), never mixed into it.
+  virtual void hint(std::string_view text) { (void)text; }
 };
 
 /// Trial memory requests that may be refused.

@@ -121,6 +121,11 @@ void doloads(Run& run) {
       continue;
     }
     if (lind >= lmax) too_big(run);
+    if (!run.out_long && lind >= 65535) {
+      // Only a large work buffer holds this many; a SHORT file counts them in 16 bits.
+      say(run, "\nNumber of %s %d inconsistent with short file format\n\n", "nodal loads", static_cast<int>(lind + 1));
+      quit(run, 2);
+    }
     LONG_LCFM r{c.node, {c.v[0], c.v[1], c.v[2]}, {c.v[3], c.v[4], c.v[5]}};
     encode(r, lcfm + std::size_t(lind) * kLoadRec);
     put_le16(lcar + std::size_t(lind) * 2, static_cast<std::uint16_t>(c.lc));

@@ -16,6 +16,7 @@ class MemConsole : public Console {
  public:
   void write(std::string_view text) override { out += text; }
   void color(int fg, int bg) override { colors.push_back({fg, bg}); }
+  void hint(std::string_view text) override { hints += text; }
   bool read_line(std::string& line) override {
     if (input.empty()) return false;
     line = input.front();
@@ -23,6 +24,7 @@ class MemConsole : public Console {
     return true;
   }
   std::string out;
+  std::string hints;  ///< what went to standard error
   std::vector<std::pair<int, int>> colors;
   std::vector<std::string> input;  ///< answers to the prompt, in order
 };
