@@ -1,10 +1,367 @@
-// Card layouts, tables and element records of the solid element types.
+// Card layouts, tables and element records of the solid element types:
+// membrane (3), 2-D solid (4), brick (5), plate/shell (6), 3-D boundary (7),
+// tetrahedron (9) and the composites (15, 16).
 #include "passes/typecards.h"
 
 namespace pngen {
 
-bool solid_materials(MatCtx&) { return false; }
-bool solid_tables(MatCtx&) { return false; }
-bool solid_elements(Run&, std::int32_t, std::int32_t) { return false; }
+namespace {
+
+// ---- material, table and factor cards ----------------------------------------
+
+/// Membrane and 2-D solid: per material a header card and its temperature
+/// points; then the four per-load-case factor cards.
+void membrane_materials(MatCtx& c) {
+  const float grav = c.run.mhdr.l.grav;
+  for (std::int32_t m = 0; m < c.nmat; ++m) {
+    std::int32_t number = 0, ntc = 0;
+    float wt = 0, ro = 0, wang = 0;
+    for_fscanf(c.run, "2I5 3f10", &number, &ntc, &wt, &ro, &wang);
+    c.nonnegative("ntc", ntc);
+    wtms(c.run, wt, ro, grav);
+    c.awt_put(2 * static_cast<std::uint32_t>(m), wt);
+    c.awt_put(2 * static_cast<std::uint32_t>(m) + 1, wang);
+    c.intc_put(static_cast<std::uint32_t>(m), static_cast<std::int16_t>(ntc));
+    c.run.ghdr.l.propoff =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(c.run.ghdr.l.propoff) + 44u * static_cast<std::uint32_t>(ntc));
+    c.ntemp = static_cast<std::uint16_t>(c.ntemp + static_cast<std::uint32_t>(ntc));
+    for (std::int32_t t = 0; t < ntc; ++t) {
+      c.need(11);
+      float v[11] = {};
+      for_fscanf(c.run, "*8f10", std::span<float>(v, 8));
+      for_fscanf(c.run, "*3f10", std::span<float>(v + 8, 3));
+      for (float x : v) c.put(x);
+    }
+  }
+  c.factor_columns();
+}
+
+/// Brick and tetrahedron: materials, face entries, five factor rows.
+void brick_materials(MatCtx& c) {
+  const float grav = c.run.mhdr.l.grav;
+  for (std::int32_t m = 0; m < c.nmat; ++m) {
+    c.need(5);
+    std::int32_t number = 0;
+    float v[5] = {};  // EE, Mu, weight density, Alpha, Gn
+    for_fscanf(c.run, "I5 *5f10", &number, std::span<float>(v, 5));
+    float ro = 0.0f;  // the card has no mass density
+    wtms(c.run, v[2], ro, grav);
+    for (float x : v) c.put(x);
+  }
+  const std::int32_t nface = c.npar(3);
+  for (std::int32_t f = 0; f < nface; ++f) {
+    c.need(4);
+    std::int32_t number = 0, ltype = 0, iface = 0;
+    float vy[2] = {};  // value, yref
+    for_fscanf(c.run, "2I5 *2f10 I5", &number, &ltype, std::span<float>(vy, 2), &iface);
+    c.put(static_cast<float>(ltype));
+    c.put(static_cast<float>(iface));
+    c.put(vy[0]);
+    c.put(vy[1]);
+  }
+  c.ntemp = static_cast<std::uint16_t>(nface);
+  c.run.ghdr.l.propoff = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.run.ghdr.l.propoff) + 12u * c.ntemp);
+  for (int row = 1; row <= 5; ++row) c.factor_row(row);
+}
+
+/// Plate and shell: two cards per material, five factor rows.
+void plate_materials(MatCtx& c) {
+  const float grav = c.run.mhdr.l.grav;
+  for (std::int32_t m = 0; m < c.nmat; ++m) {
+    c.need(10);
+    std::int32_t number = 0;
+    float ctwm = 0, wt = 0, ro = 0, alpha1 = 0, alpha2 = 0, unused = 0;
+    float cc[6] = {};  // C11, C12, C1s, C22, C2s, G
+    for_fscanf(c.run, "X5 I5 6f10", &number, &ctwm, &wt, &ro, &alpha1, &alpha2, &unused);
+    for_fscanf(c.run, "*6f10", std::span<float>(cc, 6));
+    wtms(c.run, wt, ro, grav);
+    c.put(ctwm);
+    c.put(wt);
+    c.put(alpha1);
+    c.put(alpha2);
+    for (float x : cc) c.put(x);
+  }
+  for (int row = 1; row <= 5; ++row) c.factor_row(row);
+}
+
+/// Composites: materials, laminates with their layers, five factor rows.
+void composite_materials(MatCtx& c) {
+  const bool thick = c.type() == 16;
+  for (std::int32_t m = 0; m < c.nmat; ++m) {
+    c.need(thick ? 19 : 15);
+    std::int32_t number = 0;
+    float cc[10] = {};
+    float alpha[9] = {};
+    for_fscanf(c.run, "I5 X5 *6f10", &number, std::span<float>(cc, 6));
+    if (thick) {
+      for_fscanf(c.run, "*4f10", std::span<float>(cc + 6, 4));
+      for_fscanf(c.run, "*7f10", std::span<float>(alpha, 7));
+      for_fscanf(c.run, "*2f10", std::span<float>(alpha + 7, 2));
+    } else {
+      for_fscanf(c.run, "*2f10", std::span<float>(cc + 6, 2));
+      for_fscanf(c.run, "*7f10", std::span<float>(alpha, 7));
+    }
+    for (int k = 0; k < (thick ? 10 : 8); ++k) c.put(cc[k]);
+    for (int k = 0; k < (thick ? 9 : 7); ++k) c.put(alpha[k]);
+  }
+  const std::int32_t nlam = c.npar(3);
+  std::int32_t offset = 0;  // layers of the earlier laminates
+  for (std::int32_t n = 0; n < nlam; ++n) {
+    c.need(3);
+    std::int32_t number = 0, nlay = 0, ncore = 0;
+    for_fscanf(c.run, "3I5", &number, &nlay, &ncore);
+    c.nonnegative("nlay", nlay);
+    c.put(static_cast<float>(offset));
+    c.put(static_cast<float>(nlay));
+    c.put(static_cast<float>(ncore));
+    if (nlay > c.maxlam) c.maxlam = static_cast<std::uint16_t>(nlay);
+    offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(offset) + static_cast<std::uint32_t>(nlay));
+    for (std::int32_t k = 0; k < nlay; ++k) {
+      c.need(3);
+      float v[3] = {};  // matid, thick, theta
+      for_fscanf(c.run, "X5 f5 *2f10", &v[0], std::span<float>(v + 1, 2));
+      for (float x : v) c.put(x);
+    }
+  }
+  c.ntemp = nlam != 0 ? c.maxlam : 0;
+  c.run.ghdr.l.propoff = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.run.ghdr.l.propoff) +
+                                                   static_cast<std::uint32_t>(nlam) * (10u * c.maxlam + 6u));
+  for (int row = 1; row <= 5; ++row) c.factor_row(row);
+}
+
+// ---- tables ------------------------------------------------------------------
+
+/// Takes the next value of the material-data area.
+float next(MatCtx& c) { return c.amat(c.jm++); }
+
+void membrane_tables(MatCtx& c) {
+  std::int16_t itc = 0;
+  for (std::int32_t m = 0; m < c.nmat; ++m) {
+    TY3_MAT r;
+    r.ITC = itc;
+    r.NTC = c.intc(static_cast<std::uint32_t>(m));
+    r.Wden = c.awt(c.jwt++);
+    r.Wang = c.awt(c.jwt++);
+    c.write(r);
+    itc = static_cast<std::int16_t>(itc + r.NTC);
+  }
+  for (std::int32_t m = 0; m < c.nmat; ++m) {
+    const std::uint16_t points = static_cast<std::uint16_t>(c.intc(static_cast<std::uint32_t>(m)));
+    for (std::uint32_t t = 0; t < points; ++t) {
+      TY3_TEMP r;
+      for (float* f : {&r.temp, &r.En, &r.Es, &r.Et, &r.Muns, &r.Munt, &r.Must, &r.Gns, &r.Alphan, &r.Alphas, &r.Alphat})
+        *f = next(c);
+      c.write(r);
+    }
+  }
+}
+
+void brick_tables(MatCtx& c) {
+  for (std::int32_t m = 0; m < c.nmat; ++m) {
+    TY5_MAT r;
+    for (float* f : {&r.EE, &r.Mu, &r.Wden, &r.Alpha, &r.Gn}) *f = next(c);
+    c.write(r);
+  }
+  const auto nface = static_cast<std::uint32_t>(c.npar(3));
+  for (std::uint32_t f = 0; f < nface; ++f) {
+    TY5_GR2 r;
+    r.ltype = MatCtx::to16(next(c));
+    r.iface = MatCtx::to16(next(c));
+    r.value = next(c);
+    r.yref = next(c);
+    c.write(r);
+  }
+}
+
+void plate_tables(MatCtx& c) {
+  for (std::int32_t m = 0; m < c.nmat; ++m) {
+    TY6_MAT r;
+    for (float* f : {&r.Ctwm, &r.Wden, &r.Alpha1, &r.Alpha2, &r.C11, &r.C12, &r.C1s, &r.C22, &r.C2s, &r.G}) *f = next(c);
+    c.write(r);
+  }
+}
+
+void composite_tables(MatCtx& c) {
+  for (std::int32_t m = 0; m < c.nmat; ++m) {
+    if (c.type() == 16) {
+      TY16_MAT r;
+      for (float& f : r.C) f = next(c);
+      for (float& f : r.Alpha) f = next(c);
+      c.write(r);
+    } else {
+      TY15_MAT r;
+      for (float& f : r.C) f = next(c);
+      for (float& f : r.Alpha) f = next(c);
+      c.write(r);
+    }
+  }
+  const auto nlam = static_cast<std::uint32_t>(c.npar(3));
+  for (std::uint32_t n = 0; n < nlam; ++n) {
+    TY15_LAMH h;
+    h.offset = MatCtx::to16(next(c));
+    h.nlay = MatCtx::to16(next(c));
+    h.core = MatCtx::to16(next(c));
+    c.write(h);
+    // Stored layer counts are never negative and never above maxlam.
+    const std::int32_t nlay = h.nlay;
+    for (std::int32_t k = 0; k < nlay; ++k) {
+      TY15_LAMREC r;
+      r.matid = MatCtx::to16(next(c));
+      r.thick = next(c);
+      r.theta = next(c);
+      c.write(r);
+    }
+    // Every laminate takes maxlam layer records.
+    for (std::int32_t k = nlay; k < c.maxlam; ++k) c.write(TY15_LAMREC{});
+  }
+}
+
+// ---- element cards -----------------------------------------------------------
+
+void membrane_elements(Run& run, std::int32_t nele, std::int32_t n1) {
+  const std::int16_t nmat = run.group.nmat;
+  block_scheme<LONG_TY3_PROP>(run, nele, static_cast<std::uint32_t>(n1), [&](LONG_TY3_PROP& r) {
+    for_newline(run);
+    skip_real(run);
+    r.i = get_i32(run);
+    r.j = get_i32(run);
+    r.k = get_i32(run);
+    r.l = get_i32(run);
+    r.Matid = get_i16(run);
+    r.Tref = get_f(run);
+    r.Presij = get_f(run);
+    skip_real(run);
+    skip_real(run);
+    r.Thick = get_f(run);
+    // Matid picks its material's Wang from the table in front of the block.
+    if (r.Matid < 1 || r.Matid > nmat)
+      input_error(run, "Material number %d out of range 1 to %d", static_cast<int>(r.Matid), static_cast<int>(nmat));
+    r.Wang = get_lef(run.membuf + 4 * (2 * static_cast<std::uint32_t>(r.Matid) - 1));
+  });
+}
+
+void brick_elements(Run& run, std::int32_t nele) {
+  block_scheme<LONG_TY5_PROP>(run, nele, 0, [&](LONG_TY5_PROP& r) {
+    for_newline(run);
+    skip_real(run);
+    for (auto& n : r.n) n = get_i32(run);
+    r.Iorder = get_i16(run);
+    r.Matid = get_i16(run);
+    skip_real(run);
+    for (auto& s : r.Sload) s = get_i16(run);
+    skip_real(run);
+    skip_real(run);
+    r.Tref = get_f(run);
+  });
+}
+
+void tetra_elements(Run& run, std::int32_t nele) {
+  block_scheme<LONG_TY9_PROP>(run, nele, 0, [&](LONG_TY9_PROP& r) {
+    for_newline(run);
+    skip_real(run);
+    for (auto& n : r.n) n = get_i32(run);
+    r.Iorder = get_i16(run);
+    r.Matid = get_i16(run);
+    skip_real(run);
+    for (auto& s : r.Sload) s = get_i16(run);
+    r.Tref = get_f(run);
+  });
+}
+
+void plate_elements(Run& run, std::int32_t nele) {
+  block_scheme<LONG_TY6_PROP>(run, nele, 0, [&](LONG_TY6_PROP& r) {
+    for_newline(run);
+    skip_real(run);
+    r.i = get_i32(run);
+    r.j = get_i32(run);
+    r.k = get_i32(run);
+    r.l = get_i32(run);
+    r.o = get_i32(run);
+    r.Matid = get_i16(run);
+    skip_real(run);
+    r.Thick = get_f(run);
+    r.Press = get_f(run);
+    r.TM = get_f(run);
+    r.TG = get_f(run);
+  });
+}
+
+void composite_elements(Run& run, std::int32_t nele) {
+  block_scheme<LONG_TY15_PROP>(run, nele, 0, [&](LONG_TY15_PROP& r) {
+    for_newline(run);
+    skip_real(run);
+    r.i = get_i32(run);
+    r.j = get_i32(run);
+    r.k = get_i32(run);
+    r.l = get_i32(run);
+    r.Lamno = get_i32(run);
+    r.Angle = get_f(run);
+    r.Dtcur = get_f(run);  // the card gives Dtcur before Press
+    r.Press = get_f(run);
+    r.Tref = get_f(run);
+    r.Ncode = get_i32(run);
+  });
+}
+
+void boundary_elements(Run& run, std::int32_t nele) {
+  block_scheme<LONG_TY7_PROP>(run, nele, 0, [&](LONG_TY7_PROP& r) {
+    for_newline(run);
+    r.np = get_i32(run);  // no element number: the first value is the node
+    r.i = get_i32(run);
+    r.j = get_i32(run);
+    r.k = get_i32(run);
+    r.l = get_i32(run);
+    r.Tcode = get_i8(run);
+    r.Rcode = get_i8(run);
+    skip_real(run);
+    r.SD = get_f(run);
+    r.SR = get_f(run);
+    r.Trace = get_f(run);
+  });
+}
+
+}  // namespace
+
+bool solid_materials(MatCtx& c) {
+  switch (c.type()) {
+    case 3:
+    case 4: membrane_materials(c); return true;
+    case 5:
+    case 9: brick_materials(c); return true;
+    case 6: plate_materials(c); return true;
+    case 7: c.factor_row(1); return true;
+    case 15:
+    case 16: composite_materials(c); return true;
+    default: return false;
+  }
+}
+
+bool solid_tables(MatCtx& c) {
+  switch (c.type()) {
+    case 3:
+    case 4: membrane_tables(c); return true;
+    case 5:
+    case 9: brick_tables(c); return true;
+    case 6: plate_tables(c); return true;
+    case 7: return true;
+    case 15:
+    case 16: composite_tables(c); return true;
+    default: return false;
+  }
+}
+
+bool solid_elements(Run& run, std::int32_t nele, std::int32_t n1) {
+  switch (run.ghdr.l.type) {
+    case 3:
+    case 4: membrane_elements(run, nele, n1); return true;
+    case 5: brick_elements(run, nele); return true;
+    case 9: tetra_elements(run, nele); return true;
+    case 6: plate_elements(run, nele); return true;
+    case 7: boundary_elements(run, nele); return true;
+    case 15:
+    case 16: composite_elements(run, nele); return true;
+    default: return false;
+  }
+}
 
 }  // namespace pngen
