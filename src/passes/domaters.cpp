@@ -8,6 +8,12 @@ namespace pngen {
 
 namespace {
 
+/// A count that a SHORT file cannot hold; only a large work buffer meets one.
+void short_limit(Run& run, const char* what, std::int64_t n) {
+  say(run, "\nNumber of %s %lld inconsistent with short file format\n\n", what, static_cast<long long>(n));
+  quit(run, 2);
+}
+
 void add_lchoff(Run& run, std::uint32_t n) {
   run.mhdr.l.lchoff = static_cast<std::int32_t>(static_cast<std::uint32_t>(run.mhdr.l.lchoff) + n);
 }
@@ -48,11 +54,15 @@ void domat(Run& run, std::int16_t nmat, std::int32_t n1, std::int32_t n2) {
 
   const std::int32_t nele = run.ghdr.l.nele;
   if (type == 13) run.ghdr.l.nele = c.nrgel;
+  if (!run.out_long) {
+    if (run.ghdr.l.nele > 65535) short_limit(run, "rigid element records", run.ghdr.l.nele);
+    if (run.ghdr.l.propoff > 65535) short_limit(run, "bytes in front of the element records", run.ghdr.l.propoff);
+  }
   put_variant(run, run.ghdr.l);
   run.ghdr.l.nele = nele;
 
   doelfac(run, c.elfac);
-  doarr(run, nmat, static_cast<std::int16_t>(c.ntemp));
+  doarr(run, nmat, c.ntemp);
   c.jm = 0;
   c.jwt = 0;
   wmat(c);
@@ -103,7 +113,8 @@ void doelfac(Run& run, const float (&elfac)[5][4]) {
   }
 }
 
-void do1arr(Run& run, std::int16_t nitems, std::int16_t nbytes) {
+void do1arr(Run& run, std::int32_t nitems, std::int16_t nbytes) {
+  if (!run.out_long && (nitems < 0 || nitems > 65535)) short_limit(run, "array items", nitems);
   if (run.out_long) {
     put_record(run, LONG_FARRAY_HDR{nitems, nbytes});
     add_lchoff(run, 8);
@@ -113,9 +124,11 @@ void do1arr(Run& run, std::int16_t nitems, std::int16_t nbytes) {
   }
 }
 
-void doarr(Run& run, std::int16_t nmat, std::int16_t ntemp) {
+void doarr(Run& run, std::int16_t nmat, std::uint32_t ntemp) {
   const auto& np = run.elfr.l.npar;
-  auto p = [&](int k) { return static_cast<std::int16_t>(np[static_cast<std::size_t>(k)]); };
+  // Table counts go out whole: with the standard buffer they always fit 16 bits.
+  auto p = [&](int k) { return np[static_cast<std::size_t>(k)]; };
+  const auto nt = static_cast<std::int32_t>(ntemp);
   const std::int16_t axis = run.out_long ? 12 : 6;
   const auto lam = static_cast<std::int16_t>(10 * ntemp + 6);
   switch (run.ghdr.l.type) {
@@ -127,20 +140,20 @@ void doarr(Run& run, std::int16_t nmat, std::int16_t ntemp) {
       do1arr(run, p(5), 34);
       break;
     case 3:
-    case 4: do1arr(run, nmat, 12), do1arr(run, ntemp, 44); break;
+    case 4: do1arr(run, nmat, 12), do1arr(run, nt, 44); break;
     case 5:
-    case 9: do1arr(run, nmat, 20), do1arr(run, ntemp, 12); break;
+    case 9: do1arr(run, nmat, 20), do1arr(run, nt, 12); break;
     case 6: do1arr(run, nmat, 40); break;
     case 8: do1arr(run, 0, 0); break;
     case 14: do1arr(run, nmat, 4); break;
     case 15: do1arr(run, nmat, 60), do1arr(run, p(3), lam); break;
     case 16: do1arr(run, nmat, 76), do1arr(run, p(3), lam); break;
     case 38:
-    case 48: do1arr(run, nmat, 16), do1arr(run, ntemp, 20), do1arr(run, p(4), axis), do1arr(run, p(9), 24); break;
+    case 48: do1arr(run, nmat, 16), do1arr(run, nt, 20), do1arr(run, p(4), axis), do1arr(run, p(9), 24); break;
     case 39:
-    case 49: do1arr(run, nmat, 16), do1arr(run, ntemp, 20), do1arr(run, p(4), axis); break;
+    case 49: do1arr(run, nmat, 16), do1arr(run, nt, 20), do1arr(run, p(4), axis); break;
     case 40:
-    case 50: do1arr(run, nmat, 16), do1arr(run, ntemp, 20); break;
+    case 50: do1arr(run, nmat, 16), do1arr(run, nt, 20); break;
     default: break;
   }
 }

@@ -28,8 +28,8 @@ void domat(Run& run, std::int16_t nmat, std::int32_t n1, std::int32_t n2);
 void doprop(Run& run, std::int32_t nele, std::int32_t n1);
 
 void doelfac(Run& run, const float (&elfac)[5][4]);
-void doarr(Run& run, std::int16_t nmat, std::int16_t ntemp);
-void do1arr(Run& run, std::int16_t nitems, std::int16_t nbytes);
+void doarr(Run& run, std::int16_t nmat, std::uint32_t ntemp);
+void do1arr(Run& run, std::int32_t nitems, std::int16_t nbytes);
 /// Reconciles the weight density `wt` and the mass density `ro` of one
 /// material card; the weight density is what the file keeps.
 void wtms(Run& run, float& wt, float& ro, float grav);

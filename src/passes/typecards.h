@@ -22,7 +22,8 @@ struct MatCtx {
   std::uint32_t amax = 0;  ///< values the material-data area holds
   std::uint32_t imax = 0;  ///< rigid element node numbers the node lists hold
   std::uint32_t jm = 0, jwt = 0, im2 = 0;
-  std::uint16_t ntemp = 0, maxlam = 0;
+  std::uint32_t ntemp = 0;  ///< items of the group's second table
+  std::uint16_t maxlam = 0;
   std::int32_t nrgel = 0;
   float elfac[5][4] = {};
 

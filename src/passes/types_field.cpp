@@ -35,7 +35,7 @@ void read_thermal_materials(MatCtx& c) {
     c.awt_put(c.jwt++, rest[0]);  // Sboltz
     c.awt_put(c.jwt++, rest[1]);  // ATconv
     c.intc_put(static_cast<std::uint32_t>(m), static_cast<std::int16_t>(ntc));
-    c.ntemp = static_cast<std::uint16_t>(c.ntemp + ntc);
+    c.ntemp += static_cast<std::uint32_t>(ntc);
     run.ghdr.l.propoff = static_cast<std::int32_t>(static_cast<std::uint32_t>(run.ghdr.l.propoff) +
                                                    20u * static_cast<std::uint32_t>(ntc));
     for (std::int32_t t = 0; t < ntc; ++t) {

@@ -24,7 +24,7 @@ void membrane_materials(MatCtx& c) {
     c.intc_put(static_cast<std::uint32_t>(m), static_cast<std::int16_t>(ntc));
     c.run.ghdr.l.propoff =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(c.run.ghdr.l.propoff) + 44u * static_cast<std::uint32_t>(ntc));
-    c.ntemp = static_cast<std::uint16_t>(c.ntemp + static_cast<std::uint32_t>(ntc));
+    c.ntemp += static_cast<std::uint32_t>(ntc);
     for (std::int32_t t = 0; t < ntc; ++t) {
       c.need(11);
       float v[11] = {};
@@ -59,7 +59,7 @@ void brick_materials(MatCtx& c) {
     c.put(vy[0]);
     c.put(vy[1]);
   }
-  c.ntemp = static_cast<std::uint16_t>(nface);
+  c.ntemp = static_cast<std::uint32_t>(nface);
   c.run.ghdr.l.propoff = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.run.ghdr.l.propoff) + 12u * c.ntemp);
   for (int row = 1; row <= 5; ++row) c.factor_row(row);
 }
