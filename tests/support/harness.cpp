@@ -1,6 +1,9 @@
 #include "support/harness.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "driver/program.h"
 
@@ -99,7 +102,33 @@ void MemSystem::exec(const std::string& file, const std::vector<std::string>& ar
   execs.push_back(rec);
 }
 
+namespace {
+
+/// With PNGEN_DUMP_DECKS set to a folder, every deck a test converts is kept
+/// there (a seed corpus for the fuzzer), named by its contents' hash, with
+/// the switch byte the fuzzer reads first.
+void dump_decks(const MemSystem& sys, const std::vector<std::string>& args) {
+  const char* dir = std::getenv("PNGEN_DUMP_DECKS");
+  if (!dir) return;
+  bool lng = false;
+  for (const auto& a : args) lng |= a == "/l" || a == "/L";
+  for (const auto& [name, bytes] : sys.files) {
+    if (bytes.size() > 20000 || name.find(".q") != std::string::npos) continue;
+    std::string data = std::string(1, lng ? '\1' : '\0') + bytes;
+    std::size_t h = std::hash<std::string>{}(data);
+    char path[512];
+    std::snprintf(path, sizeof path, "%s/%016zx", dir, h);
+    if (FILE* f = std::fopen(path, "wb")) {
+      std::fwrite(data.data(), 1, data.size(), f);
+      std::fclose(f);
+    }
+  }
+}
+
+}  // namespace
+
 Result run_on(MemSystem& sys, std::vector<std::string> args, const std::string& model_name) {
+  dump_decks(sys, args);
   args.insert(args.begin(), "pngen");
   Result r;
   r.status = run_program(args, sys);
