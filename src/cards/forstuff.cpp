@@ -31,6 +31,25 @@ bool read_card(Run& run, char* card, bool& hit_end) {
   throw std::logic_error(std::string("card format and targets disagree: ") + format);
 }
 
+/// The --explain line of one stored field: its columns, text and value.
+void explain_field(Run& run, const Target& t, std::size_t idx, std::size_t first, unsigned width, const char* text) {
+  bool blank = true;
+  for (const char* c = text; *c; ++c) blank &= *c == ' ';
+  char value[96];
+  switch (t.kind) {
+    case Target::i32: std::snprintf(value, sizeof value, "%ld", static_cast<long>(static_cast<std::int32_t*>(t.p)[idx])); break;
+    case Target::i16: std::snprintf(value, sizeof value, "%d", static_cast<std::int16_t*>(t.p)[idx]); break;
+    case Target::f64: std::snprintf(value, sizeof value, "%.9g", static_cast<double*>(t.p)[idx]); break;
+    case Target::f32: std::snprintf(value, sizeof value, "%.9g", static_cast<double>(static_cast<float*>(t.p)[idx])); break;
+    case Target::chr: std::snprintf(value, sizeof value, "'%c'", static_cast<char*>(t.p)[idx] ? static_cast<char*>(t.p)[idx] : ' '); break;
+    case Target::text: std::snprintf(value, sizeof value, "\"%.80s\"", static_cast<char*>(t.p)); break;
+    case Target::none: value[0] = '\0'; break;
+  }
+  const bool number = t.kind == Target::i32 || t.kind == Target::i16 || t.kind == Target::f64 || t.kind == Target::f32;
+  explain(run, "  columns %zu-%zu [%s] -> %s%s", first, first + width - 1, text, value,
+          number && blank ? " (blank: 0)" : "");
+}
+
 }  // namespace
 
 std::int32_t card_atol(const char* s) {
@@ -125,9 +144,11 @@ void for_fscanf_v(Run& run, const char* format, std::span<const Target> args) {
   bool hit_end = false;
   if (!read_card(run, card, hit_end)) for_err(run, 1);
   ++run.inpln;
+  explain(run, "line %ld: %s, by columns \"%s\": [%s]", static_cast<long>(run.inpln), run.card.c_str(), format, card);
 
   const std::size_t cardlen = std::strlen(card);
   std::size_t cur = 0;
+  std::size_t column = 1;  // where the field stands by the format, for --explain
   std::size_t argi = 0;
   const char* f = format;
   for (;;) {
@@ -168,6 +189,9 @@ void for_fscanf_v(Run& run, const char* format, std::span<const Target> args) {
         case 'a': want = Target::chr; break;
         default: want = Target::none; break;
       }
+      const std::size_t first = column;
+      column += width;
+      if (run.explain && want == Target::none) explain(run, "  columns %zu-%zu skipped", first, first + width - 1);
       if (want == Target::none) continue;  // a skipped field
       Target t(nullptr);
       std::size_t idx = 0;
@@ -178,7 +202,10 @@ void for_fscanf_v(Run& run, const char* format, std::span<const Target> args) {
         if (argi >= args.size()) bad_target(format);
         t = args[argi++];
       }
-      if (t.kind == Target::none) continue;  // a null target: the columns are consumed only
+      if (t.kind == Target::none) {  // a null target: the columns are consumed only
+        explain(run, "  columns %zu-%zu [%s] read, not kept", first, first + width - 1, fieldbuf);
+        continue;
+      }
       if (t.kind != want || idx >= t.n) bad_target(format);
       switch (want) {
         case Target::i32: static_cast<std::int32_t*>(t.p)[idx] = card_atol(fieldbuf); break;
@@ -196,6 +223,7 @@ void for_fscanf_v(Run& run, const char* format, std::span<const Target> args) {
         }
         case Target::none: break;
       }
+      if (run.explain) explain_field(run, t, idx, first, width, fieldbuf);
     }
     while (*f && *f != ' ') ++f;
   }
@@ -245,6 +273,7 @@ void for_newline(Run& run) {
   if (n > 0 && run.for_line[n - 1] == '\n') run.for_line[n - 1] = '\0';
   run.for_ptr = 0;
   ++run.inpln;
+  explain(run, "line %ld: %s, free-field: [%s]", static_cast<long>(run.inpln), run.card.c_str(), run.for_line);
 }
 
 std::int32_t for_getlong(Run& run) {

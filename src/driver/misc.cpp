@@ -1,5 +1,6 @@
 #include "driver/misc.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -26,6 +27,19 @@ void say(Run& run, const char* fmt, ...) {
   std::vsnprintf(big.data(), big.size(), fmt, ap);
   va_end(ap);
   run.sys.console().write(std::string_view(big.data(), static_cast<std::size_t>(n)));
+}
+
+void explain(Run& run, const char* fmt, ...) {
+  if (!run.explain) return;
+  char buf[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = std::vsnprintf(buf, sizeof buf - 1, fmt, ap);
+  va_end(ap);
+  if (n < 0) return;
+  std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 2);
+  buf[len++] = '\n';
+  run.sys.console().hint(std::string_view(buf, len));
 }
 
 void textcolor(Run& run, int fg, int bg) { run.sys.console().color(fg & 15, bg & 15); }

@@ -32,6 +32,10 @@ const char* const kUsage =
     "             \"Problem size is too big to fit in memory\" (many nodal loads,\n"
     "             temperature points or rigid element nodes). PNGEN_MEMORY sets a\n"
     "             default; the model file is the same whenever both sizes suffice.\n"
+    "  --explain  also write to standard error an account of every input line:\n"
+    "             what it was read as, each column-bound field's columns, text and\n"
+    "             value, why the deck is free-format, and every value a SHORT file\n"
+    "             cannot hold with what it is stored as\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
@@ -120,9 +124,12 @@ int run_program(const std::vector<std::string>& all_args, System& sys) {
   std::vector<std::string> args;
   std::string memory;
   bool memory_given = sys.getenv("PNGEN_MEMORY", memory);
+  bool explain = false;
   for (const auto& a : all_args) {
     if (args.empty()) {
       args.push_back(a);
+    } else if (a == "--explain") {
+      explain = true;
     } else if (a.rfind("--memory=", 0) == 0) {
       memory = a.substr(9);
       memory_given = true;
@@ -150,6 +157,7 @@ int run_program(const std::vector<std::string>& all_args, System& sys) {
   }
   Run run(sys);
   run.first_request = first_request;
+  run.explain = explain;
   try {
     drive(run, args);
   } catch (const RunEnd& e) {

@@ -60,7 +60,25 @@ struct Run {
 
   /// Work buffer size asked for first; the search below it runs only when refused.
   std::uint32_t first_request = kFirstRequestBytes;
+
+  /// --explain: an account of every input line goes to standard error.
+  bool explain = false;
+  /// What the next card is read as, for the account ("node card", ...).
+  std::string card = "card";
 };
+
+/// One line of the --explain account (standard error); nothing without --explain.
+void explain(Run& run, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+/// Names what the following cards are read as, for the --explain account.
+inline void reading(Run& run, const char* what) {
+  if (run.explain) run.card = what;
+}
+
+/// For --explain, reports each field of a record whose value a SHORT file
+/// cannot hold, and what it is stored as.
+template <class L>
+void explain_narrowing(Run& run, const L& rec);
 
 /// Ends the run (status 0 or 1 to the caller of the run) unless errlev is 512.
 void quit(Run& run, int errlev);
@@ -82,10 +100,40 @@ void put_record(Run& run, const R& rec) {
 /// Writes a record in the variant of the run: LONG as it is, SHORT narrowed.
 template <class L>
 void put_variant(Run& run, const L& rec) {
-  if (run.out_long)
+  if (run.out_long) {
     put_record(run, rec);
-  else
+  } else {
+    if (run.explain) explain_narrowing(run, rec);
     put_record(run, narrow<typename record_traits<L>::pair>(rec));
+  }
+}
+
+template <class L>
+void explain_narrowing(Run& run, const L& rec) {
+  using Def = typename record_traits<L>::pair;
+  const auto s = narrow<Def>(rec);
+  std::apply(
+      [&](const auto&... f) {
+        (
+            [&] {
+              const auto& lv = rec.*(f.lmember);
+              const auto& sv = s.*(f.smember);
+              using LT = std::decay_t<decltype(lv)>;
+              using ST = std::decay_t<decltype(sv)>;
+              if constexpr (std::is_same_v<LT, std::int32_t> && !std::is_same_v<ST, std::int32_t>) {
+                if (static_cast<std::int64_t>(lv) != static_cast<std::int64_t>(sv))
+                  explain(run, "  SHORT %s.%s: %ld does not fit 16 bits, stored as %ld", Def::name, f.name,
+                          static_cast<long>(lv), static_cast<long>(sv));
+              } else if constexpr (is_i32_array<LT>::value && !std::is_same_v<ST, LT>) {
+                for (std::size_t i = 0; i < lv.size(); ++i)
+                  if (static_cast<std::int64_t>(lv[i]) != static_cast<std::int64_t>(sv[i]))
+                    explain(run, "  SHORT %s.%s[%zu]: %ld does not fit 16 bits, stored as %ld", Def::name, f.name, i,
+                            static_cast<long>(lv[i]), static_cast<long>(sv[i]));
+              }
+            }(),
+            ...);
+      },
+      Def::fields);
 }
 
 /// The "Problem size is too big to fit in memory" end of the run.

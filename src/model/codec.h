@@ -82,6 +82,12 @@ struct wire<std::array<T, N>> {
   }
 };
 
+/// True for arrays of 32-bit integers, which narrow element by element.
+template <class T>
+struct is_i32_array : std::false_type {};
+template <std::size_t N>
+struct is_i32_array<std::array<std::int32_t, N>> : std::true_type {};
+
 /// One field of a record of a single form.
 template <class R, class T>
 struct one_field {

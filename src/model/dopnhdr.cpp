@@ -63,16 +63,24 @@ void dopnhdr(Run& run, std::optional<std::string> parm) {
 
   char title[73];
   char master[81];
+  reading(run, "title card (first look)");
   for_fscanf(run, "A72", Target::string(title));
+  reading(run, "master control card (first look)");
   for_fscanf(run, "A80", Target::string(master));
-  if (std::strchr(master, ',')) {
+  if (const char* comma = std::strchr(master, ',')) {
     run.in_long = 1;
     run.out_long = 1;
+    explain(run, "free format: the master control card holds a comma in column %ld; the deck's control and load cards "
+            "are read comma-separated and the model file is LONG", static_cast<long>(comma - master + 1));
+  } else {
+    explain(run, "fixed columns: the master control card holds no comma");
   }
 
   if (!run.fpin->seek(0)) quit(run, 2);
   run.inpln = 0;
+  reading(run, "title card");
   for_fscanf(run, "A72", Target::string(title));
+  reading(run, "master control card");
 
   Master m;
   if (run.in_long) {

@@ -146,6 +146,7 @@ void dogroups(Run& run) {
   LONG_MAIN_HDR& mh = run.mhdr.l;
   for (std::int32_t i = 0; i < mh.ngroups; ++i) {
     auto& npar = run.elfr.l.npar;
+    reading(run, "element group control card");
     if (run.in_long) {
       char nparline[81];
       read_free_card(run, nparline);
@@ -172,7 +173,9 @@ void dogroups(Run& run) {
     if (error) quit(run, 2);
     check_counts(run, g);
 
+    reading(run, "material, table or factor card");
     domat(run, g.nmat, g.n1, g.n2);
+    reading(run, "element card");
     doprop(run, run.ghdr.l.nele, g.n1);
     say(run, "\n");
   }

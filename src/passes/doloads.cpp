@@ -87,7 +87,9 @@ void doloads(Run& run) {
   bool centrif = false;
   LONG_AUX_CENTRIF cf;
   LoadCard c;
+  reading(run, "first load card (centrifugal card or nodal load)");
   char key = read_first_card(run, c);
+  reading(run, "nodal load card");
   bool have = true;  // c holds a card not yet checked
   if (key) {
     have = false;
@@ -134,6 +136,7 @@ void doloads(Run& run) {
   }
 
   const std::int32_t ncards = ndyn == 0 ? nlcase : 1;
+  reading(run, "load-case multiplier card");
   for (std::int32_t l = 1; l <= ncards; ++l) {
     factor4 elm{};
     for_fscanf(run, "*4f10", std::span<float>(elm));
@@ -186,6 +189,7 @@ void doloads(Run& run) {
   }
 
   if (ndyn == 1) {
+    reading(run, "modal control card");
     LONG_AUX_MODE md;
     md.len = 44;
     md.id = 2;
@@ -205,6 +209,7 @@ void doloads(Run& run) {
   if (ndyn == 11) {
     h.xref = {};
   } else {
+    reading(run, "reference point card");
     float x[3] = {};
     for_fscanf(run, "3f10", &x[0], &x[1], &x[2]);
     h.xref = {x[0], x[1], x[2]};

@@ -70,6 +70,7 @@ void sphere(fpoint3st* xyz) {
 
 void doslaves(Run& run) {
   if (run.mhdr.l.nnodes > 0 && run.memsize / kSpecialLong < 2) too_big(run);
+  reading(run, "node card, special-node pre-pass");
   SlaveArea a{run.membuf, run.memsize / kSpecialLong - 1};
   run.inpln = 2;
   std::int32_t nnodes = run.mhdr.l.nnodes;
@@ -120,6 +121,7 @@ void donodes(Run& run) {
 
   std::int32_t iit = 0;
   if (nnodes > 0) {
+    reading(run, "first node card, read ahead for the coordinate system code");
     // The coordinate system code stands on the first card only.
     for_newline(run);
     for (int v = 0; v < 7; ++v) for_getlong(run);
@@ -134,6 +136,7 @@ void donodes(Run& run) {
   h.idmax = 3;
 
   std::int32_t remaining = nnodes;
+  reading(run, "node card");
   for (std::int64_t cy = 0; cy < ncy; ++cy) {
     std::uint32_t fbinc = 0;
     for (std::int64_t k = 0; k < nmx; ++k) {
