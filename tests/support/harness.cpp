@@ -6,6 +6,10 @@
 #include <functional>
 
 #include "driver/program.h"
+#include "inspect/model_file.h"
+#ifdef PNGEN_HARNESS_GTEST
+#include <gtest/gtest.h>
+#endif
 
 namespace pngen::test {
 
@@ -125,6 +129,40 @@ void dump_decks(const MemSystem& sys, const std::vector<std::string>& args) {
   }
 }
 
+/// With PNGEN_DUMP_MODELS set to a folder, every model file a test makes is
+/// kept there (a seed corpus for the model-file reader's fuzzer).
+void dump_models(const MemSystem& sys) {
+  const char* dir = std::getenv("PNGEN_DUMP_MODELS");
+  if (!dir) return;
+  for (const auto& [name, bytes] : sys.files) {
+    if (name.find(".q") == std::string::npos || bytes.size() > 20000) continue;
+    char path[512];
+    std::snprintf(path, sizeof path, "%s/%016zx", dir, std::hash<std::string>{}(bytes));
+    if (FILE* f = std::fopen(path, "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+  }
+}
+
+/// Every model file a run leaves must read back sound.
+void check_models(const MemSystem& sys) {
+  for (const auto& [name, bytes] : sys.files) {
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) continue;
+    std::string ext = name.substr(dot);
+    if (ext != ".qst" && ext != ".qtt" && ext != ".qet") continue;
+    if (bytes.size() < 4) continue;  // a stand-in of a test, not a model file
+    auto m = pngen::inspect::read_model(bytes);
+    if (m.faults.empty()) continue;
+#ifdef PNGEN_HARNESS_GTEST
+    ADD_FAILURE() << name << ": " << pngen::inspect::describe(m.faults.front());
+#else
+    std::abort();
+#endif
+  }
+}
+
 }  // namespace
 
 Result run_on(MemSystem& sys, std::vector<std::string> args, const std::string& model_name) {
@@ -138,6 +176,8 @@ Result run_on(MemSystem& sys, std::vector<std::string> args, const std::string& 
     r.has_model = true;
     r.model = it->second;
   }
+  check_models(sys);
+  dump_models(sys);
   return r;
 }
 

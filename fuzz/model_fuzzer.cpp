@@ -1,0 +1,18 @@
+// The model-file reader on arbitrary bytes: info, check, dump and vtk must
+// end with a message, never a crash, an out-of-bounds read or a huge allocation.
+#include <cstdint>
+#include <sstream>
+#include <string_view>
+
+#include "inspect/commands.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view file(reinterpret_cast<const char*>(data), size);
+  std::ostringstream out, err;
+  pngen::inspect::info(file, "f", out);
+  pngen::inspect::check(file, "f", out);
+  pngen::inspect::dump(file, size % 2 == 1, out, err);
+  pngen::inspect::vtk(file, out, err);
+  pngen::inspect::diff(file, file.substr(0, size / 2), out);
+  return 0;
+}
