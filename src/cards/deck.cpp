@@ -1,5 +1,6 @@
 #include "cards/deck.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pngen {
@@ -32,25 +33,35 @@ std::size_t DeckReader::gets(char* out, std::size_t cap, bool& hit_end) {
       hit_end = true;
       break;
     }
-    std::uint8_t c = buf_[pos_];
+    // Copy the plain run of characters up to the next one that needs a look:
+    // a line end, a carriage return or a Ctrl-Z.
+    const std::uint8_t* p = buf_.data() + pos_;
+    std::size_t avail = std::min(len_ - pos_, cap - 1 - n);
+    std::size_t k = 0;
+    while (k < avail && p[k] != '\n' && p[k] != '\r' && p[k] != 0x1A) ++k;
+    std::memcpy(out + n, p, k);
+    n += k;
+    pos_ += k;
+    if (k == avail) continue;
+    const std::uint8_t c = p[k];
+    if (c == '\n') {
+      ++pos_;
+      out[n++] = '\n';
+      break;
+    }
     if (c == 0x1A) {  // Ctrl-Z: the end of a DOS text file; the pointer stays on it
       ctrlz_ = true;
       hit_end = true;
       break;
     }
-    if (c == '\r') {
-      if (fill(2) && buf_[pos_ + 1] == '\n') {
-        pos_ += 2;
-        out[n++] = '\n';
-        break;
-      }
-      ++pos_;
-      out[n++] = '\r';
-      continue;
+    // A carriage return: dropped before a line feed, kept otherwise.
+    if (fill(2) && buf_[pos_ + 1] == '\n') {
+      pos_ += 2;
+      out[n++] = '\n';
+      break;
     }
     ++pos_;
-    out[n++] = static_cast<char>(c);
-    if (c == '\n') break;
+    out[n++] = '\r';
   }
   if (cap > 0) out[n] = '\0';
   return n;

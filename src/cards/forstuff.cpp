@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace pngen {
 
@@ -67,49 +68,38 @@ double dec_strtod(const char* s, std::size_t* used, bool dexp) {
   while (*p == ' ' || *p == '\t') ++p;
   bool neg = false;
   if (*p == '+' || *p == '-') neg = (*p++ == '-');
-  char num[kCardBytes + 16];
-  std::size_t n = 0;
+  const char* const mant = p;
   std::size_t digits = 0;
-  while (is_digit(*p)) {
-    if (n < kCardBytes) num[n++] = *p;
-    ++p;
-    ++digits;
-  }
+  while (is_digit(*p)) ++p, ++digits;
   if (*p == '.') {
-    num[n++] = *p++;
-    while (is_digit(*p)) {
-      if (n < kCardBytes) num[n++] = *p;
-      ++p;
-      ++digits;
-    }
+    ++p;
+    while (is_digit(*p)) ++p, ++digits;
   }
   if (digits == 0) {
     if (used) *used = 0;
     return 0.0;
   }
+  bool d_exponent = false;
   if (*p == 'e' || *p == 'E' || (dexp && (*p == 'd' || *p == 'D'))) {
     const char* q = p + 1;
     if (*q == '+' || *q == '-') ++q;
     if (is_digit(*q)) {
-      num[n++] = 'e';
-      if (p[1] == '-') num[n++] = '-';
-      p = p[1] == '+' || p[1] == '-' ? p + 2 : p + 1;
-      // Leading zeros are dropped and a long exponent is clamped: the value
-      // is 0 or infinite long before it matters.
-      while (*p == '0' && is_digit(p[1])) ++p;
-      std::size_t ed = 0;
-      while (is_digit(*p)) {
-        if (ed < 6) num[n++] = *p;
-        ++ed;
-        ++p;
-      }
+      d_exponent = *p == 'd' || *p == 'D';
+      while (is_digit(*q)) ++q;
+      p = q;
     }
   }
-  num[n] = '\0';
-  double v = 0.0;
-  auto r = std::from_chars(num, num + n, v, std::chars_format::general);
-  if (r.ec == std::errc::result_out_of_range) v = std::strtod(num, nullptr);
   if (used) *used = static_cast<std::size_t>(p - s);
+  double v = 0.0;
+  auto r = d_exponent ? std::from_chars_result{mant, std::errc::invalid_argument}
+                      : std::from_chars(mant, p, v, std::chars_format::general);
+  if (r.ec != std::errc{} || r.ptr != p) {
+    // A D exponent, or a value out of range: convert a copy in the usual form.
+    std::string copy(mant, p);
+    for (char& c : copy)
+      if (c == 'd' || c == 'D') c = 'e';
+    v = std::strtod(copy.c_str(), nullptr);
+  }
   return neg ? -v : v;
 }
 
@@ -276,10 +266,11 @@ void for_newline(Run& run) {
   explain(run, "line %ld: %s, free-field: [%s]", static_cast<long>(run.inpln), run.card.c_str(), run.for_line);
 }
 
-std::int32_t for_getlong(Run& run) {
-  find_number(run, false);
-  const char* s = run.for_line + run.for_ptr;
-  std::int32_t v = card_atol(s);
+namespace {
+
+/// Checks the rest of a whole number from s[1] and moves the scan position
+/// past it; a character that cannot belong to it is input error 3.
+void pass_long(Run& run, const char* s) {
   std::size_t i = 1;
   for (; !ends_number(s[i]); ++i)
     if (!is_digit(s[i])) {
@@ -287,13 +278,11 @@ std::int32_t for_getlong(Run& run) {
       for_err(run, 3);
     }
   run.for_ptr += i;
-  return v;
 }
 
-double for_getfloat(Run& run) {
-  find_number(run, true);
-  const char* s = run.for_line + run.for_ptr;
-  double v = static_cast<float>(dec_strtod(s, nullptr, true));
+/// Checks the rest of a real number from s[1] and moves the scan position
+/// past it, or onto the sign of a second number run together with it.
+void pass_float(Run& run, const char* s) {
   bool exponent = false;
   std::size_t i = 1;
   for (; !ends_number(s[i]); ++i) {
@@ -308,7 +297,7 @@ double for_getfloat(Run& run) {
       } else {
         for_war(run, 2);
         run.for_ptr += i;
-        return v;
+        return;
       }
     } else {
       run.for_ptr += i;
@@ -316,7 +305,34 @@ double for_getfloat(Run& run) {
     }
   }
   run.for_ptr += i;
+}
+
+}  // namespace
+
+std::int32_t for_getlong(Run& run) {
+  find_number(run, false);
+  const char* s = run.for_line + run.for_ptr;
+  const std::int32_t v = card_atol(s);
+  pass_long(run, s);
   return v;
+}
+
+double for_getfloat(Run& run) {
+  find_number(run, true);
+  const char* s = run.for_line + run.for_ptr;
+  const double v = static_cast<float>(dec_strtod(s, nullptr, true));
+  pass_float(run, s);
+  return v;
+}
+
+void for_skiplong(Run& run) {
+  find_number(run, false);
+  pass_long(run, run.for_line + run.for_ptr);
+}
+
+void for_skipfloat(Run& run) {
+  find_number(run, true);
+  pass_float(run, run.for_line + run.for_ptr);
 }
 
 void for_war(Run& run, std::int16_t errnum) {

@@ -62,6 +62,10 @@ double dec_strtod(const char* s, std::size_t* used, bool dexp);
 void for_newline(Run& run);
 std::int32_t for_getlong(Run& run);
 double for_getfloat(Run& run);
+/// Read a value as for_getlong and for_getfloat do, with their warnings and
+/// errors, without converting it: for values that are not kept.
+void for_skiplong(Run& run);
+void for_skipfloat(Run& run);
 void for_war(Run& run, std::int16_t errnum);
 [[noreturn]] void for_err(Run& run, std::int16_t errnum);
 

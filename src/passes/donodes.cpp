@@ -80,9 +80,9 @@ void doslaves(Run& run) {
     read_codes(run, node, line);
     // The rest of the card is read as the node pass reads it, so that both
     // passes take the same lines for each card.
-    for (int v = 0; v < 3; ++v) for_getfloat(run);
-    for_getlong(run);
-    for_getfloat(run);
+    for (int v = 0; v < 3; ++v) for_skipfloat(run);
+    for_skiplong(run);
+    for_skipfloat(run);
     gather(run, a, node, line);
   }
   write_slaves(run, a);
@@ -124,12 +124,12 @@ void donodes(Run& run) {
     reading(run, "first node card, read ahead for the coordinate system code");
     // The coordinate system code stands on the first card only.
     for_newline(run);
-    for (int v = 0; v < 7; ++v) for_getlong(run);
-    for (int v = 0; v < 3; ++v) for_getfloat(run);
-    for_getlong(run);
-    for_getfloat(run);
+    for (int v = 0; v < 7; ++v) for_skiplong(run);
+    for (int v = 0; v < 3; ++v) for_skipfloat(run);
+    for_skiplong(run);
+    for_skipfloat(run);
     iit = for_getlong(run);
-    for_getlong(run);  // iip
+    for_skiplong(run);  // iip
     if (!run.fpin->seek(fpos)) quit(run, 2);
     run.inpln = 2;
   }
@@ -148,7 +148,7 @@ void donodes(Run& run) {
       rec.ptt.x = static_cast<float>(for_getfloat(run));
       rec.ptt.y = static_cast<float>(for_getfloat(run));
       rec.ptt.z = static_cast<float>(for_getfloat(run));
-      for_getlong(run);
+      for_skiplong(run);
       rec.temp = static_cast<float>(for_getfloat(run));
       for (int j = h.idmax; j < 6; ++j)
         if (line[j] == 0) h.idmax = static_cast<std::int16_t>(j + 1);

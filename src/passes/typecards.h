@@ -141,7 +141,7 @@ inline std::int32_t get_i32(Run& run) { return for_getlong(run); }
 inline std::int16_t get_i16(Run& run) { return static_cast<std::int16_t>(for_getlong(run)); }
 inline std::int8_t get_i8(Run& run) { return static_cast<std::int8_t>(for_getlong(run)); }
 inline float get_f(Run& run) { return static_cast<float>(for_getfloat(run)); }
-inline void skip_real(Run& run) { for_getfloat(run); }
-inline void skip_int(Run& run) { for_getlong(run); }
+inline void skip_real(Run& run) { for_skipfloat(run); }
+inline void skip_int(Run& run) { for_skiplong(run); }
 
 }  // namespace pngen
