@@ -135,7 +135,7 @@ void dump_models(const MemSystem& sys) {
   const char* dir = std::getenv("PNGEN_DUMP_MODELS");
   if (!dir) return;
   for (const auto& [name, bytes] : sys.files) {
-    if (name.find(".q") == std::string::npos || bytes.size() > 20000) continue;
+    if (name.find(".q") == std::string::npos || bytes.size() < 64 || bytes.size() > 20000) continue;
     char path[512];
     std::snprintf(path, sizeof path, "%s/%016zx", dir, std::hash<std::string>{}(bytes));
     if (FILE* f = std::fopen(path, "wb")) {

@@ -1,0 +1,69 @@
+// The fuzzers' corpora replayed as ordinary tests (and so under the
+// sanitizers too): every input ends normally, and no run that fails leaves
+// a model file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "inspect/commands.h"
+#include "support/harness.h"
+
+using namespace pngen::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<fs::path> inputs(const char* corpus) {
+  std::vector<fs::path> out;
+  fs::path dir = fs::path(PNGEN_SOURCE_DIR) / "fuzz" / "corpus" / corpus;
+  if (fs::exists(dir))
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.is_regular_file()) out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string contents(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+TEST(Corpus, DecksConvertOrFailCleanly) {
+  auto files = inputs("convert");
+  ASSERT_FALSE(files.empty());
+  for (const auto& f : files) {
+    std::string data = contents(f);
+    if (data.empty()) continue;
+    MemSystem sys;
+    sys.files["deck.dat"] = data.substr(1);
+    std::vector<std::string> args;
+    const auto sw = static_cast<unsigned char>(data[0]);
+    if (sw & 1) args.push_back("/l");
+    if (sw & 4) sys.alloc.free_bytes = 4000 + (sw >> 3) * 700;
+    args.push_back("deck.dat");
+    Result r = run_on(sys, args, "deck.qst");
+    if (r.status != 0) {
+      EXPECT_EQ(sys.files.size(), 1u) << f.filename() << " left a model file after an error";
+    }
+  }
+}
+
+TEST(Corpus, ModelFilesReadWithoutFault) {
+  auto files = inputs("model");
+  ASSERT_FALSE(files.empty());
+  for (const auto& f : files) {
+    std::string data = contents(f);
+    std::ostringstream out, err;
+    pngen::inspect::info(data, "f", out);
+    pngen::inspect::dump(data, false, out, err);
+    pngen::inspect::vtk(data, out, err);
+    // The seeds are model files the converter wrote: each must check sound.
+    EXPECT_EQ(pngen::inspect::check(data, "f", out), 0) << f.filename() << "\n" << out.str().substr(0, 400);
+  }
+}
