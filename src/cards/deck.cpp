@@ -37,8 +37,10 @@ std::size_t DeckReader::gets(char* out, std::size_t cap, bool& hit_end) {
     // a line end, a carriage return or a Ctrl-Z.
     const std::uint8_t* p = buf_.data() + pos_;
     std::size_t avail = std::min(len_ - pos_, cap - 1 - n);
-    std::size_t k = 0;
-    while (k < avail && p[k] != '\n' && p[k] != '\r' && p[k] != 0x1A) ++k;
+    std::size_t k = avail;
+    if (const void* nl = std::memchr(p, '\n', k)) k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nl) - p);
+    if (const void* z = std::memchr(p, 0x1A, k)) k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(z) - p);
+    if (const void* cr = std::memchr(p, '\r', k)) k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - p);
     std::memcpy(out + n, p, k);
     n += k;
     pos_ += k;

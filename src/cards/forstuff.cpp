@@ -1,5 +1,6 @@
 #include "cards/forstuff.h"
 
+#include <array>
 #include <cstdarg>
 #include <charconv>
 #include <cstdio>
@@ -233,8 +234,17 @@ namespace {
 /// blank, or a character outside 7-bit ASCII.
 bool ends_number(char c) {
   auto u = static_cast<unsigned char>(c);
-  return u == 0 || c == ',' || u <= 32 || u >= 128;
+  return u <= 32 || u >= 128 || c == ',';
 }
+
+/// Characters that can begin a whole number (1) or a real number (2).
+constexpr std::array<std::uint8_t, 256> kStarts = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = 3;
+  t['+'] = t['-'] = 3;
+  t['.'] = 2;
+  return t;
+}();
 
 /// Moves for_ptr to the first character that can begin a number, reading on
 /// across lines with warning 1.
@@ -244,8 +254,15 @@ void find_number(Run& run, bool real) {
       for_war(run, 1);
       for_newline(run);
     }
-    for (char c; (c = run.for_line[run.for_ptr]) != '\0'; ++run.for_ptr)
-      if (is_digit(c) || c == '+' || c == '-' || (real && c == '.')) return;
+    const std::uint8_t want = real ? 2 : 1;
+    const char* line = run.for_line;
+    std::size_t p = run.for_ptr;
+    for (char c; (c = line[p]) != '\0'; ++p)
+      if (kStarts[static_cast<unsigned char>(c)] & want) {
+        run.for_ptr = p;
+        return;
+      }
+    run.for_ptr = p;
   }
 }
 
@@ -311,10 +328,17 @@ void pass_float(Run& run, const char* s) {
 
 std::int32_t for_getlong(Run& run) {
   find_number(run, false);
+  // One scan converts and checks: digits after the optional sign, up to the end of the number.
   const char* s = run.for_line + run.for_ptr;
-  const std::int32_t v = card_atol(s);
-  pass_long(run, s);
-  return v;
+  std::size_t j = 0;
+  bool neg = false;
+  if (s[0] == '+' || s[0] == '-') neg = s[j++] == '-';
+  std::uint32_t v = 0;
+  while (is_digit(s[j])) v = v * 10u + static_cast<std::uint32_t>(s[j++] - '0');
+  if (j == 0) j = 1;
+  run.for_ptr += j;
+  if (!ends_number(s[j])) for_err(run, 3);
+  return static_cast<std::int32_t>(neg ? 0u - v : v);
 }
 
 double for_getfloat(Run& run) {
