@@ -148,6 +148,22 @@ bool field_tables(MatCtx& c) {
   return true;
 }
 
+namespace {
+
+/// The first of the three lines of a tetrahedron or brick element.
+template <class L>
+void read_first_line(Run& run, L& r) {
+  for_newline(run);
+  for (int k = 0; k < 3; ++k) skip_real(run);
+  r.Matid = get_i16(run);
+  r.Maxis = get_i16(run);
+  skip_real(run);
+  r.RSint = get_i16(run);
+  r.Tint = get_i16(run);
+}
+
+}  // namespace
+
 bool field_elements(Run& run, std::int32_t nele, std::int32_t) {
   switch (thermal_code(run.ghdr.l.type)) {
     case 35:
@@ -162,13 +178,7 @@ bool field_elements(Run& run, std::int32_t nele, std::int32_t) {
       return true;
     case 38:
       block_scheme<LONG_TY38_PROP>(run, nele, 0, [&run](LONG_TY38_PROP& r) {
-        for_newline(run);
-        for (int k = 0; k < 3; ++k) skip_real(run);
-        r.Matid = get_i16(run);
-        r.Maxis = get_i16(run);
-        skip_real(run);
-        r.RSint = get_i16(run);
-        r.Tint = get_i16(run);
+        read_first_line(run, r);
         for_newline(run);
         for (auto& f : r.BCface) f = get_i16(run);
         for_newline(run);
@@ -177,13 +187,7 @@ bool field_elements(Run& run, std::int32_t nele, std::int32_t) {
       return true;
     case 39:
       block_scheme<LONG_TY39_PROP>(run, nele, 0, [&run](LONG_TY39_PROP& r) {
-        for_newline(run);
-        for (int k = 0; k < 3; ++k) skip_real(run);
-        r.Matid = get_i16(run);
-        r.Maxis = get_i16(run);
-        skip_real(run);
-        r.RSint = get_i16(run);
-        r.Tint = get_i16(run);
+        read_first_line(run, r);
         for_newline(run);
         r.Tconv = get_f(run);
         r.Cconv = get_f(run);

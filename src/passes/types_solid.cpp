@@ -240,8 +240,11 @@ void membrane_elements(Run& run, std::int32_t nele, std::int32_t n1) {
   });
 }
 
-void brick_elements(Run& run, std::int32_t nele) {
-  block_scheme<LONG_TY5_PROP>(run, nele, 0, [&](LONG_TY5_PROP& r) {
+/// Brick and tetrahedron cards differ in their node count and in the two
+/// reals the brick reads (and drops) before Tref.
+template <class L>
+void volume_elements(Run& run, std::int32_t nele, int skipped_before_tref) {
+  block_scheme<L>(run, nele, 0, [&](L& r) {
     for_newline(run);
     skip_real(run);
     for (auto& n : r.n) n = get_i32(run);
@@ -249,21 +252,7 @@ void brick_elements(Run& run, std::int32_t nele) {
     r.Matid = get_i16(run);
     skip_real(run);
     for (auto& s : r.Sload) s = get_i16(run);
-    skip_real(run);
-    skip_real(run);
-    r.Tref = get_f(run);
-  });
-}
-
-void tetra_elements(Run& run, std::int32_t nele) {
-  block_scheme<LONG_TY9_PROP>(run, nele, 0, [&](LONG_TY9_PROP& r) {
-    for_newline(run);
-    skip_real(run);
-    for (auto& n : r.n) n = get_i32(run);
-    r.Iorder = get_i16(run);
-    r.Matid = get_i16(run);
-    skip_real(run);
-    for (auto& s : r.Sload) s = get_i16(run);
+    for (int k = 0; k < skipped_before_tref; ++k) skip_real(run);
     r.Tref = get_f(run);
   });
 }
@@ -354,8 +343,8 @@ bool solid_elements(Run& run, std::int32_t nele, std::int32_t n1) {
   switch (run.ghdr.l.type) {
     case 3:
     case 4: membrane_elements(run, nele, n1); return true;
-    case 5: brick_elements(run, nele); return true;
-    case 9: tetra_elements(run, nele); return true;
+    case 5: volume_elements<LONG_TY5_PROP>(run, nele, 2); return true;
+    case 9: volume_elements<LONG_TY9_PROP>(run, nele, 0); return true;
     case 6: plate_elements(run, nele); return true;
     case 7: boundary_elements(run, nele); return true;
     case 15:
