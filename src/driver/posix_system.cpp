@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iostream>
 #include <new>
 #include <random>
 
@@ -32,7 +31,10 @@ void StdConsole::color(int fg, int bg) {
 }
 
 bool StdConsole::read_line(std::string& line) {
-  if (!std::getline(std::cin, line)) return false;
+  line.clear();
+  int c;
+  while ((c = std::getc(stdin)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+  if (c == EOF && line.empty()) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
