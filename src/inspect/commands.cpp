@@ -259,7 +259,7 @@ int vtk(std::string_view file, std::ostream& vtu, std::ostream& err) {
           cell = {n[0], n[1]};
           vt = 3;
           break;
-        case 3: case 4: case 6: case 7: case 15: case 16: case 40: case 50:
+        case 3: case 4: case 6: case 15: case 16: case 40: case 50:
           if (n[3] == n[2]) {
             cell = {n[0], n[1], n[2]};
             vt = 5;
@@ -268,18 +268,20 @@ int vtk(std::string_view file, std::ostream& vtu, std::ostream& err) {
             vt = 9;
           }
           break;
-        case 5: case 39: case 49:
+        case 5: case 39: case 49:  // nodes 1-4 round one face, 5-8 round the opposite one: VTK's order
           cell.assign(n.begin(), n.begin() + 8);
           vt = 12;
           break;
         case 9: case 38: case 48: {
+          // Four corners, then the mid-edge nodes of edges 1-2, 2-3, 3-1, 1-4, 2-4, 3-4: the order
+          // of VTK's quadratic tetrahedron. Six zero mid-edge nodes make a linear tetrahedron.
           bool linear = true;
           for (std::size_t i = 4; i < 10; ++i) linear = linear && n[i] == 0;
           cell.assign(n.begin(), n.begin() + (linear ? 4 : 10));
           vt = linear ? 10 : 24;
           break;
         }
-        case 35: case 45:
+        case 7: case 35: case 45:  // boundary elements: the node they support
           cell = {n[0]};
           vt = 1;
           break;

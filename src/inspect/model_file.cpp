@@ -281,7 +281,7 @@ class Walker {
   void need(std::int64_t bytes, const char* rec, const char* field, const std::string& what) {
     if (bytes < 0 || static_cast<std::uint64_t>(bytes) > left())
       stop(pos_, rec, field,
-           what + " needs " + std::to_string(bytes) + " bytes from offset " + std::to_string(pos_) + ", but only " +
+           what + " take " + std::to_string(bytes) + " bytes from offset " + std::to_string(pos_) + ", but only " +
                std::to_string(left()) + " remain");
   }
 
@@ -641,7 +641,8 @@ ElementNodes nodes_of(const LONG_TY2_PROP& r) { return {{r.i, r.j}, r.Matid}; }
 ElementNodes nodes_of(const LONG_TY3_PROP& r) { return {{r.i, r.j, r.k, r.l}, r.Matid}; }
 ElementNodes nodes_of(const LONG_TY5_PROP& r) { return {{r.n.begin(), r.n.end()}, r.Matid}; }
 ElementNodes nodes_of(const LONG_TY6_PROP& r) { return {{r.i, r.j, r.k, r.l}, r.Matid}; }
-ElementNodes nodes_of(const LONG_TY7_PROP& r) { return {{r.i, r.j, r.k, r.l}, 0}; }
+// A 3-D boundary element sits at node np; i, j, k and l only give its directions.
+ElementNodes nodes_of(const LONG_TY7_PROP& r) { return {{r.np}, 0}; }
 ElementNodes nodes_of(const LONG_TY9_PROP& r) { return {{r.n.begin(), r.n.end()}, r.Matid}; }
 ElementNodes nodes_of(const LONG_TY13_PROP& r) { return {{r.pri, r.sec}, 0}; }
 ElementNodes nodes_of(const LONG_TY14_PROP& r) { return {{r.i, r.j}, r.Matid}; }
