@@ -1,7 +1,11 @@
+#include <csignal>
+
 #include "driver/posix_system.h"
 #include "driver/program.h"
 
 int main(int argc, char** argv) {
+  // Console output is not checked: a closed pipe must not end the conversion.
+  std::signal(SIGPIPE, SIG_IGN);
   pngen::PosixSystem sys;
   return pngen::run_program(std::vector<std::string>(argv, argv + argc), sys);
 }
