@@ -144,4 +144,16 @@ inline float get_f(Run& run) { return static_cast<float>(for_getfloat(run)); }
 inline void skip_real(Run& run) { for_skipfloat(run); }
 inline void skip_int(Run& run) { for_skiplong(run); }
 
+/// Starts the card of a four-node element: a new line, the element number
+/// (read as a real and dropped), then the nodes i, j, k, l.
+template <class L>
+void read_corners(Run& run, L& r) {
+  for_newline(run);
+  skip_real(run);
+  r.i = get_i32(run);
+  r.j = get_i32(run);
+  r.k = get_i32(run);
+  r.l = get_i32(run);
+}
+
 }  // namespace pngen

@@ -201,12 +201,7 @@ bool field_elements(Run& run, std::int32_t nele, std::int32_t) {
       return true;
     case 40:
       block_scheme<LONG_TY40_PROP>(run, nele, 0, [&run](LONG_TY40_PROP& r) {
-        for_newline(run);
-        skip_real(run);
-        r.i = get_i32(run);
-        r.j = get_i32(run);
-        r.k = get_i32(run);
-        r.l = get_i32(run);
+        read_corners(run, r);
         r.Matid = get_i16(run);
         r.Tconv = get_f(run);
         r.Cconv = get_f(run);

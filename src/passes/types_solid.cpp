@@ -221,12 +221,7 @@ void composite_tables(MatCtx& c) {
 void membrane_elements(Run& run, std::int32_t nele, std::int32_t n1) {
   const std::int16_t nmat = run.group.nmat;
   block_scheme<LONG_TY3_PROP>(run, nele, static_cast<std::uint32_t>(n1), [&](LONG_TY3_PROP& r) {
-    for_newline(run);
-    skip_real(run);
-    r.i = get_i32(run);
-    r.j = get_i32(run);
-    r.k = get_i32(run);
-    r.l = get_i32(run);
+    read_corners(run, r);
     r.Matid = get_i16(run);
     r.Tref = get_f(run);
     r.Presij = get_f(run);
@@ -259,12 +254,7 @@ void volume_elements(Run& run, std::int32_t nele, int skipped_before_tref) {
 
 void plate_elements(Run& run, std::int32_t nele) {
   block_scheme<LONG_TY6_PROP>(run, nele, 0, [&](LONG_TY6_PROP& r) {
-    for_newline(run);
-    skip_real(run);
-    r.i = get_i32(run);
-    r.j = get_i32(run);
-    r.k = get_i32(run);
-    r.l = get_i32(run);
+    read_corners(run, r);
     r.o = get_i32(run);
     r.Matid = get_i16(run);
     skip_real(run);
@@ -277,12 +267,7 @@ void plate_elements(Run& run, std::int32_t nele) {
 
 void composite_elements(Run& run, std::int32_t nele) {
   block_scheme<LONG_TY15_PROP>(run, nele, 0, [&](LONG_TY15_PROP& r) {
-    for_newline(run);
-    skip_real(run);
-    r.i = get_i32(run);
-    r.j = get_i32(run);
-    r.k = get_i32(run);
-    r.l = get_i32(run);
+    read_corners(run, r);
     r.Lamno = get_i32(run);
     r.Angle = get_f(run);
     r.Dtcur = get_f(run);  // the card gives Dtcur before Press
