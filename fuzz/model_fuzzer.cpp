@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "inspect/commands.h"
+#include "pnmodel/commands.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view file(reinterpret_cast<const char*>(data), size);

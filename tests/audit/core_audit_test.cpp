@@ -12,30 +12,6 @@
 using namespace pngen;
 using namespace pngen::test;
 
-namespace {
-
-struct ReaderRun {
-  MemSystem sys;
-  Run run{sys};
-  explicit ReaderRun(const std::string& text) {
-    sys.files["d"] = text;
-    run.fpin = std::make_unique<DeckReader>(sys.open_input("d"));
-    run.deck_opened = true;
-  }
-  std::string out() const { return sys.con.out; }
-};
-
-int status_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunEnd& e) {
-    return e.status;
-  }
-  return -1;
-}
-
-}  // namespace
-
 TEST(AuditFormat, ItemEdgeCases) {
   ReaderRun r("ab123456789\n12345\n  7\n1 2 3 4\n");
   std::int32_t a = -1, b = -1, c = -1;

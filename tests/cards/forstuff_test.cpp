@@ -9,31 +9,6 @@
 using namespace pngen;
 using namespace pngen::test;
 
-namespace {
-
-/// A run reading `text` as its deck, for calling the readers directly.
-struct ReaderRun {
-  MemSystem sys;
-  Run run{sys};
-  explicit ReaderRun(const std::string& text) {
-    sys.files["d"] = text;
-    run.fpin = std::make_unique<DeckReader>(sys.open_input("d"));
-    run.deck_opened = true;
-  }
-  std::string out() const { return sys.con.out; }
-};
-
-int status_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunEnd& e) {
-    return e.status;
-  }
-  return -1;
-}
-
-}  // namespace
-
 TEST(Ascii2Double, CardForms) {
   struct Case {
     const char* text;

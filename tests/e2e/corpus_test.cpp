@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "inspect/commands.h"
+#include "pnmodel/commands.h"
 #include "support/harness.h"
 
 using namespace pngen::test;

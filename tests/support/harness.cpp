@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "driver/program.h"
-#include "inspect/model_file.h"
+#include "pnmodel/model_file.h"
 #ifdef PNGEN_HARNESS_GTEST
 #include <gtest/gtest.h>
 #endif
@@ -198,6 +198,15 @@ Result convert(const std::string& deck, std::vector<std::string> args, const std
     }
   }
   return r;
+}
+
+int status_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunEnd& e) {
+    return e.status;
+  }
+  return -1;
 }
 
 std::string hex(const std::string& text) {

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "driver/run.h"
 #include "driver/services.h"
 
 namespace pngen::test {
@@ -62,6 +64,21 @@ class MemSystem : public System {
   long fail_write_after = -1;  ///< bytes written before every write fails; -1 never
   bool fail_commit = false;
 };
+
+/// A run reading `text` as its deck, for calling the card readers directly.
+struct ReaderRun {
+  MemSystem sys;
+  Run run{sys};
+  explicit ReaderRun(const std::string& text) {
+    sys.files["d"] = text;
+    run.fpin = std::make_unique<DeckReader>(sys.open_input("d"));
+    run.deck_opened = true;
+  }
+  std::string out() const { return sys.con.out; }
+};
+
+/// The exit status a call ends the run with, or -1 when it returns.
+int status_of(const std::function<void()>& f);
 
 struct Result {
   int status = 0;

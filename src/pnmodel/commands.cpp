@@ -1,5 +1,5 @@
 // info, dump, check, diff and vtk over a model file held in memory.
-#include "inspect/commands.h"
+#include "pnmodel/commands.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "inspect/model_file.h"
+#include "pnmodel/model_file.h"
 
 namespace pngen::inspect {
 

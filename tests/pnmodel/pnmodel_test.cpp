@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "inspect/commands.h"
-#include "inspect/model_file.h"
+#include "pnmodel/commands.h"
+#include "pnmodel/model_file.h"
 #include "support/harness.h"
 
 #if __has_include(<sys/wait.h>)
