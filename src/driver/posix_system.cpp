@@ -68,6 +68,19 @@ class FdSource : public ByteSource {
   int fd_;
 };
 
+/// A name "DIR.BASE.XXXXXXXX.tmp" beside the model file, new on every call.
+std::string temporary_name(const std::string& name, std::random_device& rd) {
+  std::size_t slash = name.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(rd()));
+  return dir + "." + base + "." + suffix + ".tmp";
+}
+
+/// The model file while it is written: an unnamed file in the model's
+/// directory where the system has them (so that an interrupted run leaves
+/// nothing), else a temporary name; renamed over the model's name on commit.
 class FileSink : public ModelSink {
  public:
   FileSink(int fd, std::string tmp, std::string name) : fd_(fd), tmp_(std::move(tmp)), name_(std::move(name)) {
@@ -75,7 +88,7 @@ class FileSink : public ModelSink {
   }
   ~FileSink() override {
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(tmp_.c_str());
+    if (!committed_ && !tmp_.empty()) ::unlink(tmp_.c_str());
   }
   bool write(const std::uint8_t* data, std::size_t n) override {
     if (failed_) return false;
@@ -91,6 +104,7 @@ class FileSink : public ModelSink {
   }
   bool commit() override {
     if (failed_ || !drain()) return false;
+    if (tmp_.empty() && !give_name()) return fail();
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return fail();
@@ -101,6 +115,20 @@ class FileSink : public ModelSink {
 
  private:
   static constexpr std::size_t kBuf = 1 << 16;
+  /// Links the unnamed file under a temporary name, to be renamed next.
+  bool give_name() {
+    std::random_device rd;
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string tmp = temporary_name(name_, rd);
+      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        tmp_ = tmp;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
   bool fail() {
     failed_ = true;
     return false;
@@ -141,13 +169,19 @@ std::unique_ptr<ByteSource> open_deck_file(const std::string& name) {
 
 std::unique_ptr<ModelSink> open_model_file(const std::string& name) {
   std::size_t slash = name.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : name.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+#ifdef O_TMPFILE
+  {
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // The unnamed file is named at the end through /proc; without /proc, use a name from the start.
+    if (fd >= 0 && ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) == 0)
+      return std::make_unique<FileSink>(fd, std::string(), name);
+    if (fd >= 0) ::close(fd);
+  }
+#endif
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(rd()));
-    std::string tmp = dir + "." + base + "." + suffix + ".tmp";
+    std::string tmp = temporary_name(name, rd);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return std::make_unique<FileSink>(fd, tmp, name);
     if (errno != EEXIST) return nullptr;
