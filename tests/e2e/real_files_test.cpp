@@ -81,3 +81,16 @@ TEST(RealFiles, DiskFullMidWrite) {
   EXPECT_EQ(dir.read("deck.qst"), "OLD");
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"deck.dat", "deck.qst", "out.txt"}));
 }
+
+TEST(RealFiles, InterruptedRunLeavesNothing) {
+  TempDir dir;
+  // The deck is a pipe that stops in the middle of the node cards, so the run
+  // is surely inside its model file when it is killed.
+  std::string cmd = "cd " + dir.path.string() +
+                    " && mkfifo deck.dat && { { printf 'T\\n    3    0    0\\n1 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\\n'; "
+                    "sleep 3; } > deck.dat & } && ASAN_OPTIONS=verify_asan_link_order=0 stdbuf -oL " PNGEN_BINARY
+                    " deck.dat < /dev/null > out.txt & pid=$!; sleep 1; kill -9 $pid; wait";
+  shell(cmd);
+  EXPECT_NE(dir.read("out.txt").find("** Opening output file [deck.qst] ...\n"), std::string::npos) << dir.read("out.txt");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"deck.dat", "out.txt"}));
+}
