@@ -4,6 +4,8 @@
 // bytes that really remain before anything is read.
 #include "pnmodel/model_file.h"
 
+#include "passes/groups.h"
+
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -710,44 +712,12 @@ std::string describe(const Fault& f) {
 Model read_model(std::string_view file, const RecordFn& on_record) { return Walker(file, on_record).run(); }
 
 std::string type_name(std::int32_t type, std::int32_t subtype) {
-  const auto sub = static_cast<std::int16_t>(subtype);
-  switch (type) {
-    case 1: return "3-D Truss";
-    case 2: return "3-D Beam";
-    case 3: return "3-D Membrane";
-    case 4:
-      if (sub == 0) return "2-D axisymmetric - elasticity";
-      if (sub == 1) return "2-D plane-strain - elasticity";
-      if (sub == 2) return "2-D plane-nmat * stress - elasticity";
-      break;
-    case 5: return "3-D Brick";
-    case 6: return "3-D Plate/Shell";
-    case 7: return "3-D boundary";
-    case 8: return "3-D 21-node brick";
-    case 9: return "3-D Tetra";
-    case 10: return "3-D Stiffness matrix";
-    case 12: return "3-D Pipe";
-    case 13: return "3-D Rigid element";
-    case 14: return "3-D Gap element";
-    case 15: return "Type 15 thin composite element";
-    case 16: return "Type 16 Thick sandwich composite element";
-    case 35: return "Thermal boundary";
-    case 38: return "3-D Thermal tetrahedron";
-    case 39: return "3-D Thermal brick";
-    case 40:
-      if (sub == 0) return "2-D axisymmetric - thermal";
-      if (sub == 1) return "2-D planar - thermal";
-      break;
-    case 45: return "Voltage boundary";
-    case 48: return "3-D Electrostat tetrahedron";
-    case 49: return "3-D Electrostat brick";
-    case 50:
-      if (sub == 0) return "2-D axisymmetric - electrostat";
-      if (sub == 1) return "2-D planar - electrostat";
-      break;
-    default: break;
-  }
-  return "Unknown element";
+  // The converter's element type table knows the printed names.
+  std::array<std::int32_t, 18> npar{};
+  npar[0] = type;
+  npar[4] = subtype;
+  const GroupPlan g = plan_group(npar, true);
+  return g.known ? g.name : "Unknown element";
 }
 
 std::vector<ElementNodes> group_elements(const Model& m, const GroupInfo& g, std::string_view file) {
