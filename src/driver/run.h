@@ -80,6 +80,12 @@ inline void reading(Run& run, const char* what) {
 template <class L>
 void explain_narrowing(Run& run, const L& rec);
 
+/// Adds `n` bytes to a 32-bit running byte count of the file (lchoff,
+/// propoff), wrapping at 32 bits as the field does.
+inline void add_bytes(std::int32_t& count, std::uint64_t n) {
+  count = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + static_cast<std::uint32_t>(n));
+}
+
 /// Ends the run (status 0 or 1 to the caller of the run) unless errlev is 512.
 void quit(Run& run, int errlev);
 

@@ -14,9 +14,6 @@ void short_limit(Run& run, const char* what, std::int64_t n) {
   quit(run, 2);
 }
 
-void add_lchoff(Run& run, std::uint32_t n) {
-  run.mhdr.l.lchoff = static_cast<std::int32_t>(static_cast<std::uint32_t>(run.mhdr.l.lchoff) + n);
-}
 
 }  // namespace
 
@@ -66,7 +63,7 @@ void domat(Run& run, std::int16_t nmat, std::int32_t n1, std::int32_t n2) {
   c.jm = 0;
   c.jwt = 0;
   wmat(c);
-  add_lchoff(run, run.out_long ? 32 : 16);
+  add_bytes(run.mhdr.l.lchoff, run.out_long ? 32 : 16);
 }
 
 void doelfac(Run& run, const float (&elfac)[5][4]) {
@@ -100,7 +97,7 @@ void doelfac(Run& run, const float (&elfac)[5][4]) {
     t.Rad = row(2);
     t.Heat = row(3);
     put_variant(run, t);
-    add_lchoff(run, run.out_long ? 122 : 86);
+    add_bytes(run.mhdr.l.lchoff, run.out_long ? 122 : 86);
   } else {
     e.Xgrav = row(map[0]);
     e.Ygrav = row(map[1]);
@@ -109,7 +106,7 @@ void doelfac(Run& run, const float (&elfac)[5][4]) {
     e.Press = row(map[4]);
     if (type == 3 || type == 4) e.flags = static_cast<std::int16_t>(e.npar[4]);
     put_variant(run, e);
-    add_lchoff(run, run.out_long ? 154 : 118);
+    add_bytes(run.mhdr.l.lchoff, run.out_long ? 154 : 118);
   }
 }
 
@@ -117,10 +114,10 @@ void do1arr(Run& run, std::int32_t nitems, std::int16_t nbytes) {
   if (!run.out_long && (nitems < 0 || nitems > 65535)) short_limit(run, "array items", nitems);
   if (run.out_long) {
     put_record(run, LONG_FARRAY_HDR{nitems, nbytes});
-    add_lchoff(run, 8);
+    add_bytes(run.mhdr.l.lchoff, 8);
   } else {
     put_record(run, SHORT_FARRAY_HDR{static_cast<std::uint16_t>(nitems), nbytes});
-    add_lchoff(run, 4);
+    add_bytes(run.mhdr.l.lchoff, 4);
   }
 }
 

@@ -171,9 +171,7 @@ void donodes(Run& run) {
 
   say(run, "%39s\r", "");
   std::uint32_t special = run.out_long ? kSpecialLong : wire_size<SHORT_SPECIAL_NODE>();
-  h.lchoff = static_cast<std::int32_t>(static_cast<std::uint32_t>(h.lchoff) +
-                                       static_cast<std::uint32_t>(nnodes) * kNodeRec +
-                                       static_cast<std::uint32_t>(h.nsnodes) * special);
+  add_bytes(h.lchoff, static_cast<std::uint32_t>(nnodes) * kNodeRec + static_cast<std::uint32_t>(h.nsnodes) * special);
 }
 
 }  // namespace pngen

@@ -83,7 +83,7 @@ struct MatCtx {
   template <class R>
   void write(const R& rec) {
     put_record(run, rec);
-    run.mhdr.l.lchoff = static_cast<std::int32_t>(static_cast<std::uint32_t>(run.mhdr.l.lchoff) + wire_size<R>());
+    add_bytes(run.mhdr.l.lchoff, wire_size<R>());
   }
   /// Integer fields taken from stored reals: truncated toward zero, low 16 bits;
   /// outside the 32-bit range or not a number, 0.

@@ -36,8 +36,7 @@ void read_thermal_materials(MatCtx& c) {
     c.awt_put(c.jwt++, rest[1]);  // ATconv
     c.intc_put(static_cast<std::uint32_t>(m), static_cast<std::int16_t>(ntc));
     c.ntemp += static_cast<std::uint32_t>(ntc);
-    run.ghdr.l.propoff = static_cast<std::int32_t>(static_cast<std::uint32_t>(run.ghdr.l.propoff) +
-                                                   20u * static_cast<std::uint32_t>(ntc));
+    add_bytes(run.ghdr.l.propoff, 20u * static_cast<std::uint32_t>(ntc));
     for (std::int32_t t = 0; t < ntc; ++t) {
       c.need(kTempValues);
       float v[4] = {};
@@ -132,7 +131,7 @@ bool field_tables(MatCtx& c) {
       LONG_TY39_MAXIS r;
       r.nc = node(), r.ni = node(), r.nj = node();
       put_variant(run, r);
-      run.mhdr.l.lchoff = static_cast<std::int32_t>(static_cast<std::uint32_t>(run.mhdr.l.lchoff) + size);
+      add_bytes(run.mhdr.l.lchoff, size);
     }
   }
 

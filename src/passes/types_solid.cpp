@@ -22,8 +22,7 @@ void membrane_materials(MatCtx& c) {
     c.awt_put(2 * static_cast<std::uint32_t>(m), wt);
     c.awt_put(2 * static_cast<std::uint32_t>(m) + 1, wang);
     c.intc_put(static_cast<std::uint32_t>(m), static_cast<std::int16_t>(ntc));
-    c.run.ghdr.l.propoff =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(c.run.ghdr.l.propoff) + 44u * static_cast<std::uint32_t>(ntc));
+    add_bytes(c.run.ghdr.l.propoff, 44u * static_cast<std::uint32_t>(ntc));
     c.ntemp += static_cast<std::uint32_t>(ntc);
     for (std::int32_t t = 0; t < ntc; ++t) {
       c.need(11);
@@ -60,7 +59,7 @@ void brick_materials(MatCtx& c) {
     c.put(vy[1]);
   }
   c.ntemp = static_cast<std::uint32_t>(nface);
-  c.run.ghdr.l.propoff = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.run.ghdr.l.propoff) + 12u * c.ntemp);
+  add_bytes(c.run.ghdr.l.propoff, 12u * c.ntemp);
   for (int row = 1; row <= 5; ++row) c.factor_row(row);
 }
 
@@ -124,8 +123,7 @@ void composite_materials(MatCtx& c) {
     }
   }
   c.ntemp = nlam != 0 ? c.maxlam : 0;
-  c.run.ghdr.l.propoff = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.run.ghdr.l.propoff) +
-                                                   static_cast<std::uint32_t>(nlam) * (10u * c.maxlam + 6u));
+  add_bytes(c.run.ghdr.l.propoff, static_cast<std::uint32_t>(nlam) * (10u * c.maxlam + 6u));
   for (int row = 1; row <= 5; ++row) c.factor_row(row);
 }
 
