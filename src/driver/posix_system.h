@@ -32,6 +32,8 @@ class HeapAllocator : public Allocator {
 /// `name` on commit.
 std::unique_ptr<ModelSink> open_model_file(const std::string& name);
 std::unique_ptr<ByteSource> open_deck_file(const std::string& name);
+/// An unnamed scratch file in the folder of `beside`.
+std::unique_ptr<ScratchFile> open_scratch_file(const std::string& beside);
 
 class PosixSystem : public System {
  public:
@@ -39,6 +41,7 @@ class PosixSystem : public System {
   Allocator& allocator() override { return alloc_; }
   std::unique_ptr<ByteSource> open_input(const std::string& name) override { return open_deck_file(name); }
   std::unique_ptr<ModelSink> open_output(const std::string& name) override { return open_model_file(name); }
+  std::unique_ptr<ScratchFile> open_scratch(const std::string& beside) override { return open_scratch_file(beside); }
   std::int32_t now() override;
   bool getenv(const char* name, std::string& value) override;
   void exec(const std::string& file, const std::vector<std::string>& argv) override;
