@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "cards/forstuff.h"
-#include "driver/misc.h"
+#include "cards/card_readers.h"
+#include "run/console.h"
 #include "passes/passes.h"
 
 namespace pngen {

@@ -1,9 +1,9 @@
-#include "model/dopnhdr.h"
+#include "passes/run_header.h"
 
 #include <cstring>
 
-#include "cards/forstuff.h"
-#include "driver/misc.h"
+#include "cards/card_readers.h"
+#include "run/console.h"
 
 namespace pngen {
 
