@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "driver/services.h"
+#include "run/services.h"
 
 namespace pngen {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "driver/misc.h"
-#include "model/dopnhdr.h"
+#include "run/console.h"
+#include "passes/run_header.h"
 #include "passes/passes.h"
 
 namespace pngen {

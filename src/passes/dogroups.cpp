@@ -1,7 +1,7 @@
 // The element group pass: control cards, the element type table and the
 // group header values.
-#include "cards/forstuff.h"
-#include "driver/misc.h"
+#include "cards/card_readers.h"
+#include "run/console.h"
 #include "passes/groups.h"
 #include "passes/passes.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <functional>
 
-#include "cards/forstuff.h"
+#include "cards/card_readers.h"
 #include "support/harness.h"
 
 using namespace pngen;

@@ -1,7 +1,7 @@
 // Command line, prompt, chaining, termination and the work buffer.
 #include <gtest/gtest.h>
 
-#include "driver/misc.h"
+#include "run/console.h"
 #include "driver/program.h"
 #include "support/harness.h"
 

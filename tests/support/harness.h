@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
-#include "driver/services.h"
+#include "run/run.h"
+#include "run/services.h"
 
 namespace pngen::test {
 

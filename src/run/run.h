@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cards/deck.h"
-#include "driver/services.h"
+#include "run/deck_stream.h"
+#include "run/services.h"
 #include "model/records.h"
 
 namespace pngen {

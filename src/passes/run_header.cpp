@@ -1,10 +1,10 @@
-#include "model/dopnhdr.h"
+#include "passes/run_header.h"
 
 #include <climits>
 #include <cstring>
 
-#include "cards/forstuff.h"
-#include "driver/misc.h"
+#include "cards/card_readers.h"
+#include "run/console.h"
 
 namespace pngen {
 

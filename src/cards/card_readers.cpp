@@ -1,4 +1,4 @@
-#include "cards/forstuff.h"
+#include "cards/card_readers.h"
 
 #include <array>
 #include <cstdarg>
