@@ -122,7 +122,7 @@ std::unique_ptr<ScratchFile> MemSystem::open_scratch(const std::string& beside) 
   return std::make_unique<StringScratch>(*this);
 }
 
-std::unique_ptr<ByteSource> MemSystem::open_input(const std::string& name) {
+std::unique_ptr<ByteSource> MemSystem::open_input(const std::string& name, std::string*) {
   auto it = files.find(name);
   if (it == files.end()) return nullptr;
   return std::make_unique<StringSource>(it->second);
