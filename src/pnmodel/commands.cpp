@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "pnmodel/lint.h"
 #include "pnmodel/model_file.h"
 
 namespace pngen::inspect {
@@ -409,7 +410,8 @@ constexpr const char* kUsage =
     "       pnmodel dump FILE [--json]\n"
     "       pnmodel check FILE\n"
     "       pnmodel diff A B\n"
-    "       pnmodel vtk FILE OUT.vtu\n";
+    "       pnmodel vtk FILE OUT.vtu\n"
+    "       pnmodel lint FILE [--json] [--max N] [--tol T] [--poor Q]\n";
 
 bool slurp(const std::string& name, std::string& bytes, std::ostream& err) {
   std::ifstream in(name, std::ios::binary);
@@ -425,11 +427,53 @@ bool slurp(const std::string& name, std::string& bytes, std::ostream& err) {
   return true;
 }
 
+/// lint's options after the file name; false on anything it does not know.
+bool lint_args(const std::vector<std::string>& args, bool& json, long& max, LintOptions& opt) {
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto number = [&](double& v) {
+      if (i + 1 >= args.size()) return false;
+      const std::string& t = args[++i];
+      const char* end = t.data() + t.size();
+      auto r = std::from_chars(t.data(), end, v);
+      return r.ec == std::errc() && r.ptr == end;
+    };
+    double v = 0;
+    if (a == "--json") {
+      json = true;
+    } else if (a == "--max") {
+      if (!number(v) || v < 0 || v != std::floor(v) || v > 1e9) return false;
+      max = static_cast<long>(v);
+    } else if (a == "--poor") {
+      if (!number(v) || !(v >= -2) || v > 2) return false;
+      opt.poor_shape = v;
+    } else if (a == "--tol") {
+      if (!number(v) || !(v >= 0) || v > 1) return false;
+      opt.coincident_tol = v;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int run_pnmodel(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const std::string cmd = args.empty() ? "" : args[0];
   const std::size_t n = args.size();
+  if (cmd == "lint") {
+    bool json = false;
+    long max = 20;
+    LintOptions opt;
+    if (n < 2 || !lint_args(args, json, max, opt)) {
+      err << kUsage;
+      return 2;
+    }
+    std::string bytes;
+    if (!slurp(args[1], bytes, err)) return 2;
+    return lint(bytes, args[1], json, max, opt, out);
+  }
   const bool ok = (cmd == "info" && n == 2) || (cmd == "check" && n == 2) || (cmd == "diff" && n == 3) ||
                   (cmd == "vtk" && n == 3) || (cmd == "dump" && (n == 2 || (n == 3 && args[2] == "--json")));
   if (!ok) {
