@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "cards/forstuff.h"
-#include "driver/misc.h"
+#include "cards/card_readers.h"
+#include "run/console.h"
 #include "passes/passes.h"
 
 namespace pngen {

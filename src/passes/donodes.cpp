@@ -1,8 +1,8 @@
 // The node section: special-node records first, then one record per node.
 #include <cmath>
 
-#include "cards/forstuff.h"
-#include "driver/misc.h"
+#include "cards/card_readers.h"
+#include "run/console.h"
 #include "passes/passes.h"
 
 namespace pngen {

@@ -349,24 +349,34 @@ class Linter {
   Linter(std::string_view file, const LintOptions& opt)
       : file_(file), b_(reinterpret_cast<const std::uint8_t*>(file.data())), opt_(opt) {}
 
-  LintReport run() {
-    m_ = read_model(file_, [&](const RecordRef& r) { note_record(r); });
+  /// One walk: the structure reader calls back for every record in file
+  /// order; the nodes are complete before the first group, each group's
+  /// tables before its element records, every element before the loads.
+  LintReport run(const PassedFn& passed) {
+    m_ = read_model(file_, [&](const RecordRef& r) {
+      on_record(r);
+      if (passed) passed(r.offset);
+    });
+    std::vector<Finding> found = std::move(rep_.findings);
+    rep_.findings.clear();
     for (const Fault& f : m_.faults) {
       Finding x;
       x.check = &chk("structure");
       x.message = describe(f);
       rep_.findings.push_back(std::move(x));
     }
-    if (!m_.complete) return std::move(rep_);
+    if (!m_.complete) {
+      rep_.groups.clear();
+      return std::move(rep_);
+    }
     rep_.readable = true;
-    nodes();
-    coincident();
-    for (std::size_t g = 0; g < m_.groups.size(); ++g) group(static_cast<int>(g + 1));
+    for (Finding& f : found) rep_.findings.push_back(std::move(f));
+    finish_nodes();
+    end_group();
     report_coincident();
     report_unused();
     supports();
     loads();
-    for (std::size_t g = 0; g < m_.groups.size(); ++g) materials(static_cast<int>(g + 1));
     std::stable_sort(rep_.findings.begin(), rep_.findings.end(), [](const Finding& a, const Finding& b) {
       return a.check < b.check;  // table order, file order within a check
     });
@@ -379,7 +389,6 @@ class Linter {
   LintOptions opt_;
   Model m_;
   LintReport rep_;
-  std::vector<GroupTables> tables_;
   std::vector<float> xyz_;
   std::vector<std::uint8_t> bc_;      ///< restraint bits of the directions really held
   std::vector<std::uint8_t> slaved_;  ///< directions slaved to other nodes (empty when none)
@@ -392,12 +401,95 @@ class Linter {
   std::uint8_t dofs_ = 63;
   int flat_axis_ = -1;  ///< the axis along which the model has no extent, -1 when none
 
-  bool lng() const { return m_.is_long; }
+  bool lng() const { return is_long_; }
+
+  /// The group whose records the walk is in.
+  struct Current {
+    int g = 0;  ///< 0: none
+    std::int32_t type = 0;
+    std::array<std::int32_t, 18> npar{};
+    std::string name;
+    GroupTables tables;
+    bool materials_done = false;
+    std::int64_t elements = 0;
+    std::int64_t nmat = 0, nsec = 0;
+    std::vector<bool> mat_used;
+    double total = 0;
+  };
+  Current cur_;
+  LONG_MAIN_HDR hdr_;
+  bool is_long_ = false;
+  std::int64_t nn_ = 0;  ///< node records read
+  bool nodes_done_ = false;
+  std::vector<std::pair<std::int64_t, std::uint8_t>> slaves_;  ///< special-node records: node, slaved directions
+
+  void on_record(const RecordRef& r) {
+    switch (r.section) {
+      case Section::Header:
+        is_long_ = r.size == wire_size<LONG_MAIN_HDR>();
+        hdr_ = read_long<MAIN_HDR_pair>(b_ + r.offset, is_long_);
+        dofs_ = static_cast<std::uint8_t>(hdr_.bcmask & 63);
+        break;
+      case Section::SpecialNode: {
+        const LONG_SPECIAL_NODE sn = read_long<SPECIAL_NODE_pair>(b_ + r.offset, lng());
+        const std::int32_t code[6] = {sn.dx, sn.dy, sn.dz, sn.rx, sn.ry, sn.rz};
+        std::uint8_t bits = 0;
+        for (int d = 0; d < 6; ++d)
+          if (code[d] > 1) bits |= dof_bit(d);  // a code above 1 slaves the direction to another node's
+        if (bits) slaves_.push_back({sn.node, bits});
+        break;
+      }
+      case Section::Node: {
+        // The walk has made sure that every node record is there before it reports the first.
+        if (r.index == 1) {
+          const auto nn = static_cast<std::size_t>(hdr_.nnodes);
+          xyz_.reserve(nn * 3);
+          bc_.reserve(nn);
+        }
+        const fnodest n = decode<fnodest>(b_ + r.offset);
+        xyz_.insert(xyz_.end(), {n.ptt.x, n.ptt.y, n.ptt.z});
+        bc_.push_back(n.bc);
+        nn_ = r.index;
+        break;
+      }
+      case Section::GroupHeader: {
+        finish_nodes();
+        end_group();
+        const LONG_FGROUP_HDR h = read_long<FGROUP_HDR_pair>(b_ + r.offset, lng());
+        cur_ = Current{};
+        cur_.g = r.group;
+        cur_.type = h.type;
+        break;
+      }
+      case Section::Factors:
+        if (cur_.type >= 35)
+          cur_.npar = read_long<TELFACTOR_pair>(b_ + r.offset, lng()).npar;
+        else
+          cur_.npar = read_long<ELFACTOR_pair>(b_ + r.offset, lng()).npar;
+        cur_.name = type_name(cur_.type, cur_.npar[4]);
+        break;
+      case Section::ArrayHeader:
+      case Section::Table: note_record(r); break;
+      case Section::Element: {
+        if (!cur_.materials_done) start_elements();
+        ++cur_.elements;
+        with_record(cur_.type, [&](auto tag) {
+          using P = typename decltype(tag)::type;
+          element_record(rec_of(read_long<P>(b_ + r.offset, lng())));
+        });
+        break;
+      }
+      case Section::LoadCase:
+        finish_nodes();
+        end_group();
+        break;
+      default: break;
+    }
+  }
 
   void note_record(const RecordRef& r) {
-    if (r.group < 1 || r.array < 1 || r.array > 4) return;
-    if (tables_.size() < static_cast<std::size_t>(r.group)) tables_.resize(static_cast<std::size_t>(r.group));
-    ArrayAt& a = tables_[static_cast<std::size_t>(r.group - 1)].a[static_cast<std::size_t>(r.array - 1)];
+    if (r.group != cur_.g || r.array < 1 || r.array > 4) return;
+    ArrayAt& a = cur_.tables.a[static_cast<std::size_t>(r.array - 1)];
     if (r.section == Section::ArrayHeader) {
       a.header = r.offset;
       const LONG_FARRAY_HDR h = read_long<FARRAY_HDR_pair>(b_ + r.offset, lng());
@@ -408,8 +500,8 @@ class Linter {
     }
   }
   const ArrayAt* array(int g, int a) const {
-    if (static_cast<std::size_t>(g) > tables_.size()) return nullptr;
-    const ArrayAt& x = tables_[static_cast<std::size_t>(g - 1)].a[static_cast<std::size_t>(a - 1)];
+    if (g != cur_.g) return nullptr;
+    const ArrayAt& x = cur_.tables.a[static_cast<std::size_t>(a - 1)];
     return x.count > 0 ? &x : nullptr;
   }
   std::int64_t array_count(int g, int a) const {
@@ -421,17 +513,16 @@ class Linter {
     const std::size_t i = static_cast<std::size_t>(node - 1) * 3;
     return {xyz_[i], xyz_[i + 1], xyz_[i + 2]};
   }
-  bool valid(std::int64_t node) const { return node >= 1 && node <= m_.nnodes; }
+  bool valid(std::int64_t node) const { return node >= 1 && node <= nn_; }
 
   Finding& add(const char* check, int g, std::int64_t e, std::vector<std::int64_t> nodes, std::string message,
                double value = kNone, double limit = kNone) {
     Finding f;
     f.check = &chk(check);
     f.group = g;
-    if (g > 0) {
-      const GroupInfo& gi = m_.groups[static_cast<std::size_t>(g - 1)];
-      f.type = gi.hdr.type;
-      f.type_name = type_name(gi.hdr.type, gi.npar[4]);
+    if (g > 0 && g == cur_.g) {
+      f.type = cur_.type;
+      f.type_name = cur_.name;
     }
     f.element = e;
     f.nodes = std::move(nodes);
@@ -444,39 +535,32 @@ class Linter {
 
   // ---- nodes ----
 
-  void nodes() {
-    const auto nn = static_cast<std::size_t>(m_.nnodes);
-    rep_.nnodes = m_.nnodes;
-    xyz_.resize(nn * 3);
-    bc_.resize(nn);
+  /// Once the node section is read: bounding box, model size, slaved directions, coincident nodes.
+  void finish_nodes() {
+    if (nodes_done_) return;
+    nodes_done_ = true;
+    const auto nn = static_cast<std::size_t>(nn_);
+    rep_.nnodes = nn_;
     flag_.assign(nn + 1, 0);
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    bool first = true;
     for (std::size_t i = 0; i < nn; ++i) {
-      const std::uint8_t* p = b_ + m_.nodes_offset + i * wire_size<fnodest>();
-      const fnodest r = decode<fnodest>(p);
-      const float c[3] = {r.ptt.x, r.ptt.y, r.ptt.z};
+      const float* c = &xyz_[i * 3];
+      if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) continue;
       for (int k = 0; k < 3; ++k) {
-        xyz_[i * 3 + static_cast<std::size_t>(k)] = c[k];
-        if (!std::isfinite(c[k])) continue;
-        if (i == 0 || c[k] < lo[k]) lo[k] = c[k];
-        if (i == 0 || c[k] > hi[k]) hi[k] = c[k];
+        if (first || c[k] < lo[k]) lo[k] = c[k];
+        if (first || c[k] > hi[k]) hi[k] = c[k];
       }
-      bc_[i] = r.bc;
+      first = false;
     }
-    // A code above 1 slaves a direction to another node's; it sets the restraint bit but holds nothing.
-    const std::size_t ssize = lng() ? wire_size<LONG_SPECIAL_NODE>() : wire_size<SHORT_SPECIAL_NODE>();
-    for (std::int64_t k = 0; k < m_.nsnodes; ++k) {
-      const LONG_SPECIAL_NODE sn =
-          read_long<SPECIAL_NODE_pair>(b_ + m_.snodes_offset + static_cast<std::size_t>(k) * ssize, lng());
-      if (!valid(sn.node)) continue;
-      const std::int32_t code[6] = {sn.dx, sn.dy, sn.dz, sn.rx, sn.ry, sn.rz};
-      for (int d = 0; d < 6; ++d)
-        if (code[d] > 1) {
-          if (slaved_.empty()) slaved_.assign(nn, 0);
-          bc_[static_cast<std::size_t>(sn.node - 1)] &= static_cast<std::uint8_t>(~dof_bit(d));
-          slaved_[static_cast<std::size_t>(sn.node - 1)] |= dof_bit(d);
-        }
+    // A slaved direction sets the restraint bit but holds nothing.
+    for (const auto& [node, bits] : slaves_) {
+      if (!valid(node)) continue;
+      if (slaved_.empty()) slaved_.assign(nn, 0);
+      bc_[static_cast<std::size_t>(node - 1)] &= static_cast<std::uint8_t>(~bits);
+      slaved_[static_cast<std::size_t>(node - 1)] |= bits;
     }
+    slaves_ = {};
     if (nn > 0) {
       rep_.has_box = true;
       for (int k = 0; k < 3; ++k) rep_.box_min[k] = lo[k], rep_.box_max[k] = hi[k];
@@ -484,17 +568,17 @@ class Linter {
     diag_ = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
                       (hi[2] - lo[2]) * (hi[2] - lo[2]));
     tol_ = opt_.coincident_tol * diag_;
-    dofs_ = static_cast<std::uint8_t>(m_.hdr.bcmask & 63);
     if (nn > 1 && diag_ > 0) {
       for (int k = 2; k >= 0; --k)
         if (hi[k] - lo[k] <= tol_) flat_axis_ = k;
     }
+    coincident();
   }
 
   /// Pairs of distinct nodes within tol_ of each other: each node is paired
   /// with the first earlier node found near it.
   void coincident() {
-    const auto nn = static_cast<std::size_t>(m_.nnodes);
+    const auto nn = static_cast<std::size_t>(nn_);
     if (nn < 2) return;
     const double h = std::max({tol_ * 64, diag_ / double(1 << 20), 1e-30});
     std::size_t cap = 16;
@@ -566,7 +650,7 @@ class Linter {
   }
 
   void report_unused() {
-    for (std::int64_t n = 1; n <= m_.nnodes; ++n) {
+    for (std::int64_t n = 1; n <= nn_; ++n) {
       const std::uint8_t f = flag_[static_cast<std::size_t>(n)];
       if (f & kUsed) continue;
       std::uint8_t bc = bc_[static_cast<std::size_t>(n - 1)];
@@ -584,60 +668,69 @@ class Linter {
 
   // ---- elements ----
 
-  void group(int g) {
-    const GroupInfo& gi = m_.groups[static_cast<std::size_t>(g - 1)];
-    const std::int32_t t = gi.hdr.type;
-    const TypeUse use = type_use(t);
-    GroupSummary s;
-    s.group = g;
-    s.type = t;
-    s.name = type_name(t, gi.npar[4]);
-    s.elements = gi.elem_count;
-    s.measure = measure_of(use.shape);
-    const std::int64_t nmat = t == 15 || t == 16 ? 0 : array_count(g, 1);
-    const bool has_mat = t != 7 && t != 13 && t != 15 && t != 16 && t != 35 && t != 45;
-    std::vector<bool> mat_used(static_cast<std::size_t>(std::max<std::int64_t>(nmat, 0)), false);
-    const std::int64_t nsec = (t == 2 || t == 15 || t == 16) ? array_count(g, 2) : 0;
-    std::vector<std::int64_t> bad_mat;
-    if (gi.elem_size > 0 && gi.elem_count > 0) {
-      with_record(t, [&](auto tag) {
-        using P = typename decltype(tag)::type;
-        const std::uint8_t* p = b_ + gi.elem_offset;
-        for (std::int64_t e = 1; e <= gi.elem_count; ++e, p += gi.elem_size) {
-          const Rec r = rec_of(read_long<P>(p, lng()));
-          if (has_mat) {
-            if (r.matid < 1 || r.matid > nmat)
-              add("material-range", g, e, {},
-                  "material " + std::to_string(r.matid) + " is outside the group's " + std::to_string(nmat) +
-                      " material" + (nmat == 1 ? "" : "s"),
-                  r.matid, static_cast<double>(nmat));
-            else
-              mat_used[static_cast<std::size_t>(r.matid - 1)] = true;
-          }
-          if (t == 2 || t == 15 || t == 16) {
-            if (r.sec < 1 || r.sec > nsec)
-              add("section-range", g, e, {},
-                  std::string(t == 2 ? "cross-section " : "laminate ") + std::to_string(r.sec) +
-                      " is outside the group's " + std::to_string(nsec) +
-                      (t == 2 ? " cross-section" : " laminate") + (nsec == 1 ? "" : "s"),
-                  r.sec, static_cast<double>(nsec));
-          }
-          s.total += element(g, e, t, use, r);
-        }
-      });
+  static bool has_material(std::int32_t t) { return t != 7 && t != 13 && t != 15 && t != 16 && t != 35 && t != 45; }
+
+  /// The group's tables are complete: check them, and count what the elements may refer to.
+  void start_elements() {
+    cur_.materials_done = true;
+    const std::int32_t t = cur_.type;
+    materials(cur_.g);
+    cur_.nmat = has_material(t) ? array_count(cur_.g, 1) : 0;
+    cur_.mat_used.assign(static_cast<std::size_t>(std::max<std::int64_t>(cur_.nmat, 0)), false);
+    cur_.nsec = (t == 2 || t == 15 || t == 16) ? array_count(cur_.g, 2) : 0;
+  }
+
+  void element_record(const Rec& r) {
+    const int g = cur_.g;
+    const std::int32_t t = cur_.type;
+    const std::int64_t e = cur_.elements;
+    if (has_material(t)) {
+      if (r.matid < 1 || r.matid > cur_.nmat)
+        add("material-range", g, e, {},
+            "material " + std::to_string(r.matid) + " is outside the group's " + std::to_string(cur_.nmat) +
+                " material" + (cur_.nmat == 1 ? "" : "s"),
+            r.matid, static_cast<double>(cur_.nmat));
+      else
+        cur_.mat_used[static_cast<std::size_t>(r.matid - 1)] = true;
     }
-    if (has_mat && gi.elem_count > 0) {
+    if (t == 2 || t == 15 || t == 16) {
+      if (r.sec < 1 || r.sec > cur_.nsec)
+        add("section-range", g, e, {},
+            std::string(t == 2 ? "cross-section " : "laminate ") + std::to_string(r.sec) + " is outside the group's " +
+                std::to_string(cur_.nsec) + (t == 2 ? " cross-section" : " laminate") + (cur_.nsec == 1 ? "" : "s"),
+            r.sec, static_cast<double>(cur_.nsec));
+    }
+    cur_.total += element(g, e, t, type_use(t), r);
+  }
+
+  /// The walk has left the group: unused materials and the group's summary.
+  void end_group() {
+    if (cur_.g == 0) return;
+    if (!cur_.materials_done) start_elements();
+    const int g = cur_.g;
+    if (has_material(cur_.type) && cur_.elements > 0) {
       std::vector<std::int64_t> unused;
-      for (std::size_t m = 0; m < mat_used.size(); ++m)
-        if (!mat_used[m]) unused.push_back(static_cast<std::int64_t>(m + 1));
+      for (std::size_t m = 0; m < cur_.mat_used.size(); ++m)
+        if (!cur_.mat_used[m]) unused.push_back(static_cast<std::int64_t>(m + 1));
       if (!unused.empty())
         add("material-unused", g, 0, {},
             std::string(unused.size() == 1 ? "material " : "materials ") + list(unused) + " of " +
-                std::to_string(nmat) + (unused.size() == 1 ? " is" : " are") + " used by no element",
+                std::to_string(cur_.nmat) + (unused.size() == 1 ? " is" : " are") + " used by no element",
             static_cast<double>(unused.size()));
     }
+    GroupSummary s;
+    s.group = g;
+    s.type = cur_.type;
+    s.name = cur_.name;
+    s.elements = cur_.elements;
+    s.measure = measure_of(type_use(cur_.type).shape);
+    s.total = cur_.total;
     rep_.groups.push_back(std::move(s));
+    any_elements_ = any_elements_ || cur_.elements > 0;
+    field_ = field_ || type_use(cur_.type).field;
+    cur_ = Current{};
   }
+  bool any_elements_ = false, field_ = false;
 
   /// Checks the node references of an element; false when a needed node is missing or out of range.
   bool references(int g, std::int64_t e, const Rec& r, int needed, bool optional_rest) {
@@ -654,8 +747,8 @@ class Linter {
       if (!valid(n)) {
         add("node-range", g, e, {n},
             "node " + std::to_string(k + 1) + " of the element is " + std::to_string(n) + ", beyond the model's " +
-                std::to_string(m_.nnodes) + " nodes",
-            static_cast<double>(n), static_cast<double>(m_.nnodes));
+                std::to_string(nn_) + " nodes",
+            static_cast<double>(n), static_cast<double>(nn_));
         ok = false;
       }
     }
@@ -690,8 +783,8 @@ class Linter {
       if (!valid(n))
         add("node-range", g, e, {n},
             std::string(t == 2 ? "reference node " : "direction node ") + std::to_string(n) +
-                " is beyond the model's " + std::to_string(m_.nnodes) + " nodes",
-            static_cast<double>(n), static_cast<double>(m_.nnodes));
+                " is beyond the model's " + std::to_string(nn_) + " nodes",
+            static_cast<double>(n), static_cast<double>(nn_));
       else
         flag_[static_cast<std::size_t>(n)] |= kRef;
     }
@@ -839,7 +932,7 @@ class Linter {
         add("poor-shape", g, e, {},
             "scaled Jacobian " + fmt(sj) + ", below " + fmt(opt_.poor_shape), sj, opt_.poor_shape);
     }
-    if ((t == 3 || t == 6 || (t == 4 && m_.groups[static_cast<std::size_t>(g - 1)].npar[4] == 2)) &&
+    if ((t == 3 || t == 6 || (t == 4 && cur_.npar[4] == 2)) &&
         !(r.thick > 0))
       add("section", g, e, {}, "thickness " + fmt(r.thick) + ", limit > 0", r.thick, 0.0);
     return area;
@@ -982,16 +1075,11 @@ class Linter {
   // ---- supports ----
 
   void supports() {
-    bool field = false, any_elem = false;
-    for (const GroupInfo& gi : m_.groups) {
-      if (gi.elem_count > 0) any_elem = true;
-      field = field || type_use(gi.hdr.type).field;
-    }
-    const std::int32_t ndyn = m_.hdr.ndyn;
-    field = field || ndyn == 10 || ndyn == 11 || ndyn == 40 || ndyn == 41;
-    if (!any_elem || m_.nnodes == 0) return;
+    const std::int32_t ndyn = hdr_.ndyn;
+    const bool field = field_ || ndyn == 10 || ndyn == 11 || ndyn == 40 || ndyn == 41;
+    if (!any_elements_ || nn_ == 0) return;
     if (field) {
-      for (std::int64_t n = 1; n <= m_.nnodes; ++n) {
+      for (std::int64_t n = 1; n <= nn_; ++n) {
         const std::uint8_t f = flag_[static_cast<std::size_t>(n)];
         if ((f & kUsed) && ((f & kSupport) || (bc_[static_cast<std::size_t>(n - 1)] & dofs_))) return;
       }
@@ -1006,7 +1094,7 @@ class Linter {
     const double s = diag_ > 0 ? 2.0 / diag_ : 1.0;
     Motions seen, held;
     bool any_held = false;
-    for (std::int64_t n = 1; n <= m_.nnodes; ++n) {
+    for (std::int64_t n = 1; n <= nn_; ++n) {
       const std::uint8_t f = flag_[static_cast<std::size_t>(n)];
       if (!(f & kUsed)) continue;
       const Vec3 p = s * (at(n) - c);
@@ -1089,7 +1177,7 @@ class Linter {
   // ---- loads ----
 
   void loads() {
-    const LONG_MAIN_HDR& h = m_.hdr;
+    const LONG_MAIN_HDR& h = hdr_;
     const bool field = h.ndyn == 10 || h.ndyn == 11 || h.ndyn == 40 || h.ndyn == 41;
     const std::string mass = h.ndyn != 0 && !field
                                  ? " (with analysis code " + std::to_string(h.ndyn) + " the load cards may hold masses)"
@@ -1184,8 +1272,8 @@ class Linter {
   }
 
   void materials(int g) {
-    const GroupInfo& gi = m_.groups[static_cast<std::size_t>(g - 1)];
-    const std::int32_t t = gi.hdr.type;
+    const std::int32_t t = cur_.type;
+    const auto& npar = cur_.npar;
     auto mat = [](std::int64_t i) { return "material " + std::to_string(i); };
     switch (t) {
       case 1:
@@ -1231,10 +1319,10 @@ class Linter {
           positive(g, who, "En", r.En);
           positive(g, who, "Es", r.Es);
           // The thickness-direction modulus: needed by axisymmetric and plane-strain solids.
-          if (t == 4 && gi.npar[4] != 2) positive(g, who, "Et", r.Et);
+          if (t == 4 && npar[4] != 2) positive(g, who, "Et", r.Et);
           positive(g, who, "Gns", r.Gns);
           ortho_poisson(g, who, "Muns", r.Muns, r.En, r.Es);
-          if (t == 4 && gi.npar[4] != 2) {
+          if (t == 4 && npar[4] != 2) {
             ortho_poisson(g, who, "Munt", r.Munt, r.En, r.Et);
             ortho_poisson(g, who, "Must", r.Must, r.Es, r.Et);
           }
@@ -1371,7 +1459,9 @@ std::int64_t LintReport::count(Severity s) const {
   return std::count_if(findings.begin(), findings.end(), [&](const Finding& f) { return f.severity() == s; });
 }
 
-LintReport lint_model(std::string_view file, const LintOptions& opt) { return Linter(file, opt).run(); }
+LintReport lint_model(std::string_view file, const LintOptions& opt, const PassedFn& passed) {
+  return Linter(file, opt).run(passed);
+}
 
 std::string finding_line(const Finding& f) {
   return std::string(severity_name(f.severity())) + " " + f.check->name + ": " + where_of(f) + ": " + f.message;
@@ -1437,8 +1527,8 @@ std::string summary_json(const LintReport& r) {
 }
 
 int lint(std::string_view file, const std::string& name, bool json, long max, const LintOptions& opt,
-         std::ostream& out) {
-  const LintReport r = lint_model(file, opt);
+         std::ostream& out, const PassedFn& passed) {
+  const LintReport r = lint_model(file, opt, passed);
   if (json) {
     for (const Finding& f : r.findings) out << finding_json(f) << "\n";
     out << summary_json(r) << "\n";

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pnmodel/commands.h"
+
 namespace pngen::inspect {
 
 enum class Severity { Error, Warning, Note };
@@ -77,7 +79,8 @@ struct LintOptions {
 };
 
 /// Runs every check over model-file bytes.
-LintReport lint_model(std::string_view file, const LintOptions& opt = {});
+/// Reads the file front to back, telling `passed` how far it has got.
+LintReport lint_model(std::string_view file, const LintOptions& opt = {}, const PassedFn& passed = {});
 
 /// One finding as a text line: "error node-range: group 1 (type 5, 3-D Brick) element 3: ...".
 std::string finding_line(const Finding& f);
@@ -90,6 +93,6 @@ std::string summary_json(const LintReport& r);
 /// JSON lines) and the summary. 0 without errors, 1 with, 2 when the file
 /// cannot be read.
 int lint(std::string_view file, const std::string& name, bool json, long max, const LintOptions& opt,
-         std::ostream& out);
+         std::ostream& out, const PassedFn& passed = {});
 
 }  // namespace pngen::inspect
