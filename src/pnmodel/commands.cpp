@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "pnmodel/html.h"
 #include "pnmodel/model_file.h"
 
 namespace pngen::inspect {
@@ -409,7 +410,8 @@ constexpr const char* kUsage =
     "       pnmodel dump FILE [--json]\n"
     "       pnmodel check FILE\n"
     "       pnmodel diff A B\n"
-    "       pnmodel vtk FILE OUT.vtu\n";
+    "       pnmodel vtk FILE OUT.vtu\n"
+    "       pnmodel html FILE OUT.html [--lint]\n";
 
 bool slurp(const std::string& name, std::string& bytes, std::ostream& err) {
   std::ifstream in(name, std::ios::binary);
@@ -431,7 +433,8 @@ int run_pnmodel(const std::vector<std::string>& args, std::ostream& out, std::os
   const std::string cmd = args.empty() ? "" : args[0];
   const std::size_t n = args.size();
   const bool ok = (cmd == "info" && n == 2) || (cmd == "check" && n == 2) || (cmd == "diff" && n == 3) ||
-                  (cmd == "vtk" && n == 3) || (cmd == "dump" && (n == 2 || (n == 3 && args[2] == "--json")));
+                  (cmd == "vtk" && n == 3) || (cmd == "html" && (n == 3 || (n == 4 && args[3] == "--lint"))) ||
+                  (cmd == "dump" && (n == 2 || (n == 3 && args[2] == "--json")));
   if (!ok) {
     err << kUsage;
     return 2;
@@ -445,11 +448,25 @@ int run_pnmodel(const std::vector<std::string>& args, std::ostream& out, std::os
     if (!slurp(args[2], b, err)) return 1;
     return diff(a, b, out);
   }
-  // vtk: write to memory-free stream only once the file is known to be readable.
+  // vtk and html: the output is created only once the file is known to be readable.
   const Model m = read_model(a);
   if (!m.complete) {
     err << "pnmodel: " << describe(m.faults.front()) << "\n";
     return 1;
+  }
+  if (cmd == "html") {
+    std::ofstream page(args[2], std::ios::binary | std::ios::trunc);
+    if (!page) {
+      err << "pnmodel: cannot create " << args[2] << "\n";
+      return 1;
+    }
+    const int status = html(a, args[1], HtmlOptions{n == 4}, page, err);
+    page.close();
+    if (!page) {
+      err << "pnmodel: cannot write " << args[2] << "\n";
+      return 1;
+    }
+    return status;
   }
   std::ofstream vtu(args[2], std::ios::binary | std::ios::trunc);
   if (!vtu) {
