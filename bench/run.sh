@@ -3,7 +3,7 @@
 #
 #   bench/run.sh [--no-elements] [--repeat N] [--workdir DIR] [--keep] [--save-checksums]
 #
-# Builds a release pngen (cmake --preset release) and the bench tools (-O2),
+# Builds a release pngen and the bench tools (-O2) with cmake --preset release,
 # generates decks of about 27 thousand (fixed format, fits SHORT), 130 thousand
 # and 1 million bricks (free format, so LONG only), and prints for each deck
 # and run: deck size, wall time (best of N), MB/s, peak resident memory and the
@@ -48,17 +48,10 @@ else
 fi
 work=$(cd "$work" && pwd)
 
-echo "== building release pngen"
+echo "== building release pngen and the bench tools"
 (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release -j 4 >/dev/null)
 pngen="$root/build/release/pngen"
-
-echo "== building bench tools"
-bin="$work/bin"
-mkdir -p "$bin"
-cxx=${CXX:-c++}
-for t in gendeck baseline measure; do
-  "$cxx" -std=c++20 -O2 -Wall -Wextra -o "$bin/$t" "$here/$t.cpp"
-done
+bin="$root/build/release/bench"
 
 genopt=()
 tag=""

@@ -1,7 +1,7 @@
 // The element group pass: control cards, the element type table and the
 // group header values.
-#include "cards/forstuff.h"
-#include "driver/misc.h"
+#include "cards/card_readers.h"
+#include "run/console.h"
 #include "passes/groups.h"
 #include "passes/passes.h"
 
@@ -23,6 +23,7 @@ GroupPlan plan_group(const std::array<std::int32_t, 18>& npar, bool out_long) {
   const std::int16_t sub = static_cast<std::int16_t>(npar[4]);
   const std::int64_t w = out_long ? 12 : 6;
   g.nmat = static_cast<std::int16_t>(m);
+  g.nmat_card = npar[2];
   g.known = true;
   std::int64_t fixed = 0, n1 = 0, n2 = 0;
   auto set = [&](std::int32_t narray, std::int32_t lsize, std::int32_t ssize, std::int32_t numnode) {
@@ -42,6 +43,7 @@ GroupPlan plan_group(const std::array<std::int32_t, 18>& npar, bool out_long) {
       set(4, 50, 44, 2);
       fixed = 32 * std::int64_t{npar[2]} + 48 * p3 + 28 * p4 + 34 * p5;
       g.nmat = static_cast<std::int16_t>(npar[4]);
+      g.nmat_card = npar[4];
       break;
     case 3: g.name = "3-D Membrane"; set(2, 34, 26, 4); fixed = 12 * m; tables(2); break;
     case 4:
@@ -59,7 +61,9 @@ GroupPlan plan_group(const std::array<std::int32_t, 18>& npar, bool out_long) {
     case 8: g.name = "3-D 21-node brick"; set(1, 0, 0, 8); break;
     case 9: g.name = "3-D Tetra"; set(2, 56, 36, 10); fixed = 20 * m; break;
     case 10: g.name = "3-D Stiffness matrix"; set(0, 0, 0, 0); break;
-    case 12: g.name = "3-D Pipe"; set(0, 0, 0, 0); g.nmat = static_cast<std::int16_t>(npar[4]); break;
+    case 12: g.name = "3-D Pipe"; set(0, 0, 0, 0);
+      g.nmat = static_cast<std::int16_t>(npar[4]), g.nmat_card = npar[4];
+      break;
     case 13: g.name = "3-D Rigid element"; set(0, 14, 8, 2); n1 = nele16; break;
     case 14: g.name = "3-D Gap element"; set(1, 16, 12, 2); fixed = 4 * m; n1 = m; break;
     case 15: g.name = "Type 15 thin composite element"; set(2, 40, 28, 4); fixed = 60 * m; break;
@@ -124,7 +128,11 @@ void check_counts(Run& run, const GroupPlan& g) {
   switch (type) {
     case 1: case 2: case 3: case 4: case 5: case 6: case 9: case 12: case 14: case 15: case 16:
     case 38: case 39: case 40: case 48: case 49: case 50:
-      need("nmat", g.nmat);
+      need("nmat", g.nmat_card);
+      // The material count is 16-bit in both variants; a wrapped count would
+      // read the following cards as the wrong cards.
+      if (g.nmat_card > 32767)
+        input_error(run, "Number of materials (nmat = %ld) exceeds 32767", static_cast<long>(g.nmat_card));
       break;
     default: break;
   }

@@ -1,7 +1,7 @@
 // The passes over the deck, run once each in this order after the run header.
 #pragma once
 
-#include "driver/run.h"
+#include "run/run.h"
 
 namespace pngen {
 

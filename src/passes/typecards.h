@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cards/forstuff.h"
-#include "driver/misc.h"
+#include "cards/card_readers.h"
+#include "run/console.h"
 #include "passes/groups.h"
 
 namespace pngen {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +18,9 @@
 
 #include "model/le.h"
 #include "pnmodel/commands.h"
+#include "pnmodel/input.h"
 #include "pnmodel/model_file.h"
+#include "pnmodel/output.h"
 #include "pnmodel/web_assets.h"
 
 namespace pngen::inspect {
@@ -530,6 +533,30 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   page << "</script>\n<script type=\"module\">import \"pnview/main\";</script>\n</body>\n</html>\n";
   if (reported > 20) err << "pnmodel: " << reported - 20 << " more node references outside the model\n";
   return 0;
+}
+
+int html_export(MappedInput& in, const std::string& name, const HtmlOptions& options, const std::string& target,
+                std::ostream& err) {
+  const std::string_view file = in.view();
+  const Model m = read_model(file);
+  if (!m.complete) {
+    err << "pnmodel: " << describe(m.faults.front()) << "\n";
+    return 1;
+  }
+  FdBuf buf(-1);
+  if (!buf.open(target)) {
+    err << "pnmodel: cannot create " << target << ": " << error_text(buf.error()) << "\n";
+    return 1;
+  }
+  std::ostream page(&buf);
+  const int status = html(file, name, options, page, err);
+  page.flush();
+  if (!buf.close() || !page) {
+    err << "pnmodel: cannot write " << target << ": " << error_text(buf.error() ? buf.error() : EIO) << "\n";
+    if (buf.regular()) std::remove(target.c_str());  // never a device or a pipe
+    return 1;
+  }
+  return status;
 }
 
 }  // namespace pngen::inspect

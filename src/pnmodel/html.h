@@ -8,6 +8,8 @@
 
 namespace pngen::inspect {
 
+class MappedInput;
+
 struct HtmlOptions {
   bool lint = false;  ///< list the model check's findings beside the view
 };
@@ -17,5 +19,10 @@ struct HtmlOptions {
 /// are left out. 1 when the file cannot be read to its end (nothing is written then).
 int html(std::string_view file, const std::string& name, const HtmlOptions& options, std::ostream& page,
          std::ostream& err);
+
+/// `html` from a mapped file to the file `target`: created only once the model
+/// could be read; a write that fails is reported (1) and leaves no file.
+int html_export(MappedInput& in, const std::string& name, const HtmlOptions& options, const std::string& target,
+                std::ostream& err);
 
 }  // namespace pngen::inspect

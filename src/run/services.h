@@ -18,8 +18,11 @@ class Console {
   virtual void write(std::string_view text) = 0;
   /// Sets the PC text colours (0 black, 1 blue, 2 green, 7 light grey, 14 yellow).
   virtual void color(int fg, int bg) = 0;
-  /// Reads one line without its line end; false when there is none.
+  /// Reads one line without its line end; false when there is none. Reading
+  /// stops after kMaxLine characters, so a line that long or longer comes back
+  /// cut there and the caller can refuse it.
   virtual bool read_line(std::string& line) = 0;
+  static constexpr std::size_t kMaxLine = 4096;
   virtual void flush() {}
   /// Advice beside the console text (standard error), never mixed into it.
   virtual void hint(std::string_view text) { (void)text; }
@@ -54,16 +57,40 @@ class ModelSink {
   virtual bool commit() = 0;
 };
 
+/// Room on disk for what a pass must keep longer than the work buffer holds:
+/// written front to back, then read back from the start. It has no name, so
+/// nothing of it is left however the run ends.
+class ScratchFile {
+ public:
+  virtual ~ScratchFile() = default;
+  virtual bool write(const std::uint8_t* data, std::size_t n) = 0;
+  /// Ends the writing; reading starts at the beginning.
+  virtual bool rewind() = 0;
+  /// @return : bytes read into `buf`, fewer than `n` only at the end or on a failure.
+  virtual std::size_t read(std::uint8_t* buf, std::size_t n) = 0;
+};
+
 /// Files, clock, environment and program start, as the run sees them.
 class System {
  public:
   virtual ~System() = default;
   virtual Console& console() = 0;
   virtual Allocator& allocator() = 0;
-  /// @return : the open deck, or nullptr when it cannot be opened for reading.
-  virtual std::unique_ptr<ByteSource> open_input(const std::string& name) = 0;
+  /// Opens the deck; "-" is standard input.
+  /// @return : the open deck, or nullptr when it cannot be opened for reading;
+  /// then `why` (when given) tells the reason, left empty when the file does not exist.
+  virtual std::unique_ptr<ByteSource> open_input(const std::string& name, std::string* why = nullptr) = 0;
+  /// @return : true when the names `a` and `b` reach the same file (writing
+  /// one would replace the other).
+  virtual bool same_file(const std::string& a, const std::string& b) { return a == b; }
   /// @return : a sink that will become `name`, or nullptr when it cannot be created.
   virtual std::unique_ptr<ModelSink> open_output(const std::string& name) = 0;
+  /// @return : a scratch file in the folder of the file `beside`, or nullptr
+  /// when none can be had (the pass then does without).
+  virtual std::unique_ptr<ScratchFile> open_scratch(const std::string& beside) {
+    (void)beside;
+    return nullptr;
+  }
   /// Calendar time in whole seconds.
   virtual std::int32_t now() = 0;
   /// @return : false when the variable is not set.

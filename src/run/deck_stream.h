@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "driver/services.h"
+#include "run/services.h"
 
 namespace pngen {
 

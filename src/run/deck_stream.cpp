@@ -1,4 +1,4 @@
-#include "cards/deck.h"
+#include "run/deck_stream.h"
 
 #include <algorithm>
 #include <cstring>

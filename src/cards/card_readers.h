@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "driver/run.h"
+#include "run/run.h"
 
 namespace pngen {
 

@@ -1,4 +1,4 @@
-#include "driver/misc.h"
+#include "run/console.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "cards/forstuff.h"
+#include "cards/card_readers.h"
 #include "support/harness.h"
 
 using namespace pngen;

@@ -1,5 +1,5 @@
 // The work buffer, found by trial requests as a 16-bit program had to.
-#include "driver/misc.h"
+#include "run/console.h"
 
 namespace pngen {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/run.h"
+#include "run/run.h"
 
 namespace pngen {
 
