@@ -1,5 +1,6 @@
 // The element group pass: control cards, the element type table and the
 // group header values.
+#include "cards/card_place.h"
 #include "cards/card_readers.h"
 #include "run/console.h"
 #include "passes/groups.h"
@@ -121,27 +122,29 @@ namespace {
 void check_counts(Run& run, const GroupPlan& g) {
   const auto& np = run.elfr.l.npar;
   const std::int32_t type = np[0];
-  auto need = [&](const char* name, std::int32_t v) {
-    if (v < 0) input_error(run, "Negative count (%s = %ld)", name, static_cast<long>(v));
+  auto need = [&](const char* name, std::size_t k) {
+    const std::int32_t v = np[k];
+    if (v < 0) input_error_at(run, k, "Negative count (%s = %ld)", name, static_cast<long>(v));
   };
-  if (type != 8) need("nele", np[1]);
+  const std::size_t nmat_at = type == 2 || type == 12 ? 4 : 2;
+  if (type != 8) need("nele", 1);
   switch (type) {
     case 1: case 2: case 3: case 4: case 5: case 6: case 9: case 12: case 14: case 15: case 16:
     case 38: case 39: case 40: case 48: case 49: case 50:
-      need("nmat", g.nmat_card);
+      need("nmat", nmat_at);
       // The material count is 16-bit in both variants; a wrapped count would
       // read the following cards as the wrong cards.
       if (g.nmat_card > 32767)
-        input_error(run, "Number of materials (nmat = %ld) exceeds 32767", static_cast<long>(g.nmat_card));
+        input_error_at(run, nmat_at, "Number of materials (nmat = %ld) exceeds 32767", static_cast<long>(g.nmat_card));
       break;
     default: break;
   }
   switch (type) {
-    case 2: need("npar[2]", np[2]), need("npar[3]", np[3]), need("npar[5]", np[5]); break;
-    case 5: case 9: case 15: case 16: need("npar[3]", np[3]); break;
-    case 12: need("npar[2]", np[2]), need("npar[4]", np[4]); break;
-    case 38: case 48: need("npar[4]", np[4]), need("npar[9]", np[9]); break;
-    case 39: case 49: need("npar[4]", np[4]); break;
+    case 2: need("npar[2]", 2), need("npar[3]", 3), need("npar[5]", 5); break;
+    case 5: case 9: case 15: case 16: need("npar[3]", 3); break;
+    case 12: need("npar[2]", 2), need("npar[4]", 4); break;
+    case 38: case 48: need("npar[4]", 4), need("npar[9]", 9); break;
+    case 39: case 49: need("npar[4]", 4); break;
     default: break;
   }
 }
@@ -154,15 +157,16 @@ void dogroups(Run& run) {
   LONG_MAIN_HDR& mh = run.mhdr.l;
   for (std::int32_t i = 0; i < mh.ngroups; ++i) {
     auto& npar = run.elfr.l.npar;
-    reading(run, "element group control card");
+    start_section(run);
+    set_group(run, i + 1, nullptr);
     if (run.in_long) {
       char nparline[81];
-      read_free_card(run, nparline);
       npar.fill(0);
-      FreeScan sc(nparline);
+      read_free_card(run, kControlFree, nparline);
+      FreeScan sc(run, nparline);
       for (auto& v : npar) sc.ld(v);
     } else {
-      for_fscanf(run, "*18I5", std::span<std::int32_t>(npar));
+      for_fscanf(run, kControlCard, std::span<std::int32_t>(npar));
     }
     run.telf.l.npar = npar;
 
@@ -174,8 +178,15 @@ void dogroups(Run& run) {
     say(run, "   Element type       = %5ld (%s)\n   Number of elements = %5ld\n", static_cast<long>(type), g.name,
         static_cast<long>(g.hdr.nele));
     bool error = !g.known;
+    if (error) {
+      const bool sub = type == 4 || type == 40 || type == 50;
+      point_value(run, sub ? 4 : 0, sub ? ": not a sub-type of this element type" : ": not an element type code");
+    }
+    if (g.known) set_group(run, i + 1, g.name);
     if (!run.out_long && g.hdr.nele > 65535) {
       say(run, "\nNumber of elements %d inconsistent with short file format\n\n", static_cast<int>(g.hdr.nele));
+      short_limit_hint(run, "elements in a group", 65535);
+      point_value(run, 1);
       error = true;
     }
     if (error) quit(run, 2);
@@ -187,6 +198,7 @@ void dogroups(Run& run) {
     doprop(run, run.ghdr.l.nele, g.n1);
     say(run, "\n");
   }
+  set_group(run, 0, nullptr);
 
   const std::int32_t n = mh.ngroups;
   auto g = [&](int t) { return static_cast<std::int32_t>(grarr[t]); };

@@ -2,6 +2,7 @@
 // the property array headers and the material records.
 #include <cmath>
 
+#include "cards/card_place.h"
 #include "passes/typecards.h"
 
 namespace pngen {
@@ -11,6 +12,8 @@ namespace {
 /// A count that a SHORT file cannot hold; only a large work buffer meets one.
 void short_limit(Run& run, const char* what, std::int64_t n) {
   say(run, "\nNumber of %s %lld inconsistent with short file format\n\n", what, static_cast<long long>(n));
+  short_limit_hint(run, what, 65535);
+  point(run, "");
   quit(run, 2);
 }
 
