@@ -1,14 +1,18 @@
 // info, dump, check, diff and vtk over a model file held in memory.
 #include "pnmodel/commands.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <sstream>
 
+#include "model/element_types.h"
+#include "model/file_name.h"
 #include "pnmodel/model_file.h"
 
 namespace pngen::inspect {
@@ -110,12 +114,6 @@ std::string dump_line(const RecordRef& r, std::string_view file, bool json) {
   return s;
 }
 
-const char* extension(std::int32_t ndyn) {
-  if (ndyn == 10 || ndyn == 11) return ".qtt";
-  if (ndyn == 40 || ndyn == 41) return ".qet";
-  return ".qst";
-}
-
 struct Collected {
   Model model;
   std::vector<RecordRef> records;
@@ -142,7 +140,7 @@ int info(std::string_view file, const std::string& name, std::ostream& out) {
   const LONG_MAIN_HDR& h = m.hdr;
   out << "variant     " << (m.is_long ? "LONG" : "SHORT") << " (len " << h.len << ", version " << h.version << ")\n";
   out << "title       " << m.title << "\n";
-  out << "analysis    ndyn " << h.ndyn << ", extension " << extension(h.ndyn) << "\n";
+  out << "analysis    ndyn " << h.ndyn << ", extension " << model_extension(h.ndyn) << "\n";
   out << "nodes       " << h.nnodes << ", special-node records " << h.nsnodes << "\n";
   out << "groups      " << h.ngroups << "\n";
   for (std::size_t g = 0; g < m.groups.size(); ++g) {
@@ -249,44 +247,16 @@ int vtk(std::string_view file, std::ostream& vtu, std::ostream& err) {
   for (std::size_t g = 0; g < m.groups.size(); ++g) {
     const GroupInfo& gi = m.groups[g];
     const std::int32_t t = gi.hdr.type;
+    const ElementType* row = element_type(t);
     const auto elems = group_elements(m, gi, file);
     for (std::size_t e = 0; e < elems.size(); ++e) {
       const auto& n = elems[e].nodes;
-      std::vector<std::int64_t> cell;
-      int vt = 0;
-      switch (t) {
-        case 1: case 2: case 13: case 14:
-          cell = {n[0], n[1]};
-          vt = 3;
-          break;
-        case 3: case 4: case 6: case 15: case 16: case 40: case 50:
-          if (n[3] == n[2]) {
-            cell = {n[0], n[1], n[2]};
-            vt = 5;
-          } else {
-            cell = {n[0], n[1], n[2], n[3]};
-            vt = 9;
-          }
-          break;
-        case 5: case 39: case 49:  // nodes 1-4 round one face, 5-8 round the opposite one: VTK's order
-          cell.assign(n.begin(), n.begin() + 8);
-          vt = 12;
-          break;
-        case 9: case 38: case 48: {
-          // Four corners, then the mid-edge nodes of edges 1-2, 2-3, 3-1, 1-4, 2-4, 3-4: the order
-          // of VTK's quadratic tetrahedron. Six zero mid-edge nodes make a linear tetrahedron.
-          bool linear = true;
-          for (std::size_t i = 4; i < 10; ++i) linear = linear && n[i] == 0;
-          cell.assign(n.begin(), n.begin() + (linear ? 4 : 10));
-          vt = linear ? 10 : 24;
-          break;
-        }
-        case 7: case 35: case 45:  // boundary elements: the node they support
-          cell = {n[0]};
-          vt = 1;
-          break;
-        default: break;
-      }
+      // The cell of the type's shape (model/element_types.h): degenerate quads
+      // as triangles, 10-node tetrahedra without mid-edge nodes as 4-node ones.
+      std::array<std::int64_t, 10> nodes{};
+      std::size_t ncell = 0;
+      const int vt = row ? static_cast<int>(element_cell(*row, n, nodes, ncell)) : 0;
+      const std::span<const std::int64_t> cell(nodes.data(), ncell);
       if (vt == 0) continue;
       bool ok = true;
       for (std::int64_t v : cell)
@@ -333,7 +303,7 @@ int vtk(std::string_view file, std::ostream& vtu, std::ostream& err) {
   std::vector<float> pts, temp;
   std::vector<int> bc;
   for (std::int64_t i = 0; i < nn; ++i) {
-    const fnodest r = decode<fnodest>(bytes + m.nodes_offset + static_cast<std::size_t>(i) * 18);
+    const fnodest r = decode<fnodest>(bytes + m.nodes_offset + static_cast<std::size_t>(i) * wire_size<fnodest>());
     pts.insert(pts.end(), {r.ptt.x, r.ptt.y, r.ptt.z});
     bc.push_back(r.bc);
     temp.push_back(r.temp);
