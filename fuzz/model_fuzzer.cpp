@@ -12,7 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pngen::inspect::info(file, "f", out);
   pngen::inspect::check(file, "f", out);
   pngen::inspect::dump(file, size % 2 == 1, out, err);
-  pngen::inspect::vtk(file, out, err);
+  pngen::inspect::VtkOptions opt;
+  opt.ascii = size % 3 == 1;
+  opt.compress = size % 3 == 2;
+  pngen::inspect::vtk(file, opt, out, err);
   pngen::inspect::diff(file, file.substr(0, size / 2), out);
   return 0;
 }

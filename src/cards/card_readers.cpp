@@ -270,8 +270,8 @@ void find_number(Run& run, bool real) {
 
 void for_newline(Run& run) {
   bool hit_end = false;
-  run.fpin->gets(run.for_line, kCardBytes, hit_end);
-  if (hit_end) {
+  // A last line without a line end is a card, as for the column-bound reader.
+  if (run.fpin->gets(run.for_line, kCardBytes, hit_end) == 0 && hit_end) {
     run.for_line[0] = '\0';
     run.for_ptr = 0;
     for_err(run, 1);

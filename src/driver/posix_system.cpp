@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -32,8 +35,9 @@ void StdConsole::color(int fg, int bg) {
 
 bool StdConsole::read_line(std::string& line) {
   line.clear();
-  int c;
-  while ((c = std::getc(stdin)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+  int c = 0;
+  while (line.size() < kMaxLine && (c = std::getc(stdin)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+  if (line.size() >= kMaxLine) return true;  // cut: the caller refuses it
   if (c == EOF && line.empty()) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
@@ -51,9 +55,12 @@ void HeapAllocator::release(std::uint8_t* block) { delete[] block; }
 
 namespace {
 
+std::string reason(int err) { return err == ENOENT ? std::string() : std::string(std::strerror(err)); }
+
+/// A deck that can be repositioned; `base` is where its first byte stands.
 class FdSource : public ByteSource {
  public:
-  explicit FdSource(int fd) : fd_(fd) {}
+  FdSource(int fd, off_t base) : fd_(fd), base_(base) {}
   ~FdSource() override { ::close(fd_); }
   std::size_t read(std::uint8_t* buf, std::size_t n) override {
     for (;;) {
@@ -62,38 +69,197 @@ class FdSource : public ByteSource {
       if (errno != EINTR) return 0;
     }
   }
-  bool seek(std::uint64_t pos) override { return ::lseek(fd_, static_cast<off_t>(pos), SEEK_SET) >= 0; }
+  bool seek(std::uint64_t pos) override { return ::lseek(fd_, base_ + static_cast<off_t>(pos), SEEK_SET) >= 0; }
 
  private:
   int fd_;
+  off_t base_;
 };
 
-/// A name "DIR.BASE.XXXXXXXX.tmp" beside the model file, new on every call.
-std::string temporary_name(const std::string& name, std::random_device& rd) {
+/// A deck that cannot be repositioned (a pipe, a FIFO, a terminal): every
+/// byte read from it is kept, in memory up to a bound and then in an unnamed
+/// temporary file, so that the deck can be read again from any position.
+class SpoolSource : public ByteSource {
+ public:
+  explicit SpoolSource(int fd) : fd_(fd) {}
+  ~SpoolSource() override {
+    ::close(fd_);
+    if (file_) std::fclose(file_);
+  }
+  std::size_t read(std::uint8_t* buf, std::size_t n) override {
+    if (pos_ == size_ && !more(n)) return 0;
+    std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - pos_));
+    if (!file_) {
+      std::memcpy(buf, mem_.data() + pos_, k);
+    } else {
+      ssize_t got = ::pread(fileno(file_), buf, k, static_cast<off_t>(pos_));
+      if (got <= 0) return 0;
+      k = static_cast<std::size_t>(got);
+    }
+    pos_ += k;
+    return k;
+  }
+  bool seek(std::uint64_t pos) override {
+    while (size_ < pos)
+      if (!more(kChunk)) return false;
+    pos_ = pos;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 16;
+  /// Bytes kept in memory before the spool moves to a file.
+  static constexpr std::size_t kMemoryBound = std::size_t{8} << 20;
+
+  /// Reads up to `n` more bytes of the deck onto the end of the spool.
+  /// @return : false at the end of the deck or on an error.
+  bool more(std::size_t n) {
+    n = std::min(n, kChunk);
+    std::uint8_t chunk[kChunk];
+    ssize_t got;
+    do got = ::read(fd_, chunk, n);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) return false;
+    const auto k = static_cast<std::size_t>(got);
+    if (!file_ && mem_.size() + k > kMemoryBound) {
+      file_ = std::tmpfile();
+      if (!file_ || !put(mem_.data(), mem_.size(), 0)) return false;
+      std::vector<std::uint8_t>().swap(mem_);
+    }
+    if (file_) {
+      if (!put(chunk, k, size_)) return false;
+    } else {
+      mem_.insert(mem_.end(), chunk, chunk + k);
+    }
+    size_ += k;
+    return true;
+  }
+  bool put(const std::uint8_t* p, std::size_t n, std::uint64_t at) {
+    while (n > 0) {
+      ssize_t w = ::pwrite(fileno(file_), p, n, static_cast<off_t>(at));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      p += w, at += static_cast<std::uint64_t>(w), n -= static_cast<std::size_t>(w);
+    }
+    return true;
+  }
+
+  int fd_;
+  std::vector<std::uint8_t> mem_;
+  std::FILE* file_ = nullptr;
+  std::uint64_t size_ = 0, pos_ = 0;
+};
+
+// ---- the named temporary file and the signals that end a run -----------------
+
+/// The one process-wide variable of the program. A model file that cannot be
+/// written unnamed has a temporary name while it is written; a signal handler
+/// can reach nothing but a static object, and it must remove that file when
+/// SIGINT, SIGTERM or SIGHUP ends the run. The path is stored before the file
+/// is made, so the handler only unlinks (async-signal-safe).
+struct PendingTemporary {
+  char path[PATH_MAX];
+  volatile std::sig_atomic_t armed;
+};
+PendingTemporary g_pending{};
+
+extern "C" void remove_pending_temporary(int sig) {
+  if (g_pending.armed) ::unlink(g_pending.path);
+  // SA_RESETHAND has restored the default action: the raised signal ends the
+  // process with the usual status once the handler returns.
+  ::raise(sig);
+}
+
+/// Installs the handler once, for each of the signals not ignored by whoever
+/// started the program (a job started with "&" or nohup keeps ignoring them).
+void guard_signals() {
+  static const bool installed = [] {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction old{};
+      if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+      struct sigaction sa{};
+      sa.sa_handler = remove_pending_temporary;
+      sa.sa_flags = SA_RESETHAND;
+      sigemptyset(&sa.sa_mask);
+      ::sigaction(sig, &sa, nullptr);
+    }
+    return true;
+  }();
+  (void)installed;
+}
+
+/// Records `path` for the handler; false when it does not fit.
+bool arm(const std::string& path) {
+  if (path.size() >= sizeof g_pending.path) return false;
+  guard_signals();
+  g_pending.armed = 0;
+  std::memcpy(g_pending.path, path.c_str(), path.size() + 1);
+  g_pending.armed = 1;
+  return true;
+}
+void disarm() { g_pending.armed = 0; }
+
+/// Splits a path into its directory ("" or ending in "/") and last name.
+std::pair<std::string, std::string> split_path(const std::string& name) {
   std::size_t slash = name.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : name.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(rd()));
-  return dir + "." + base + "." + suffix + ".tmp";
+  if (slash == std::string::npos) return {std::string(), name};
+  return {name.substr(0, slash + 1), name.substr(slash + 1)};
+}
+
+/// A temporary name beside `base` in `dir`, new on every call:
+/// ".BASE.XXXXXXXX.tmp" where that fits the system's limits, else a name
+/// no longer than BASE itself, which fits wherever BASE does.
+std::string temporary_name(const std::string& dir, const std::string& base, std::random_device& rd) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08x%04x", static_cast<unsigned>(rd()), static_cast<unsigned>(rd() & 0xffff));
+  long name_max = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+  if (name_max <= 0) name_max = NAME_MAX;
+  std::string t = "." + base + "." + std::string(hex, 8) + ".tmp";
+  if (t.size() <= static_cast<std::size_t>(name_max) && dir.size() + t.size() < PATH_MAX) return dir + t;
+  std::size_t len = std::min<std::size_t>(base.size(), 13);
+  if (len < 2) return dir + std::string(hex, 1);
+  return dir + "." + std::string(hex, len - 1);
+}
+
+/// Follows symbolic links from `name` to the file they lead to, which need
+/// not exist yet. @return : false for a loop or a name too long.
+bool follow_links(std::string& name) {
+  for (int hops = 0; hops < 40; ++hops) {
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(name.c_str(), target, sizeof target);
+    if (n < 0) return errno == EINVAL || errno == ENOENT;  // not a link, or nothing there
+    if (static_cast<std::size_t>(n) >= sizeof target) return false;
+    std::string t(target, static_cast<std::size_t>(n));
+    name = t[0] == '/' ? t : split_path(name).first + t;
+    if (name.size() >= PATH_MAX) return false;
+  }
+  errno = ELOOP;
+  return false;
 }
 
 /// The model file while it is written: an unnamed file in the model's
 /// directory where the system has them (so that an interrupted run leaves
-/// nothing), else a temporary name; renamed over the model's name on commit.
+/// nothing), else a temporary name that a signal handler removes; renamed
+/// over the model's name on commit. When the model's name is a device or a
+/// FIFO, the file is an unnamed one in the temporary folder, copied into
+/// the device on commit.
 class FileSink : public ModelSink {
  public:
-  FileSink(int fd, std::string tmp, std::string name) : fd_(fd), tmp_(std::move(tmp)), name_(std::move(name)) {
+  FileSink(int fd, std::string tmp, std::string name, bool copy)
+      : fd_(fd), tmp_(std::move(tmp)), name_(std::move(name)), copy_(copy) {
     buf_.reserve(kBuf);
   }
   ~FileSink() override {
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_ && !tmp_.empty()) ::unlink(tmp_.c_str());
+    if (!committed_ && !tmp_.empty()) {
+      ::unlink(tmp_.c_str());
+      disarm();
+    }
   }
   bool write(const std::uint8_t* data, std::size_t n) override {
     if (failed_) return false;
     if (buf_.size() + n > kBuf && !drain()) return false;
-    if (n >= kBuf) return put(data, n);
+    if (n >= kBuf) return put(fd_, data, n);
     buf_.insert(buf_.end(), data, data + n);
     return true;
   }
@@ -104,12 +270,14 @@ class FileSink : public ModelSink {
   }
   bool commit() override {
     if (failed_ || !drain()) return false;
+    if (copy_) return copy_out() || fail();
     if (tmp_.empty() && !give_name()) return fail();
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return fail();
     if (::rename(tmp_.c_str(), name_.c_str()) != 0) return fail();
     committed_ = true;
+    disarm();
     return true;
   }
 
@@ -119,23 +287,40 @@ class FileSink : public ModelSink {
   bool give_name() {
     std::random_device rd;
     const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+    auto [dir, base] = split_path(name_);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string tmp = temporary_name(name_, rd);
+      std::string tmp = temporary_name(dir, base, rd);
+      if (!arm(tmp)) return false;
       if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         tmp_ = tmp;
         return true;
       }
+      disarm();
       if (errno != EEXIST) return false;
     }
     return false;
+  }
+  /// Copies the finished file into the device or FIFO of the model's name.
+  bool copy_out() {
+    int out = ::open(name_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (out < 0) return false;
+    bool ok = ::lseek(fd_, 0, SEEK_SET) == 0;
+    std::uint8_t chunk[kBuf];
+    for (ssize_t got; ok && (got = ::read(fd_, chunk, sizeof chunk)) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      ok = got > 0 && put(out, chunk, static_cast<std::size_t>(got));
+    }
+    ok = ::close(out) == 0 && ok;
+    committed_ = ok;
+    return ok;
   }
   bool fail() {
     failed_ = true;
     return false;
   }
-  bool put(const std::uint8_t* p, std::size_t n) {
+  bool put(int fd, const std::uint8_t* p, std::size_t n) {
     while (n > 0) {
-      ssize_t w = ::write(fd_, p, n);
+      ssize_t w = ::write(fd, p, n);
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) return fail();
       p += w;
@@ -144,46 +329,93 @@ class FileSink : public ModelSink {
     return true;
   }
   bool drain() {
-    bool ok = put(buf_.data(), buf_.size());
+    bool ok = put(fd_, buf_.data(), buf_.size());
     buf_.clear();
     return ok;
   }
   int fd_;
   std::string tmp_, name_;
+  bool copy_;
   std::vector<std::uint8_t> buf_;
   bool failed_ = false, committed_ = false;
 };
 
-}  // namespace
-
-std::unique_ptr<ByteSource> open_deck_file(const std::string& name) {
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  return std::make_unique<FdSource>(fd);
+/// An unnamed file in `dir` that can be named later through /proc, or -1.
+int unnamed_file(const std::string& dir) {
+#ifdef O_TMPFILE
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd >= 0 && ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) == 0) return fd;
+  if (fd >= 0) ::close(fd);
+#else
+  (void)dir;
+#endif
+  return -1;
 }
 
-std::unique_ptr<ModelSink> open_model_file(const std::string& name) {
-  std::size_t slash = name.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-#ifdef O_TMPFILE
-  {
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    // The unnamed file is named at the end through /proc; without /proc, use a name from the start.
-    if (fd >= 0 && ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) == 0)
-      return std::make_unique<FileSink>(fd, std::string(), name);
+}  // namespace
+
+std::unique_ptr<ByteSource> open_deck_file(const std::string& name, std::string* why) {
+  int fd = name == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  int err = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (err != 0) {
     if (fd >= 0) ::close(fd);
+    if (why) *why = reason(err);
+    return nullptr;
   }
-#endif
+  off_t base = ::lseek(fd, 0, SEEK_CUR);
+  if (base < 0 || !S_ISREG(st.st_mode)) return std::make_unique<SpoolSource>(fd);
+  return std::make_unique<FdSource>(fd, base);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return false;
+}
+
+std::unique_ptr<ModelSink> open_model_file(const std::string& name, bool unnamed) {
+  // An older model keeps what its owner set: it is written through its
+  // symbolic links, keeps its mode, and is refused when it is not writable.
+  std::string target = name;
+  if (!follow_links(target)) return nullptr;
+  struct stat st;
+  const bool older = ::stat(target.c_str(), &st) == 0;
+  if (older) {
+    if (S_ISDIR(st.st_mode)) return nullptr;
+    int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (probe < 0) return nullptr;
+    ::close(probe);
+    if (!S_ISREG(st.st_mode)) {
+      std::FILE* f = std::tmpfile();
+      if (!f) return nullptr;
+      int fd = ::fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
+      std::fclose(f);
+      if (fd < 0) return nullptr;
+      return std::make_unique<FileSink>(fd, std::string(), target, true);
+    }
+  }
+  auto [dir, base] = split_path(target);
+  auto keep_mode = [&](int fd) {
+    if (older) ::fchmod(fd, st.st_mode & 07777);
+  };
+  if (unnamed) {
+    if (int fd = unnamed_file(dir); fd >= 0) {
+      keep_mode(fd);
+      return std::make_unique<FileSink>(fd, std::string(), target, false);
+    }
+  }
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string tmp = temporary_name(name, rd);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return std::make_unique<FileSink>(fd, tmp, name);
+    std::string tmp = temporary_name(dir, base, rd);
+    if (!arm(tmp)) return nullptr;
+    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      keep_mode(fd);
+      return std::make_unique<FileSink>(fd, tmp, target, false);
+    }
+    disarm();
     if (errno != EEXIST) return nullptr;
   }
   return nullptr;

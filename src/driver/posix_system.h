@@ -28,17 +28,29 @@ class HeapAllocator : public Allocator {
   void release(std::uint8_t* block) override;
 };
 
-/// Opens a model file under a temporary name beside `name`, renamed over
-/// `name` on commit.
-std::unique_ptr<ModelSink> open_model_file(const std::string& name);
-std::unique_ptr<ByteSource> open_deck_file(const std::string& name);
+/// Opens the model file `name`, written beside it (beside the target of a
+/// symbolic link) and put in its place on commit. `unnamed` false makes it
+/// use a temporary name from the start, as on systems without unnamed files.
+/// @return : nullptr where the file cannot be created, or an older file of
+/// that name could not be opened for writing.
+std::unique_ptr<ModelSink> open_model_file(const std::string& name, bool unnamed = true);
+/// Opens a deck; "-" is standard input. A deck that cannot be repositioned is spooled.
+std::unique_ptr<ByteSource> open_deck_file(const std::string& name, std::string* why = nullptr);
+/// True when both names exist and are one file.
+bool same_file(const std::string& a, const std::string& b);
 
 class PosixSystem : public System {
  public:
+  /// `unnamed_files` false: model files are written under a temporary name,
+  /// as on a system without unnamed files or without /proc.
+  explicit PosixSystem(bool unnamed_files = true) : unnamed_(unnamed_files) {}
   Console& console() override { return console_; }
   Allocator& allocator() override { return alloc_; }
-  std::unique_ptr<ByteSource> open_input(const std::string& name) override { return open_deck_file(name); }
-  std::unique_ptr<ModelSink> open_output(const std::string& name) override { return open_model_file(name); }
+  std::unique_ptr<ByteSource> open_input(const std::string& name, std::string* why = nullptr) override {
+    return open_deck_file(name, why);
+  }
+  std::unique_ptr<ModelSink> open_output(const std::string& name) override { return open_model_file(name, unnamed_); }
+  bool same_file(const std::string& a, const std::string& b) override { return pngen::same_file(a, b); }
   std::int32_t now() override;
   bool getenv(const char* name, std::string& value) override;
   void exec(const std::string& file, const std::vector<std::string>& argv) override;
@@ -46,6 +58,7 @@ class PosixSystem : public System {
  private:
   StdConsole console_;
   HeapAllocator alloc_;
+  bool unnamed_;
 };
 
 }  // namespace pngen

@@ -18,15 +18,17 @@ std::int16_t keycmp(const char* s, const char* t) {
 namespace {
 
 const char* const kUsage =
-    "Usage: pngen [switches] DECK\n"
+    "Usage: pngen [switches] [DECK]\n"
     "\n"
     "Converts the finite-element input deck DECK into the binary model file\n"
-    "read by the Panorel viewer and post-processor.\n"
+    "read by the Panorel viewer and post-processor. DECK - reads standard input.\n"
     "\n"
     "Switches (case-insensitive; the last of /l and /s wins):\n"
     "  /s, -s   write the SHORT (16-bit) model file (the default)\n"
     "  /l, -l   write the LONG (32-bit) model file; a free-format deck is always LONG\n"
     "  /c, -c   start the next stage (xnexth.exe, else xnext.exe) when done\n"
+    "  -o FILE, --output=FILE\n"
+    "           write the model file as FILE instead of the name made from DECK\n"
     "  --memory=SIZE  use a work buffer of SIZE bytes (K, M or G suffix allowed, at\n"
     "             least 64000) instead of the standard 64000; for decks that end in\n"
     "             \"Problem size is too big to fit in memory\" (many nodal loads,\n"
@@ -36,14 +38,17 @@ const char* const kUsage =
     "             what it was read as, each column-bound field's columns, text and\n"
     "             value, why the deck is free-format, and every value a SHORT file\n"
     "             cannot hold with what it is stored as\n"
-    "  --help     show this text\n"
+    "  -h, --help show this text\n"
     "  --version  show the version\n"
+    "  --         the next argument is the deck, even when it looks like a switch\n"
     "\n"
     "The model file is written beside the deck, named after it: the extension of\n"
     "the deck's name (from its first \".\") becomes .qtt when the analysis code\n"
     "NDYN is 10 or 11, .qet when it is 40 or 41, and .qst otherwise\n"
     "(runs/beam.dat gives runs/beam.qst). Without DECK the name is asked for.\n"
-    "Exit status: 0 after a normal run or an empty answer, 1 after an error.\n";
+    "A model that would replace its own deck is refused.\n"
+    "Exit status: 0 after a normal run or an empty answer, 1 after an error.\n"
+    "See pngen(1).\n";
 
 /// An argument that names a path ("/scratch/run1/deck.dat") is never a switch.
 bool is_path(const std::string& a) { return a.size() > 1 && a[0] == '/' && a.find('/', 1) != std::string::npos; }
@@ -75,22 +80,16 @@ bool parse_size(const std::string& text, std::uint32_t& bytes) {
   return true;
 }
 
-void drive(Run& run, const std::vector<std::string>& args) {
+void drive(Run& run, const std::vector<std::string>& args, std::optional<std::string> input) {
   banner(run, version, cdate);
   run.membuf = getmem(run, &run.memsize);
   showmem(run, static_cast<std::int32_t>(run.memsize));
 
-  std::optional<std::string> input;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (is_switch(a, "/l", "-l"))
+    if (is_switch(args[i], "/l", "-l"))
       run.out_long = 1;
-    else if (is_switch(a, "/s", "-s"))
+    else if (is_switch(args[i], "/s", "-s"))
       run.out_long = 0;
-    else if (is_switch(a, "/c", "-c"))
-      continue;
-    else if (!input)
-      input = a;
   }
 
   dopnhdr(run, input);
@@ -117,49 +116,87 @@ void drive(Run& run, const std::vector<std::string>& args) {
   quit(run, 0);
 }
 
+/// What the command line asks for, once checked.
+struct Command {
+  std::vector<std::string> switches;  ///< the program's name, then the variant and chain switches
+  std::optional<std::string> input, output;
+  std::string memory;
+  bool memory_given = false, explain = false, help = false, version = false;
+};
+
+/// Sorts the arguments; an unknown option or a second deck is an error.
+/// @return : the message of the error, empty when there is none.
+std::string parse_command(const std::vector<std::string>& args, Command& c) {
+  bool options = true;  // until "--"
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (i == 0) {
+      c.switches.push_back(a);
+    } else if (options && a == "--") {
+      options = false;
+    } else if (options && a == "--explain") {
+      c.explain = true;
+    } else if (options && a.rfind("--memory=", 0) == 0) {
+      c.memory = a.substr(9);
+      c.memory_given = true;
+    } else if (options && (a == "--help" || a == "-h")) {
+      c.help = true;
+    } else if (options && a == "--version") {
+      c.version = true;
+    } else if (options && (a == "-o" || a == "--output" || a.rfind("--output=", 0) == 0)) {
+      if (a.size() > 8) {
+        c.output = a.substr(9);
+      } else if (i + 1 < args.size()) {
+        c.output = args[++i];
+      } else {
+        return "option " + a + " needs a file name";
+      }
+      if (c.output->empty()) return "option --output needs a file name";
+    } else if (options && a.size() > 2 && a.rfind("--", 0) == 0) {
+      return "unknown option " + a;
+    } else if (options && (is_switch(a, "/l", "-l") || is_switch(a, "/s", "-s") || is_switch(a, "/c", "-c"))) {
+      c.switches.push_back(a);
+    } else if (!c.input) {
+      c.input = a;
+    } else {
+      return "one deck at a time: " + *c.input + " is the deck, " + a + " is extra";
+    }
+  }
+  if (c.input && *c.input == "-" && !c.output) return "a deck read from standard input needs --output=FILE";
+  return {};
+}
+
 }  // namespace
 
 int run_program(const std::vector<std::string>& all_args, System& sys) {
-  // Long options are taken out first; every other argument keeps its meaning.
-  std::vector<std::string> args;
-  std::string memory;
-  bool memory_given = sys.getenv("PNGEN_MEMORY", memory);
-  bool explain = false;
-  for (const auto& a : all_args) {
-    if (args.empty()) {
-      args.push_back(a);
-    } else if (a == "--explain") {
-      explain = true;
-    } else if (a.rfind("--memory=", 0) == 0) {
-      memory = a.substr(9);
-      memory_given = true;
-    } else {
-      args.push_back(a);
-    }
+  Command cmd;
+  cmd.memory_given = sys.getenv("PNGEN_MEMORY", cmd.memory);
+  if (std::string error = parse_command(all_args, cmd); !error.empty()) {
+    sys.console().hint("pngen: " + error + "\n");
+    return 1;
+  }
+  if (cmd.help) {
+    sys.console().write(kUsage);
+    sys.console().flush();
+    return 0;
+  }
+  if (cmd.version) {
+    sys.console().write(std::string(version) + "\n");
+    sys.console().flush();
+    return 0;
   }
   std::uint32_t first_request = kFirstRequestBytes;
-  if (memory_given && !parse_size(memory, first_request)) {
-    sys.console().hint("pngen: bad work buffer size '" + memory +
+  if (cmd.memory_given && !parse_size(cmd.memory, first_request)) {
+    sys.console().hint("pngen: bad work buffer size '" + cmd.memory +
                        "': give bytes, or a number with K, M or G, from 64000 to 1G\n");
     return 1;
   }
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--help") {
-      sys.console().write(kUsage);
-      sys.console().flush();
-      return 0;
-    }
-    if (args[i] == "--version") {
-      sys.console().write(std::string(version) + "\n");
-      sys.console().flush();
-      return 0;
-    }
-  }
   Run run(sys);
   run.first_request = first_request;
-  run.explain = explain;
+  run.explain = cmd.explain;
+  run.output = cmd.output;
   try {
-    drive(run, args);
+    drive(run, cmd.switches, cmd.input);
   } catch (const RunEnd& e) {
     run.sys.console().flush();
     return e.status;

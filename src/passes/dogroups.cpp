@@ -14,6 +14,7 @@ GroupPlan plan_group(const std::array<std::int32_t, 18>& npar, bool out_long) {
   h.nele = npar[1];
   h.fixlen = static_cast<std::int32_t>(variant_size<ELFACTOR_pair>(out_long));
   g.nmat = static_cast<std::int16_t>(npar[2]);
+  g.nmat_card = npar[2];
   const ElementType* t = element_type(npar[0]);
   std::int64_t fixed = 0, n1 = 0, n2 = 0;
   if (t) {
@@ -25,7 +26,10 @@ GroupPlan plan_group(const std::array<std::int32_t, 18>& npar, bool out_long) {
     h.narray = t->narray;
     h.proplen = static_cast<std::int32_t>(element_record_size(t->element, out_long));
     h.numnode = t->numnode;
-    if (t->materials == MaterialsFrom::Npar4) g.nmat = static_cast<std::int16_t>(npar[4]);
+    if (t->materials == MaterialsFrom::Npar4) {
+      g.nmat = static_cast<std::int16_t>(npar[4]);
+      g.nmat_card = npar[4];
+    }
     // The fixed part of propoff: the arrays of fixed-size items whose count
     // the control card gives. The beam's material records count npar[4]
     // whole here, as its table of sizes does. Products in 64 bits.
@@ -69,7 +73,13 @@ void check_counts(Run& run, const GroupPlan& g) {
   };
   // The 21-node brick reads no cards at all.
   if (g.type->code != 8) need("nele", np[1]);
-  if (g.type->materials != MaterialsFrom::None) need("nmat", g.nmat);
+  if (g.type->materials != MaterialsFrom::None) {
+    need("nmat", g.nmat_card);
+    // The material count is 16-bit in both variants; a wrapped count would
+    // read the following cards as the wrong cards.
+    if (g.nmat_card > 32767)
+      input_error(run, "Number of materials (nmat = %ld) exceeds 32767", static_cast<long>(g.nmat_card));
+  }
   static constexpr const char* kNames[] = {"npar[0]", "npar[1]", "npar[2]", "npar[3]", "npar[4]", "npar[5]",
                                            "npar[6]", "npar[7]", "npar[8]", "npar[9]"};
   for (std::int8_t k : g.type->loop_counts)

@@ -1,5 +1,6 @@
 #include "passes/run_header.h"
 
+#include <climits>
 #include <cstring>
 
 #include "cards/card_readers.h"
@@ -16,39 +17,58 @@ struct Master {
   double grav = 0;
 };
 
+/// The longest answer the prompt takes: a path the system accepts.
+constexpr std::size_t kMaxAnswer = Console::kMaxLine - 1;
+static_assert(Console::kMaxLine >= PATH_MAX);
+
+/// Asks for the deck's name at the console. End of input is a refusal like
+/// an empty answer, except after a deck that could not be opened: then a
+/// script is waiting for a model that will not come, and the run fails.
+std::string ask_deck_name(Run& run, bool after_failure) {
+  say(run, "** Please enter BRANNIC FEA input file name: ([CR] to quit) >> ");
+  run.sys.console().flush();
+  std::string line;
+  if (!run.sys.console().read_line(line)) {
+    if (after_failure) quit(run, 2);
+    line.clear();
+  }
+  if (line.size() > kMaxAnswer) {
+    say(run, "\a\a   Input file name longer than %zu characters\n", kMaxAnswer);
+    quit(run, 2);
+  }
+  return line;
+}
+
+/// Steps 1 to 3: the deck from the command line or the prompt, until one opens.
 void open_deck(Run& run, std::optional<std::string>& parm) {
+  bool failed = false;
   for (;;) {
     if (parm) {
       run.fname = *parm;
       parm.reset();
     } else {
-      say(run, "** Please enter BRANNIC FEA input file name: ([CR] to quit) >> ");
-      run.sys.console().flush();
-      std::string line;
-      if (!run.sys.console().read_line(line)) line.clear();
-      run.fname = line;
+      run.fname = ask_deck_name(run, failed);
     }
     if (run.fname.empty()) quit(run, 1);
-    if (auto src = run.sys.open_input(run.fname)) {
+    std::string why;
+    if (auto src = run.sys.open_input(run.fname, &why)) {
       run.fpin = std::make_unique<DeckReader>(std::move(src));
       run.deck_opened = true;
       return;
     }
-    say(run, "\a\a   Input file [%s] does not exist\n", run.fname.c_str());
+    if (why.empty())
+      say(run, "\a\a   Input file [%s] does not exist\n", run.fname.c_str());
+    else
+      say(run, "\a\a   Input file [%s] cannot be opened: %s\n", run.fname.c_str(), why.c_str());
+    failed = true;
+    // Standard input was to be the deck: no answer can come from it.
+    if (run.fname == "-") quit(run, 2);
   }
 }
 
-void negative_count(Run& run, const char* name, std::int32_t value) {
-  input_error(run, "Negative count (%s = %ld)", name, static_cast<long>(value));
-}
-
-}  // namespace
-
-void dopnhdr(Run& run, std::optional<std::string> parm) {
-  open_deck(run, parm);
-  savetime(run);
-
-  char title[73];
+/// Steps 5 and 6: a first look at the title and master control card decides
+/// between fixed columns and free format.
+void decide_format(Run& run, char (&title)[73]) {
   char master[81];
   reading(run, "title card (first look)");
   for_fscanf(run, "A72", Target::string(title));
@@ -62,15 +82,18 @@ void dopnhdr(Run& run, std::optional<std::string> parm) {
   } else {
     explain(run, "fixed columns: the master control card holds no comma");
   }
+}
 
+/// Steps 7 and 8: the title and the master control card, read for good.
+Master read_master(Run& run, char (&title)[73]) {
   if (!run.fpin->seek(0)) quit(run, 2);
   run.inpln = 0;
   reading(run, "title card");
   for_fscanf(run, "A72", Target::string(title));
   reading(run, "master control card");
-
   Master m;
   if (run.in_long) {
+    char master[81];
     read_free_card(run, master);
     FreeScan(master)
         .ld(m.numnp).ld(m.ngroup).ld(m.ll).ld(m.nf).ld(m.igeo).ld(m.ndyn).ld(m.modex).ld(m.nad).ld(m.keqb)
@@ -79,13 +102,28 @@ void dopnhdr(Run& run, std::optional<std::string> parm) {
     for_fscanf(run, "4I5 I3 I2 4I5 X2 3I1 4I5 F10", &m.numnp, &m.ngroup, &m.ll, &m.nf, &m.igeo, &m.ndyn, &m.modex,
                &m.nad, &m.keqb, &m.n10s, &m.idef, &m.igst, &m.iest, &m.iwt, &m.minb, &m.iplt, &m.nsrc, &m.grav);
   }
+  return m;
+}
 
-  if (m.numnp > 32767 && run.out_long == 0) {
-    say(run, "\nNumber of nodes %d inconsistent with short file format\n\n", static_cast<int>(m.numnp));
+/// Step 9: the counts a SHORT header holds in signed 16-bit fields.
+void check_short_limits(Run& run, const Master& m) {
+  if (run.out_long) return;
+  auto limit = [&](const char* what, std::int32_t n) {
+    if (n <= 32767) return;
+    say(run, "\nNumber of %s %d inconsistent with short file format\n\n", what, static_cast<int>(n));
     quit(run, 2);
-  }
-  if (m.grav <= 1.0e-10) m.grav = 386.4;
+  };
+  limit("nodes", m.numnp);
+  limit("element types", m.ngroup);
+  limit("load cases", m.ll);
+}
 
+void negative_count(Run& run, const char* name, std::int32_t value) {
+  input_error(run, "Negative count (%s = %ld)", name, static_cast<long>(value));
+}
+
+/// Step 11 and the checks of the counts the later passes loop over.
+void print_summary(Run& run, const Master& m) {
   say(run,
       "   Number of nodes (NUMNP)          = %5ld\n"
       "   Number of element types (NELTYP) = %5ld\n"
@@ -100,15 +138,26 @@ void dopnhdr(Run& run, std::optional<std::string> parm) {
   if (m.numnp < 0) negative_count(run, "NUMNP", m.numnp);
   if (m.ngroup < 0) negative_count(run, "NELTYP", m.ngroup);
   if (m.ll < 0) negative_count(run, "LL", m.ll);
+}
 
-  run.fname.replace(extension_start(run.fname), std::string::npos, model_extension(m.ndyn));
+/// Steps 12 and 13: the model file, named after the deck unless --output
+/// named it. A model that would be the deck itself is never opened.
+void open_model(Run& run, std::int32_t ndyn) {
+  const std::string deck = run.fname;
+  if (run.output)
+    run.fname = *run.output;
+  else
+    run.fname.replace(extension_start(run.fname), std::string::npos, model_extension(ndyn));
   say(run, "** Opening output file [%s] ...\n", run.fname.c_str());
-  run.fpout = run.sys.open_output(run.fname);
+  if (!run.sys.same_file(deck, run.fname)) run.fpout = run.sys.open_output(run.fname);
   if (!run.fpout) {
     say(run, "\a\a   Cannot open output file\n");
     quit(run, 2);
   }
+}
 
+/// Step 15: the provisional main header.
+void fill_header(Run& run, const Master& m, std::int32_t txtlen) {
   LONG_MAIN_HDR& h = run.mhdr.l;
   h = LONG_MAIN_HDR{};
   if (run.out_long) {
@@ -116,7 +165,6 @@ void dopnhdr(Run& run, std::optional<std::string> parm) {
   } else {
     h.len = 64, h.version = 20, h.ghlen = 16;
   }
-  std::int32_t txtlen = static_cast<std::int32_t>(std::strlen(title)) + 1;
   h.txtlen = txtlen;
   h.nsnodes = 0;
   h.nnodes = m.numnp;
@@ -146,8 +194,25 @@ void dopnhdr(Run& run, std::optional<std::string> parm) {
   h.lchoff = h.len + txtlen;
   h.runid = 0;
   h.ll = m.ll;
+}
 
-  put_variant(run, h);
+}  // namespace
+
+void dopnhdr(Run& run, std::optional<std::string> parm) {
+  open_deck(run, parm);
+  savetime(run);
+
+  char title[73];
+  decide_format(run, title);
+  Master m = read_master(run, title);
+  check_short_limits(run, m);
+  if (m.grav <= 1.0e-10) m.grav = 386.4;
+  print_summary(run, m);
+
+  const std::int32_t txtlen = static_cast<std::int32_t>(std::strlen(title)) + 1;
+  fill_header(run, m, txtlen);
+  open_model(run, m.ndyn);
+  put_variant(run, run.mhdr.l);
   put_bytes(run, reinterpret_cast<const std::uint8_t*>(title), static_cast<std::size_t>(txtlen));
 }
 

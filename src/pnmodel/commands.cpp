@@ -1,17 +1,12 @@
 // info, dump, check, diff and vtk over a model file held in memory.
 #include "pnmodel/commands.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <span>
 #include <sstream>
 
-#include "model/element_types.h"
 #include "model/file_name.h"
 #include "pnmodel/model_file.h"
 
@@ -128,10 +123,16 @@ bool same_bytes(std::string_view a, std::size_t ao, std::string_view b, std::siz
   return std::memcmp(a.data() + ao, b.data() + bo, n) == 0;
 }
 
+/// The record callback that only tells `passed` where the walk stands.
+RecordFn walk_hook(const PassedFn& passed) {
+  if (!passed) return {};
+  return [&passed](const RecordRef& r) { passed(r.offset); };
+}
+
 }  // namespace
 
-int info(std::string_view file, const std::string& name, std::ostream& out) {
-  const Model m = read_model(file);
+int info(std::string_view file, const std::string& name, std::ostream& out, const PassedFn& passed) {
+  const Model m = read_model(file, walk_hook(passed));
   out << "file        " << name << ", " << file.size() << " bytes\n";
   if (!m.has_header) {
     out << "structure   fault at " << describe(m.faults.front()) << "\n";
@@ -165,8 +166,11 @@ int info(std::string_view file, const std::string& name, std::ostream& out) {
   return m.complete ? 0 : 1;
 }
 
-int dump(std::string_view file, bool json, std::ostream& out, std::ostream& err) {
-  const Model m = read_model(file, [&](const RecordRef& r) { out << dump_line(r, file, json) << "\n"; });
+int dump(std::string_view file, bool json, std::ostream& out, std::ostream& err, const PassedFn& passed) {
+  const Model m = read_model(file, [&](const RecordRef& r) {
+    out << dump_line(r, file, json) << "\n";
+    if (passed) passed(r.offset);
+  });
   if (!m.complete) {
     for (const Fault& f : m.faults) err << "pnmodel: " << describe(f) << "\n";
     return 1;
@@ -174,8 +178,8 @@ int dump(std::string_view file, bool json, std::ostream& out, std::ostream& err)
   return 0;
 }
 
-int check(std::string_view file, const std::string& name, std::ostream& out) {
-  const Model m = read_model(file);
+int check(std::string_view file, const std::string& name, std::ostream& out, const PassedFn& passed) {
+  const Model m = read_model(file, walk_hook(passed));
   if (m.faults.empty()) {
     out << name << ": sound (" << (m.is_long ? "LONG" : "SHORT") << ", " << file.size() << " bytes)\n";
     return 0;
@@ -225,214 +229,6 @@ int diff(std::string_view a, std::string_view b, std::ostream& out) {
   }
   if (differing == 0) out << "the files differ only past the last record that could be read\n";
   return 1;
-}
-
-int vtk(std::string_view file, std::ostream& vtu, std::ostream& err) {
-  const Model m = read_model(file);
-  if (!m.complete) {
-    err << "pnmodel: " << describe(m.faults.front()) << "\n";
-    return 1;
-  }
-  if (!m.faults.empty()) err << "pnmodel: warning: " << describe(m.faults.front()) << " (see pnmodel check)\n";
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
-  const std::int64_t nn = m.nnodes;
-  std::size_t reported = 0;
-  auto report = [&](const std::string& text) {
-    if (reported++ < 20) err << "pnmodel: " << text << "\n";
-  };
-
-  // Cells.
-  std::vector<std::int64_t> conn, offsets;
-  std::vector<int> types, cgroup, ctype, cmat;
-  for (std::size_t g = 0; g < m.groups.size(); ++g) {
-    const GroupInfo& gi = m.groups[g];
-    const std::int32_t t = gi.hdr.type;
-    const ElementType* row = element_type(t);
-    const auto elems = group_elements(m, gi, file);
-    for (std::size_t e = 0; e < elems.size(); ++e) {
-      const auto& n = elems[e].nodes;
-      // The cell of the type's shape (model/element_types.h): degenerate quads
-      // as triangles, 10-node tetrahedra without mid-edge nodes as 4-node ones.
-      std::array<std::int64_t, 10> nodes{};
-      std::size_t ncell = 0;
-      const int vt = row ? static_cast<int>(element_cell(*row, n, nodes, ncell)) : 0;
-      const std::span<const std::int64_t> cell(nodes.data(), ncell);
-      if (vt == 0) continue;
-      bool ok = true;
-      for (std::int64_t v : cell)
-        if (v < 1 || v > nn) {
-          report("group " + std::to_string(g + 1) + " element " + std::to_string(e + 1) + ": node " +
-                 std::to_string(v) + " is outside 1.." + std::to_string(nn) + "; element not written");
-          ok = false;
-          break;
-        }
-      if (!ok) continue;
-      for (std::int64_t v : cell) conn.push_back(v - 1);
-      offsets.push_back(static_cast<std::int64_t>(conn.size()));
-      types.push_back(vt);
-      cgroup.push_back(static_cast<int>(g + 1));
-      ctype.push_back(t);
-      cmat.push_back(elems[e].matid);
-    }
-  }
-
-  auto ints = [&](const char* type, const char* name, const auto& v) {
-    vtu << "        <DataArray type=\"" << type << "\" Name=\"" << name << "\" format=\"ascii\">\n";
-    for (std::size_t i = 0; i < v.size(); ++i) vtu << (i % 20 ? " " : "          ") << v[i] << (i % 20 == 19 ? "\n" : "");
-    if (v.size() % 20) vtu << "\n";
-    vtu << "        </DataArray>\n";
-  };
-  auto floats = [&](const char* name, int comps, const std::vector<float>& v) {
-    vtu << "        <DataArray type=\"Float32\" Name=\"" << name << "\"";
-    if (comps > 1) vtu << " NumberOfComponents=\"" << comps << "\"";
-    vtu << " format=\"ascii\">\n";
-    for (std::size_t i = 0; i < v.size(); i += static_cast<std::size_t>(comps)) {
-      vtu << "         ";
-      for (int c = 0; c < comps; ++c) vtu << " " << num(v[i + static_cast<std::size_t>(c)]);
-      vtu << "\n";
-    }
-    vtu << "        </DataArray>\n";
-  };
-
-  vtu << "<?xml version=\"1.0\"?>\n"
-         "<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" byte_order=\"LittleEndian\" header_type=\"UInt64\">\n"
-         "  <UnstructuredGrid>\n"
-      << "    <Piece NumberOfPoints=\"" << nn << "\" NumberOfCells=\"" << types.size() << "\">\n";
-
-  // Point data: restraint bits, temperature, and each load case's vectors.
-  std::vector<float> pts, temp;
-  std::vector<int> bc;
-  for (std::int64_t i = 0; i < nn; ++i) {
-    const fnodest r = decode<fnodest>(bytes + m.nodes_offset + static_cast<std::size_t>(i) * wire_size<fnodest>());
-    pts.insert(pts.end(), {r.ptt.x, r.ptt.y, r.ptt.z});
-    bc.push_back(r.bc);
-    temp.push_back(r.temp);
-  }
-  vtu << "      <PointData>\n";
-  ints("UInt8", "restraint", bc);
-  floats("temperature", 1, temp);
-  // One case at a time, so memory stays at one pair of vectors whatever nlcase says.
-  constexpr std::int64_t kMaxCaseValues = std::int64_t{1} << 26;
-  const std::int64_t ncases = m.nlcase * nn > kMaxCaseValues ? 0 : m.nlcase;
-  if (ncases < m.nlcase)
-    err << "pnmodel: " << m.nlcase << " load cases × " << nn << " nodes are too many to write; load vectors left out\n";
-  const std::size_t csize = m.is_long ? wire_size<LONG_FLCASE>() : wire_size<SHORT_FLCASE>();
-  const std::size_t lsize = m.is_long ? wire_size<LONG_LCFM>() : wire_size<SHORT_LCFM>();
-  for (std::int64_t c = 0; c < ncases; ++c) {
-    const std::uint8_t* cp = bytes + m.lcase_offset + static_cast<std::size_t>(c) * csize;
-    std::int64_t off = 0, cnt = 0;
-    if (m.is_long) {
-      const auto r = decode<LONG_FLCASE>(cp);
-      off = r.offset, cnt = r.number;
-    } else {
-      const auto r = decode<SHORT_FLCASE>(cp);
-      off = r.offset, cnt = r.number;
-    }
-    std::vector<float> force(static_cast<std::size_t>(nn) * 3, 0.0f), moment(force.size(), 0.0f);
-    if (off < 0 || cnt < 0 || off > m.nfmlc || cnt > m.nfmlc - off) {
-      report("load case " + std::to_string(c + 1) + ": loads " + std::to_string(off + 1) + " to " +
-             std::to_string(off + cnt) + " are outside the " + std::to_string(m.nfmlc) + " loads; case left empty");
-      cnt = 0;
-    }
-    for (std::int64_t k = off; k < off + cnt; ++k) {
-      const std::uint8_t* lp = bytes + m.lcfm_offset + static_cast<std::size_t>(k) * lsize;
-      std::int64_t node = 0;
-      fpoint3st f, mo;
-      if (m.is_long) {
-        const auto r = decode<LONG_LCFM>(lp);
-        node = r.node, f = r.fvec, mo = r.mvec;
-      } else {
-        const auto r = decode<SHORT_LCFM>(lp);
-        node = r.node, f = r.fvec, mo = r.mvec;
-      }
-      if (node < 1 || node > nn) {
-        report("load " + std::to_string(k + 1) + " of load case " + std::to_string(c + 1) + ": node " +
-               std::to_string(node) + " is outside 1.." + std::to_string(nn) + "; load not written");
-        continue;
-      }
-      const auto at = static_cast<std::size_t>(node - 1) * 3;
-      force[at] += f.x, force[at + 1] += f.y, force[at + 2] += f.z;
-      moment[at] += mo.x, moment[at + 1] += mo.y, moment[at + 2] += mo.z;
-    }
-    floats(("force_" + std::to_string(c + 1)).c_str(), 3, force);
-    floats(("moment_" + std::to_string(c + 1)).c_str(), 3, moment);
-  }
-  vtu << "      </PointData>\n      <CellData>\n";
-  ints("Int32", "group", cgroup);
-  ints("Int32", "element_type", ctype);
-  ints("Int32", "material", cmat);
-  vtu << "      </CellData>\n      <Points>\n";
-  floats("Points", 3, pts);
-  vtu << "      </Points>\n      <Cells>\n";
-  ints("Int64", "connectivity", conn);
-  ints("Int64", "offsets", offsets);
-  ints("UInt8", "types", types);
-  vtu << "      </Cells>\n    </Piece>\n  </UnstructuredGrid>\n</VTKFile>\n";
-  if (reported > 20) err << "pnmodel: " << reported - 20 << " more node references outside the model\n";
-  return 0;
-}
-
-namespace {
-
-constexpr const char* kUsage =
-    "usage: pnmodel info FILE\n"
-    "       pnmodel dump FILE [--json]\n"
-    "       pnmodel check FILE\n"
-    "       pnmodel diff A B\n"
-    "       pnmodel vtk FILE OUT.vtu\n";
-
-bool slurp(const std::string& name, std::string& bytes, std::ostream& err) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
-    err << "pnmodel: cannot open " << name << "\n";
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    err << "pnmodel: cannot read " << name << "\n";
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-int run_pnmodel(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const std::string cmd = args.empty() ? "" : args[0];
-  const std::size_t n = args.size();
-  const bool ok = (cmd == "info" && n == 2) || (cmd == "check" && n == 2) || (cmd == "diff" && n == 3) ||
-                  (cmd == "vtk" && n == 3) || (cmd == "dump" && (n == 2 || (n == 3 && args[2] == "--json")));
-  if (!ok) {
-    err << kUsage;
-    return 2;
-  }
-  std::string a, b;
-  if (!slurp(args[1], a, err)) return 1;
-  if (cmd == "info") return info(a, args[1], out);
-  if (cmd == "check") return check(a, args[1], out);
-  if (cmd == "dump") return dump(a, n == 3, out, err);
-  if (cmd == "diff") {
-    if (!slurp(args[2], b, err)) return 1;
-    return diff(a, b, out);
-  }
-  // vtk: write to memory-free stream only once the file is known to be readable.
-  const Model m = read_model(a);
-  if (!m.complete) {
-    err << "pnmodel: " << describe(m.faults.front()) << "\n";
-    return 1;
-  }
-  std::ofstream vtu(args[2], std::ios::binary | std::ios::trunc);
-  if (!vtu) {
-    err << "pnmodel: cannot create " << args[2] << "\n";
-    return 1;
-  }
-  const int status = vtk(a, vtu, err);
-  vtu.close();
-  if (!vtu) {
-    err << "pnmodel: cannot write " << args[2] << "\n";
-    return 1;
-  }
-  return status;
 }
 
 }  // namespace pngen::inspect

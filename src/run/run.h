@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct Run {
   std::int16_t out_long = 0;  ///< 1: write the LONG variant
   std::int16_t in_long = 0;   ///< 1: the deck is in free format
   std::string fname;          ///< input name, then output name, then base name
+  std::optional<std::string> output;  ///< the model file's name when the command line gives it
   std::unique_ptr<DeckReader> fpin;
   std::unique_ptr<ModelSink> fpout;
   std::uint8_t* membuf = nullptr;

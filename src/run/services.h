@@ -18,8 +18,11 @@ class Console {
   virtual void write(std::string_view text) = 0;
   /// Sets the PC text colours (0 black, 1 blue, 2 green, 7 light grey, 14 yellow).
   virtual void color(int fg, int bg) = 0;
-  /// Reads one line without its line end; false when there is none.
+  /// Reads one line without its line end; false when there is none. Reading
+  /// stops after kMaxLine characters, so a line that long or longer comes back
+  /// cut there and the caller can refuse it.
   virtual bool read_line(std::string& line) = 0;
+  static constexpr std::size_t kMaxLine = 4096;
   virtual void flush() {}
   /// Advice beside the console text (standard error), never mixed into it.
   virtual void hint(std::string_view text) { (void)text; }
@@ -60,8 +63,13 @@ class System {
   virtual ~System() = default;
   virtual Console& console() = 0;
   virtual Allocator& allocator() = 0;
-  /// @return : the open deck, or nullptr when it cannot be opened for reading.
-  virtual std::unique_ptr<ByteSource> open_input(const std::string& name) = 0;
+  /// Opens the deck; "-" is standard input.
+  /// @return : the open deck, or nullptr when it cannot be opened for reading;
+  /// then `why` (when given) tells the reason, left empty when the file does not exist.
+  virtual std::unique_ptr<ByteSource> open_input(const std::string& name, std::string* why = nullptr) = 0;
+  /// @return : true when the names `a` and `b` reach the same file (writing
+  /// one would replace the other).
+  virtual bool same_file(const std::string& a, const std::string& b) { return a == b; }
   /// @return : a sink that will become `name`, or nullptr when it cannot be created.
   virtual std::unique_ptr<ModelSink> open_output(const std::string& name) = 0;
   /// Calendar time in whole seconds.

@@ -70,10 +70,12 @@ TEST(AuditFreeField, OddCharacters) {
 }
 
 TEST(AuditFreeField, EndOfDeckNamesTheLastLineRead) {
-  ReaderRun r("1 2\n3");  // the last line has no line end: for the free-field reader it is the end
+  ReaderRun r("1 2\n3");  // the last line has no line end: still a card
   for_newline(r.run);
+  for_newline(r.run);
+  EXPECT_EQ(for_getlong(r.run), 3);
   EXPECT_EQ(status_of([&] { for_newline(r.run); }), 1);
-  EXPECT_NE(r.out().find(" ### Input error at line #1: Premature End Of File\n"), std::string::npos) << r.out();
+  EXPECT_NE(r.out().find(" ### Input error at line #2: Premature End Of File\n"), std::string::npos) << r.out();
 }
 
 namespace {

@@ -32,14 +32,15 @@ TEST(Driver, SwitchesAndInputName) {
   } cases[] = {
       {{"deck.dat", "/L", "/s"}, true, false},
       {{"/long", "deck.dat"}, true, true},
-      {{"-l", "deck.dat", "b.dat"}, true, true},
+      {{"-l", "deck.dat"}, true, true},
+      {{"deck.dat", "--", "-L"}, false, false},  // after "--" every argument is a deck: -L is a second one
       {{"deck.dat", "-L"}, true, true},
   };
   for (const auto& c : cases) {
     MemSystem sys;
     sys.files["deck.dat"] = kDeck;
     Result r = run_on(sys, c.args, "deck.qst");
-    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.status, c.has_model ? 0 : 1) << r.out;
     EXPECT_EQ(r.has_model, c.has_model);
     EXPECT_EQ(is_long(r.model), c.lng);
   }
@@ -48,7 +49,8 @@ TEST(Driver, SwitchesAndInputName) {
 TEST(Driver, NonSwitchBecomesTheName) {
   MemSystem sys;
   sys.files["deck.dat"] = kDeck;
-  Result r = run_on(sys, {"/x", "deck.dat"}, "");
+  sys.con.input = {""};
+  Result r = run_on(sys, {"/x"}, "");
   EXPECT_NE(r.out.find("\a\a   Input file [/x] does not exist\n** Please enter BRANNIC FEA input file name: "
                        "([CR] to quit) >> \nStop - Program terminated.\n"),
             std::string::npos)

@@ -62,7 +62,7 @@ TEST(Corpus, ModelFilesReadWithoutFault) {
     std::ostringstream out, err;
     pngen::inspect::info(data, "f", out);
     pngen::inspect::dump(data, false, out, err);
-    pngen::inspect::vtk(data, out, err);
+    pngen::inspect::vtk(data, {}, out, err);
     // The seeds are model files the converter wrote: each must check sound.
     EXPECT_EQ(pngen::inspect::check(data, "f", out), 0) << f.filename() << "\n" << out.str().substr(0, 400);
   }

@@ -35,6 +35,9 @@ struct Bytes {
   Bytes& text(const std::string& t) { return s += t, *this; }
 };
 
+/// The text form of the grid, which the tests read by eye.
+const insp::VtkOptions kAsciiVtk{true, false, false, {}};
+
 void put16(std::string& b, std::size_t at, int v) { b.replace(at, 2, le16(v)); }
 void put32(std::string& b, std::size_t at, long v) { b.replace(at, 4, le32(v)); }
 
@@ -302,7 +305,7 @@ TEST(PnmodelCheck, EveryTruncationIsAFault) {
         insp::read_model(b);
         insp::dump(b, true, out, err);
         insp::info(b, "m", out);
-        insp::vtk(b, vtu, err);
+        insp::vtk(b, kAsciiVtk, vtu, err);
       }
     }
   }
@@ -427,7 +430,7 @@ std::string data_array(const std::string& vtu, const std::string& name) {
 
 TEST(PnmodelVtk, PointsCellsAndData) {
   std::ostringstream vtu, err;
-  ASSERT_EQ(insp::vtk(short_plate_model(), vtu, err), 0) << err.str();
+  ASSERT_EQ(insp::vtk(short_plate_model(), kAsciiVtk, vtu, err), 0) << err.str();
   const std::string v = vtu.str();
   EXPECT_NE(v.find("<VTKFile type=\"UnstructuredGrid\""), std::string::npos);
   EXPECT_NE(v.find("NumberOfPoints=\"4\" NumberOfCells=\"3\""), std::string::npos) << v;
@@ -449,7 +452,7 @@ TEST(PnmodelVtk, NodesOutsideTheModelAreReportedNotWritten) {
   std::string b = short_plate_model();
   put16(b, 316 + 4, 9);  // quad's third node
   std::ostringstream vtu, err;
-  ASSERT_EQ(insp::vtk(b, vtu, err), 0);
+  ASSERT_EQ(insp::vtk(b, kAsciiVtk, vtu, err), 0);
   EXPECT_NE(err.str().find("group 1 element 1: node 9 is outside 1..4"), std::string::npos) << err.str();
   EXPECT_NE(vtu.str().find("NumberOfCells=\"2\""), std::string::npos);
   EXPECT_EQ(data_array(vtu.str(), "types"), "5 3");
@@ -463,7 +466,7 @@ TEST(PnmodelVtk, SinglePrecisionPointsReadBack) {
   b.replace(66 + 22, 4, lef(y));
   b.replace(66 + 26, 4, lef(z));
   std::ostringstream vtu, err;
-  ASSERT_EQ(insp::vtk(b, vtu, err), 0);
+  ASSERT_EQ(insp::vtk(b, kAsciiVtk, vtu, err), 0);
   std::istringstream in(data_array(vtu.str(), "Points"));
   std::vector<float> p;
   for (std::string w; in >> w;) p.push_back(std::strtof(w.c_str(), nullptr));
@@ -510,7 +513,7 @@ TEST(PnmodelProgram, ExitStatuses) {
 
 TEST(PnmodelVtk, TetrahedraAndBoundaryNodes) {
   std::ostringstream vtu, err;
-  ASSERT_EQ(insp::vtk(long_thermal_model(), vtu, err), 0) << err.str();
+  ASSERT_EQ(insp::vtk(long_thermal_model(), kAsciiVtk, vtu, err), 0) << err.str();
   const std::string v = vtu.str();
   EXPECT_NE(v.find("NumberOfPoints=\"10\" NumberOfCells=\"3\""), std::string::npos) << v;
   EXPECT_EQ(data_array(v, "connectivity"), "0 1 2 3 4 5 6 7 8 9 0 1 2 3 4");

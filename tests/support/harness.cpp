@@ -82,7 +82,7 @@ class StringSink : public ModelSink {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> MemSystem::open_input(const std::string& name) {
+std::unique_ptr<ByteSource> MemSystem::open_input(const std::string& name, std::string*) {
   auto it = files.find(name);
   if (it == files.end()) return nullptr;
   return std::make_unique<StringSource>(it->second);

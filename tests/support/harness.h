@@ -48,7 +48,7 @@ class MemSystem : public System {
  public:
   Console& console() override { return con; }
   Allocator& allocator() override { return alloc; }
-  std::unique_ptr<ByteSource> open_input(const std::string& name) override;
+  std::unique_ptr<ByteSource> open_input(const std::string& name, std::string* why = nullptr) override;
   std::unique_ptr<ModelSink> open_output(const std::string& name) override;
   std::int32_t now() override { return clock; }
   bool getenv(const char* name, std::string& value) override;

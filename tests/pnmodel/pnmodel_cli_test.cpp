@@ -1,0 +1,152 @@
+// The pnmodel program as a script sees it: its command line, inputs that are
+// not model files, outputs that cannot be written or that are the input.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/harness.h"
+
+#ifdef PNMODEL_BINARY
+
+using namespace pngen::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Ran {
+  int status = -1;
+  std::string out, err;
+};
+
+/// Runs `command` with the shell in `dir`; PNMODEL stands for the program.
+Ran shell(const fs::path& dir, std::string command) {
+  for (std::size_t at; (at = command.find("PNMODEL")) != std::string::npos;)
+    command.replace(at, 7, PNMODEL_BINARY);
+  const std::string full = "cd '" + dir.string() + "' && { " + command + " ; } >.out 2>.err";
+  const int rc = std::system(full.c_str());
+  Ran r;
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  r.out = read_all(dir / ".out");
+  r.err = read_all(dir / ".err");
+  fs::remove(dir / ".out");
+  fs::remove(dir / ".err");
+  return r;
+}
+
+/// A sound SHORT model of three nodes and two load cases, made by the converter.
+std::string small_model() {
+  const Result r = convert(deck({"LOADS", "    3    0    2    0  0 0", "1 0 0 0 0 0 0 0.0 0.0 0.0 0 20.0 0 0",
+                                 "2 0 0 0 0 0 0 1.0 2.0 3.0 0 21.0", "3 0 0 0 0 0 0 1.0 0.0 0.0 0 0.0",
+                                 "    2    1       5.0", "    3    2                           1.0", "", "       1.0",
+                                 "       0.0", ""}));
+  EXPECT_TRUE(r.has_model) << r.out;
+  return r.model;
+}
+
+struct CliCase {
+  const char* name;
+  std::string command;
+  int status;
+  std::string out;  ///< the start of standard output ("" when it must be empty)
+  std::string err;  ///< standard error, exactly
+  std::function<void(const fs::path&)> after = {};
+};
+
+}  // namespace
+
+TEST(PnmodelProgram, CommandLineAndFiles) {
+  const fs::path dir = fs::temp_directory_path() / ("pnmodel_cli_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "sub");
+  const std::string model = small_model();
+  std::string broken = model;
+  broken.resize(broken.size() - 3);
+  auto reset = [&] {
+    std::ofstream(dir / "m.qst", std::ios::binary) << model;
+    std::ofstream(dir / "broken.qst", std::ios::binary) << broken;
+    std::ofstream(dir / "old.vtu", std::ios::binary) << "old";
+    fs::remove(dir / "link.vtu");
+    fs::create_symlink(dir / "m.qst", dir / "link.vtu");
+  };
+  const auto model_kept = [&](const fs::path& d) { EXPECT_EQ(read_all(d / "m.qst"), model) << "the model was changed"; };
+  const std::string try_help = "Try 'pnmodel --help' for more information.\n";
+
+  const std::vector<CliCase> cases = {
+      {"help", "PNMODEL --help", 0, "usage: pnmodel COMMAND", ""},
+      {"-h after a verb", "PNMODEL info -h", 0, "usage: pnmodel COMMAND", ""},
+      {"version", "PNMODEL --version", 0, "pnmodel ", ""},
+      {"no arguments", "PNMODEL", 2, "", "usage: pnmodel COMMAND [OPTIONS] FILE...  (commands: info, dump, check, diff, vtk)\n" + try_help},
+      {"unknown verb", "PNMODEL frobnicate m.qst", 2, "", "pnmodel: unknown command frobnicate\n" + try_help},
+      {"unknown option", "PNMODEL info --frob m.qst", 2, "", "pnmodel: unknown option --frob\n" + try_help},
+      {"unknown option with a value", "PNMODEL dump --xml=1 m.qst", 2, "", "pnmodel: unknown option --xml\n" + try_help},
+      {"option of another verb", "PNMODEL info --json m.qst", 2, "", "pnmodel: option --json does not apply to info\n" + try_help},
+      {"too few operands", "PNMODEL diff m.qst", 2, "", "usage: pnmodel diff A B\n" + try_help},
+      {"too many operands", "PNMODEL check m.qst m.qst", 2, "", "usage: pnmodel check FILE\n" + try_help},
+      {"option before the file", "PNMODEL dump --json m.qst", 0, "{\"offset\":0,\"size\":64,", ""},
+      {"option before the verb", "PNMODEL --json dump m.qst", 0, "{\"offset\":0,\"size\":64,", ""},
+      {"option after the file", "PNMODEL dump m.qst --json", 0, "{\"offset\":0,\"size\":64,", ""},
+      {"-- ends the options", "PNMODEL check -- m.qst", 0, "m.qst: sound", ""},
+      {"a directory", "PNMODEL info sub", 2, "", "pnmodel: cannot read sub: Is a directory\n"},
+      {"an endless device", "PNMODEL check /dev/zero", 2, "", "pnmodel: cannot read /dev/zero: not a regular file\n"},
+      {"a pipe on standard input", "cat m.qst | PNMODEL info -", 2, "", "pnmodel: cannot read -: not a regular file\n"},
+      {"a pipe by name", "cat m.qst | PNMODEL dump /dev/stdin", 2, "", "pnmodel: cannot read /dev/stdin: not a regular file\n"},
+      {"a file on standard input", "PNMODEL check - < m.qst", 0, "-: sound (SHORT", ""},
+      {"a missing file", "PNMODEL check nosuch.qst", 1, "", "pnmodel: cannot open nosuch.qst: No such file or directory\n"},
+      {"diff of a directory", "PNMODEL diff m.qst sub", 2, "", "pnmodel: cannot read sub: Is a directory\n"},
+      {"info to a full disk", "PNMODEL info m.qst >/dev/full", 1, "", "pnmodel: cannot write standard output: No space left on device\n"},
+      {"dump to a full disk", "PNMODEL dump --json m.qst >/dev/full", 1, "", "pnmodel: cannot write standard output: No space left on device\n"},
+      {"check to a full disk", "PNMODEL check m.qst >/dev/full", 1, "", "pnmodel: cannot write standard output: No space left on device\n"},
+      {"diff to a full disk", "PNMODEL diff m.qst broken.qst >/dev/full", 1, "", "pnmodel: cannot write standard output: No space left on device\n"},
+      {"help to a full disk", "PNMODEL --help >/dev/full", 1, "", "pnmodel: cannot write standard output: No space left on device\n"},
+      {"vtk to a full disk by name", "PNMODEL vtk m.qst /dev/full", 1, "", "pnmodel: cannot write /dev/full: No space left on device\n",
+       [](const fs::path&) { EXPECT_TRUE(fs::is_character_file("/dev/full")); }},
+      {"vtk to standard output on a full disk", "PNMODEL vtk m.qst - >/dev/full", 1, "", "pnmodel: cannot write standard output: No space left on device\n"},
+      {"vtk to standard output", "PNMODEL vtk m.qst -", 0, "<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\"", ""},
+      {"vtk onto its input", "PNMODEL vtk m.qst m.qst", 1, "", "pnmodel: 'm.qst' and 'm.qst' are the same file\n", model_kept},
+      {"vtk onto its input by another name", "PNMODEL vtk m.qst ./sub/../m.qst", 1, "", "pnmodel: 'm.qst' and './sub/../m.qst' are the same file\n", model_kept},
+      {"vtk onto a link to its input", "PNMODEL vtk m.qst link.vtu", 1, "", "pnmodel: 'm.qst' and 'link.vtu' are the same file\n", model_kept},
+      {"standard output appended to the input", "PNMODEL info m.qst >>m.qst", 1, "", "pnmodel: 'm.qst' and standard output are the same file\n", model_kept},
+      {"vtk to standard output appended to the input", "PNMODEL vtk m.qst - >>m.qst", 1, "", "pnmodel: 'm.qst' and standard output are the same file\n", model_kept},
+      {"vtk of a broken model leaves the old output", "PNMODEL vtk broken.qst old.vtu", 1, "", "",
+       [](const fs::path& d) { EXPECT_EQ(read_all(d / "old.vtu"), "old"); }},
+      {"vtk with a bad case list", "PNMODEL vtk --cases 2-1 m.qst out.vtu", 2, "", "",
+       [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "out.vtu")); }},
+      {"vtk ascii and compressed", "PNMODEL vtk --ascii --compress m.qst out.vtu", 2, "", "pnmodel: --ascii and --compress exclude each other\n"},
+      {"vtk into a missing directory", "PNMODEL vtk m.qst nodir/out.vtu", 1, "", "pnmodel: cannot create nodir/out.vtu: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    const Ran r = shell(dir, c.command);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.out.empty())
+      EXPECT_EQ(r.out, "");
+    else
+      EXPECT_EQ(r.out.substr(0, c.out.size()), c.out);
+    if (!c.err.empty() || c.status == 0) {
+      EXPECT_EQ(r.err, c.err);
+    } else {
+      EXPECT_EQ(r.err.rfind("pnmodel: ", 0), 0u) << r.err;
+    }
+    if (c.after) c.after(dir);
+  }
+  fs::remove_all(dir);
+}
+
+#endif
