@@ -38,6 +38,8 @@ std::unique_ptr<ModelSink> open_model_file(const std::string& name, bool unnamed
 std::unique_ptr<ByteSource> open_deck_file(const std::string& name, std::string* why = nullptr);
 /// True when both names exist and are one file.
 bool same_file(const std::string& a, const std::string& b);
+/// An unnamed scratch file in the folder of `beside`.
+std::unique_ptr<ScratchFile> open_scratch_file(const std::string& beside);
 
 class PosixSystem : public System {
  public:
@@ -51,6 +53,7 @@ class PosixSystem : public System {
   }
   std::unique_ptr<ModelSink> open_output(const std::string& name) override { return open_model_file(name, unnamed_); }
   bool same_file(const std::string& a, const std::string& b) override { return pngen::same_file(a, b); }
+  std::unique_ptr<ScratchFile> open_scratch(const std::string& beside) override { return open_scratch_file(beside); }
   std::int32_t now() override;
   bool getenv(const char* name, std::string& value) override;
   void exec(const std::string& file, const std::vector<std::string>& argv) override;

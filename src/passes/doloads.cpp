@@ -1,7 +1,9 @@
 // The load section: load cases, nodal forces and moments grouped by load
 // case, the auxiliary records and the end record.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "cards/card_readers.h"
 #include "run/console.h"
@@ -56,157 +58,201 @@ void lc_error(Run& run) {
   say(run, "!! Error in L.C. number at line #%ld, data ignored.\n", static_cast<long>(run.inpln));
 }
 
+/// The pass's part of the work buffer: the load-case records at its start,
+/// then room for `lmax` + 1 load records and the load-case numbers of the
+/// `lmax` loads that may be stored.
+struct LoadArea {
+  std::uint8_t* flcase = nullptr;
+  std::uint8_t* lcfm = nullptr;
+  std::uint8_t* lcar = nullptr;
+  std::int32_t nlcase = 0;
+  std::int64_t lmax = 0;
+  std::int64_t lind = 0;  ///< loads stored
+
+  std::uint8_t* case_at(std::int32_t l) const { return flcase + std::size_t(l - 1) * kCaseRec; }
+  LONG_FLCASE get_case(std::int32_t l) const { return decode<LONG_FLCASE>(case_at(l)); }
+  void put_case(std::int32_t l, const LONG_FLCASE& r) const { encode(r, case_at(l)); }
+  std::int16_t case_of(std::int64_t k) const { return static_cast<std::int16_t>(get_le16(lcar + std::size_t(k) * 2)); }
+  const std::uint8_t* load_at(std::int64_t k) const { return lcfm + std::size_t(k) * kLoadRec; }
+};
+
+/// Lays out the work buffer with every load-case record zeroed.
+LoadArea plan_loads(Run& run, std::int32_t nlcase) {
+  const std::int64_t case_bytes = std::int64_t{nlcase} * kCaseRec;
+  LoadArea a;
+  a.nlcase = nlcase;
+  a.lmax = (std::int64_t{run.memsize} - case_bytes) / (kLoadRec + 2) - 1;
+  a.flcase = run.membuf;
+  a.lcfm = run.membuf + (case_bytes > 0 ? case_bytes : 0);
+  say(run, "** Reading nodal loads/masses ...\n");
+  if (case_bytes > run.memsize) too_big(run);
+  std::memset(a.flcase, 0, static_cast<std::size_t>(case_bytes));
+  a.lcar = a.lcfm + (a.lmax > 0 ? a.lmax : 0) * kLoadRec;
+  return a;
+}
+
+/// Takes the first load card as the centrifugal card when its key says so.
+/// @return : true when the card is the centrifugal card (kept in `cf` when
+/// its load case is valid, `centrif` then true); false for an ordinary load
+/// card, left in `c` to be checked.
+bool take_centrifugal(Run& run, const LoadCard& c, char key, std::int32_t nlcase, LONG_AUX_CENTRIF& cf,
+                      bool& centrif) {
+  if (!key) return false;
+  if (c.lc < 0 || c.lc > nlcase) {
+    lc_error(run);
+    return true;
+  }
+  centrif = true;
+  cf.len = static_cast<std::int32_t>(wire_size<LONG_AUX_CENTRIF>());
+  cf.id = 1;
+  cf.lcase = c.lc;
+  cf.axis = key - 'X' + 1;
+  cf.rpm = c.v[0];
+  cf.ptt = {c.v[1], c.v[2], c.v[3]};
+  return true;
+}
+
+/// Reads the load cards up to the one with node number 0, storing every
+/// accepted card as one load; `c` holds the first card when `have` is set.
+void collect_loads(Run& run, LoadArea& a, LoadCard& c, bool have) {
+  const LONG_MAIN_HDR& h = run.mhdr.l;
+  for (;; have = false) {
+    if (!have) read_load_card(run, c);
+    if (h.ndyn == 1 && c.lc == 0) c.lc = 2;
+    if (c.node < 0 || c.node > h.nnodes) {
+      say(run, "!! Error in node number at line #%ld, data ignored.\n", static_cast<long>(run.inpln));
+      continue;
+    }
+    if (c.lc < 0 || c.lc > a.nlcase) {
+      lc_error(run);
+      continue;
+    }
+    if (c.node == 0) return;
+    if (c.lc == 0) {
+      lc_error(run);
+      continue;
+    }
+    if (a.lind >= a.lmax) too_big(run);
+    if (!run.out_long && a.lind >= 65535) {
+      // Only a large work buffer holds this many; a SHORT file counts them in 16 bits.
+      say(run, "\nNumber of %s %d inconsistent with short file format\n\n", "nodal loads",
+          static_cast<int>(a.lind + 1));
+      quit(run, 2);
+    }
+    LONG_LCFM r{c.node, {c.v[0], c.v[1], c.v[2]}, {c.v[3], c.v[4], c.v[5]}};
+    encode(r, a.lcfm + std::size_t(a.lind) * kLoadRec);
+    put_le16(a.lcar + std::size_t(a.lind) * 2, static_cast<std::uint16_t>(c.lc));
+    LONG_FLCASE lc = a.get_case(c.lc);
+    ++lc.number;
+    a.put_case(c.lc, lc);
+    ++a.lind;
+  }
+}
+
+/// The multiplier cards: one per load case when ndyn is 0, else one.
+void read_multipliers(Run& run, const LoadArea& a) {
+  const std::int32_t ncards = run.mhdr.l.ndyn == 0 ? a.nlcase : 1;
+  reading(run, "load-case multiplier card");
+  for (std::int32_t l = 1; l <= ncards; ++l) {
+    factor4 elm{};
+    for_fscanf(run, "*4f10", std::span<float>(elm));
+    if (l <= a.nlcase) {
+      LONG_FLCASE r = a.get_case(l);
+      r.elm = elm;
+      a.put_case(l, r);
+    }
+  }
+}
+
+/// Each load case's records begin after those of all lower cases.
+void set_offsets(const LoadArea& a) {
+  for (std::int32_t l = 2; l <= a.nlcase; ++l) {
+    LONG_FLCASE prev = a.get_case(l - 1);
+    LONG_FLCASE r = a.get_case(l);
+    r.offset = prev.offset + prev.number;
+    r.flags = 0;
+    a.put_case(l, r);
+  }
+}
+
+void write_cases(Run& run, const LoadArea& a) {
+  if (run.out_long) {
+    put_bytes(run, a.flcase, std::size_t(a.nlcase) * kCaseRec);
+  } else {
+    for (std::int32_t l = 1; l <= a.nlcase; ++l) put_variant(run, a.get_case(l));
+  }
+}
+
+/// Writes the stored loads grouped by load case, each case's in input order,
+/// in one pass over them: a counting sort by the cases' offsets.
+void write_loads(Run& run, const LoadArea& a) {
+  if (a.lind == 0) return;
+  // Load-case numbers are 16-bit, so only the first 32767 cases can hold loads.
+  const std::int32_t ncases = std::min<std::int32_t>(a.nlcase, 32767);
+  std::vector<std::uint32_t> next(std::size_t(ncases) + 1);
+  for (std::int32_t l = 1; l <= ncases; ++l) next[std::size_t(l)] = static_cast<std::uint32_t>(a.get_case(l).offset);
+  std::vector<std::uint32_t> order(static_cast<std::size_t>(a.lind));
+  for (std::int64_t k = 0; k < a.lind; ++k) order[next[std::size_t(a.case_of(k))]++] = static_cast<std::uint32_t>(k);
+  for (std::uint32_t k : order) {
+    if (run.out_long)
+      put_bytes(run, a.load_at(k), kLoadRec);
+    else
+      put_variant(run, decode<LONG_LCFM>(a.load_at(k)));
+  }
+}
+
+void write_centrifugal(Run& run, const LONG_AUX_CENTRIF& cf) {
+  if (run.out_long) {
+    put_record(run, cf);
+  } else {
+    SHORT_AUX_CENTRIF s;
+    centrif_long2short(&cf, &s);
+    s.len = static_cast<std::int16_t>(wire_size<SHORT_AUX_CENTRIF>());
+    put_record(run, s);
+  }
+  ++run.mhdr.l.flaux;
+}
+
+void write_modal(Run& run) {
+  reading(run, "modal control card");
+  LONG_AUX_MODE md;
+  md.len = static_cast<std::int32_t>(wire_size<LONG_AUX_MODE>());
+  md.id = 2;
+  for_fscanf(run, "3I5 2f10 2I5 f10 I5", &md.IFPR, &md.IFSS, &md.NITER, &md.RTOL, &md.COFQ, &md.NFO, &md.NSF,
+             &md.SHIFT, &md.NORTH);
+  if (run.out_long) {
+    put_record(run, md);
+  } else {
+    SHORT_AUX_MODE s;
+    mode_long2short(&md, &s);
+    s.len = static_cast<std::int16_t>(wire_size<SHORT_AUX_MODE>());
+    put_record(run, s);
+  }
+}
+
 }  // namespace
 
 void doloads(Run& run) {
   LONG_MAIN_HDR& h = run.mhdr.l;
-  const std::int32_t nlcase = h.nlcase;
-  const std::int32_t nnodes = h.nnodes;
-  const std::int16_t ndyn = h.ndyn;
-
-  const std::int64_t case_bytes = std::int64_t{nlcase} * kCaseRec;
-  const std::int64_t lmax = (std::int64_t{run.memsize} - case_bytes) / 30 - 1;
-  std::uint8_t* const flcase = run.membuf;
-  std::uint8_t* const lcfm = run.membuf + (case_bytes > 0 ? case_bytes : 0);
-  std::int64_t lind = 0;
-
-  say(run, "** Reading nodal loads/masses ...\n");
-  // The load-case records live at the start of the work buffer.
-  if (case_bytes > run.memsize) too_big(run);
-  std::memset(flcase, 0, static_cast<std::size_t>(case_bytes));
-  // Loads are kept as their records, with the load-case numbers behind them.
-  std::uint8_t* const lcar = lcfm + (lmax > 0 ? lmax : 0) * kLoadRec;
-
-  auto cases = [&](std::int32_t l) { return flcase + std::size_t(l - 1) * kCaseRec; };
-  auto add_to_case = [&](std::int32_t l) {
-    LONG_FLCASE r = decode<LONG_FLCASE>(cases(l));
-    ++r.number;
-    encode(r, cases(l));
-  };
+  LoadArea a = plan_loads(run, h.nlcase);
 
   bool centrif = false;
   LONG_AUX_CENTRIF cf;
   LoadCard c;
   reading(run, "first load card (centrifugal card or nodal load)");
-  char key = read_first_card(run, c);
+  const char key = read_first_card(run, c);
   reading(run, "nodal load card");
-  bool have = true;  // c holds a card not yet checked
-  if (key) {
-    have = false;
-    if (c.lc < 0 || c.lc > nlcase) {
-      lc_error(run);
-    } else {
-      centrif = true;
-      cf.len = 32;
-      cf.id = 1;
-      cf.lcase = c.lc;
-      cf.axis = key - 'X' + 1;
-      cf.rpm = c.v[0];
-      cf.ptt = {c.v[1], c.v[2], c.v[3]};
-    }
-  }
-  for (;;) {
-    if (!have) read_load_card(run, c);
-    have = false;
-    if (ndyn == 1 && c.lc == 0) c.lc = 2;
-    if (c.node < 0 || c.node > nnodes) {
-      say(run, "!! Error in node number at line #%ld, data ignored.\n", static_cast<long>(run.inpln));
-      continue;
-    }
-    if (c.lc < 0 || c.lc > nlcase) {
-      lc_error(run);
-      continue;
-    }
-    if (c.node == 0) break;
-    if (c.lc == 0) {
-      lc_error(run);
-      continue;
-    }
-    if (lind >= lmax) too_big(run);
-    if (!run.out_long && lind >= 65535) {
-      // Only a large work buffer holds this many; a SHORT file counts them in 16 bits.
-      say(run, "\nNumber of %s %d inconsistent with short file format\n\n", "nodal loads", static_cast<int>(lind + 1));
-      quit(run, 2);
-    }
-    LONG_LCFM r{c.node, {c.v[0], c.v[1], c.v[2]}, {c.v[3], c.v[4], c.v[5]}};
-    encode(r, lcfm + std::size_t(lind) * kLoadRec);
-    put_le16(lcar + std::size_t(lind) * 2, static_cast<std::uint16_t>(c.lc));
-    add_to_case(c.lc);
-    ++lind;
-  }
+  const bool was_centrif = take_centrifugal(run, c, key, a.nlcase, cf, centrif);
+  collect_loads(run, a, c, !was_centrif);
+  read_multipliers(run, a);
+  set_offsets(a);
+  write_cases(run, a);
+  write_loads(run, a);
+  if (centrif) write_centrifugal(run, cf);
+  if (h.ndyn == 1) write_modal(run);
 
-  const std::int32_t ncards = ndyn == 0 ? nlcase : 1;
-  reading(run, "load-case multiplier card");
-  for (std::int32_t l = 1; l <= ncards; ++l) {
-    factor4 elm{};
-    for_fscanf(run, "*4f10", std::span<float>(elm));
-    if (l <= nlcase) {
-      LONG_FLCASE r = decode<LONG_FLCASE>(cases(l));
-      r.elm = elm;
-      encode(r, cases(l));
-    }
-  }
-  for (std::int32_t l = 2; l <= nlcase; ++l) {
-    LONG_FLCASE prev = decode<LONG_FLCASE>(cases(l - 1));
-    LONG_FLCASE r = decode<LONG_FLCASE>(cases(l));
-    r.offset = prev.offset + prev.number;
-    r.flags = 0;
-    encode(r, cases(l));
-  }
-
-  if (run.out_long) {
-    put_bytes(run, flcase, static_cast<std::size_t>(case_bytes));
-  } else {
-    for (std::int32_t l = 1; l <= nlcase; ++l) put_variant(run, decode<LONG_FLCASE>(cases(l)));
-  }
-
-  // Each load case's loads in input order: a scan per case when few cases,
-  // otherwise by the offsets of the load cases.
-  for (std::int32_t l = 1; l <= nlcase; ++l) {
-    LONG_FLCASE r = decode<LONG_FLCASE>(cases(l));
-    std::int32_t left = r.number;
-    for (std::int64_t k = 0; k < lind && left > 0; ++k) {
-      if (static_cast<std::int16_t>(get_le16(lcar + std::size_t(k) * 2)) != l) continue;
-      --left;
-      const std::uint8_t* p = lcfm + std::size_t(k) * kLoadRec;
-      if (run.out_long)
-        put_bytes(run, p, kLoadRec);
-      else
-        put_variant(run, decode<LONG_LCFM>(p));
-    }
-  }
-
-  if (centrif) {
-    if (run.out_long) {
-      put_record(run, cf);
-    } else {
-      SHORT_AUX_CENTRIF s;
-      centrif_long2short(&cf, &s);
-      s.len = 24;
-      put_record(run, s);
-    }
-    ++h.flaux;
-  }
-
-  if (ndyn == 1) {
-    reading(run, "modal control card");
-    LONG_AUX_MODE md;
-    md.len = 44;
-    md.id = 2;
-    for_fscanf(run, "3I5 2f10 2I5 f10 I5", &md.IFPR, &md.IFSS, &md.NITER, &md.RTOL, &md.COFQ, &md.NFO, &md.NSF,
-               &md.SHIFT, &md.NORTH);
-    if (run.out_long) {
-      put_record(run, md);
-    } else {
-      SHORT_AUX_MODE s;
-      mode_long2short(&md, &s);
-      s.len = 28;
-      put_record(run, s);
-    }
-  }
-
-  h.nfmlc = static_cast<std::int32_t>(lind);
-  if (ndyn == 11) {
+  h.nfmlc = static_cast<std::int32_t>(a.lind);
+  if (h.ndyn == 11) {
     h.xref = {};
   } else {
     reading(run, "reference point card");

@@ -1,5 +1,7 @@
 // The node section: special-node records first, then one record per node.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "cards/card_readers.h"
 #include "run/console.h"
@@ -53,6 +55,177 @@ void read_codes(Run& run, std::int32_t& node, std::int32_t (&line)[6]) {
   for (auto& c : line) c = for_getlong(run);
 }
 
+/// What one node card gives: values 1 to 12, the coordinates as given.
+struct NodeCard {
+  std::int32_t node = 0;
+  std::int32_t line[6] = {};
+  fnodest rec;
+};
+
+void read_node_card(Run& run, NodeCard& c) {
+  for_newline(run);
+  read_codes(run, c.node, c.line);
+  c.rec.ptt.x = static_cast<float>(for_getfloat(run));
+  c.rec.ptt.y = static_cast<float>(for_getfloat(run));
+  c.rec.ptt.z = static_cast<float>(for_getfloat(run));
+  for_skiplong(run);
+  c.rec.temp = static_cast<float>(for_getfloat(run));
+  std::uint8_t bc = 0;
+  for (int j = 0; j < 6; ++j)
+    if (c.line[j] != 0) bc |= static_cast<std::uint8_t>(32 >> j);
+  c.rec.bc = bc;
+  c.rec.flags = 0;
+}
+
+/// idmax becomes one past the highest rotation that is free at some node.
+void raise_idmax(std::int16_t& idmax, const std::int32_t (&line)[6]) {
+  for (int j = idmax; j < 6; ++j)
+    if (line[j] == 0) idmax = static_cast<std::int16_t>(j + 1);
+}
+
+void to_cartesian(std::int32_t iit, fpoint3st& p) {
+  if (iit == 1) cylin(&p);
+  if (iit == 2) sphere(&p);
+}
+
+/// Puts the deck back at the first node card, line counter and all.
+void rewind_nodes(Run& run, std::uint64_t fpos) {
+  if (!run.fpin->seek(fpos)) quit(run, 2);
+  run.inpln = 2;
+}
+
+/// The coordinate system code of the first node card, read ahead.
+std::int32_t read_iit(Run& run, std::uint64_t fpos) {
+  reading(run, "first node card, read ahead for the coordinate system code");
+  for_newline(run);
+  for (int v = 0; v < 7; ++v) for_skiplong(run);
+  for (int v = 0; v < 3; ++v) for_skipfloat(run);
+  for_skiplong(run);
+  for_skipfloat(run);
+  const std::int32_t iit = for_getlong(run);
+  for_skiplong(run);  // iip
+  rewind_nodes(run, fpos);
+  return iit;
+}
+
+/// Where the reading of the deck stands, to come back to it.
+struct DeckPlace {
+  std::uint64_t pos = 0;
+  std::int32_t inpln = 0;
+  char line[sizeof Run::for_line] = {};
+  std::size_t ptr = 0;
+
+  void save(const Run& run) {
+    pos = run.fpin->tell();
+    inpln = run.inpln;
+    std::memcpy(line, run.for_line, sizeof line);
+    ptr = run.for_ptr;
+  }
+  void restore(Run& run) const {
+    if (!run.fpin->seek(pos)) quit(run, 2);
+    run.inpln = inpln;
+    std::memcpy(run.for_line, line, sizeof line);
+    run.for_ptr = ptr;
+  }
+};
+
+/// The node records of a model larger than the work buffer, kept in a
+/// scratch file by the one reading of the node cards.
+struct Spill {
+  std::unique_ptr<ScratchFile> file;
+  std::int16_t idmax = 3;
+  DeckPlace after;  ///< the deck after the last node card
+};
+
+/// Reads every node card once: gathers and writes the special-node records
+/// as the pre-pass does, and keeps the node records in `s.file`. The text,
+/// warnings and errors are the pre-pass's, since it reads the same values.
+/// A scratch file that fails to take the records is dropped and the reading
+/// goes on as the pre-pass alone.
+void read_once(Run& run, Spill& s) {
+  if (run.mhdr.l.nnodes > 0 && run.memsize / kSpecialLong < 2) too_big(run);
+  const std::uint32_t half = run.memsize / 2;
+  SlaveArea a{run.membuf, std::max<std::uint32_t>(1, half / kSpecialLong - 1)};
+  std::uint8_t* const nodes = run.membuf + (half / 4) * 4;
+  const std::uint32_t cap = static_cast<std::uint32_t>(run.membuf + run.memsize - nodes) / kNodeRec;
+  std::uint32_t n = 0;
+  auto spill = [&] {
+    if (s.file && n > 0 && !s.file->write(nodes, std::size_t{n} * kNodeRec)) s.file.reset();
+    n = 0;
+  };
+  run.inpln = 2;
+  const std::int32_t nnodes = run.mhdr.l.nnodes;
+  for (std::int32_t k = 0; k < nnodes; ++k) {
+    NodeCard c;
+    read_node_card(run, c);
+    raise_idmax(s.idmax, c.line);
+    gather(run, a, c.node, c.line);
+    if (!s.file) continue;
+    encode(c.rec, nodes + std::size_t{n} * kNodeRec);
+    if (++n == cap) spill();
+  }
+  write_slaves(run, a);
+  spill();
+  if (s.file && !s.file->rewind()) s.file.reset();
+  s.after.save(run);
+}
+
+/// Plan of the node-record writing: blocks of `nmx` records at `fbptr`.
+struct NodeBlocks {
+  std::uint8_t* fbptr;
+  std::int64_t nmx, ncy;
+};
+
+/// Fills one block of `count` node records from the scratch file, turned
+/// Cartesian. @return : false when the file fails to give them.
+bool block_from_spill(ScratchFile& f, std::uint8_t* block, std::uint32_t count, std::int32_t iit) {
+  if (f.read(block, std::size_t{count} * kNodeRec) != std::size_t{count} * kNodeRec) return false;
+  if (iit == 1 || iit == 2) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::uint8_t* p = block + std::size_t{i} * kNodeRec;
+      fnodest rec = decode<fnodest>(p);
+      to_cartesian(iit, rec.ptt);
+      encode(rec, p);
+    }
+  }
+  return true;
+}
+
+/// Writes the node records block by block with the running count: read from
+/// the deck (gathering the special-node records too unless `noslaves`), or
+/// taken from the spill when there is one. A spill that fails to give its
+/// records is dropped, and the cards read once more from the first.
+void write_nodes(Run& run, const NodeBlocks& b, std::int32_t iit, bool noslaves, SlaveArea& slaves,
+                 std::unique_ptr<ScratchFile>& spill) {
+  LONG_MAIN_HDR& h = run.mhdr.l;
+  const std::int32_t nnodes = h.nnodes;
+  std::int32_t remaining = nnodes;
+  std::int64_t nmx = b.nmx;
+  reading(run, "node card");
+  for (std::int64_t cy = 0; cy < b.ncy; ++cy) {
+    const auto count = static_cast<std::uint32_t>(nmx);
+    if (spill && !block_from_spill(*spill, b.fbptr, count, iit)) {
+      spill.reset();
+      NodeCard c;
+      for (std::int32_t k = 0; k < nnodes - remaining; ++k) read_node_card(run, c);
+    }
+    for (std::uint32_t k = 0; k < count; ++k) {
+      cntdwn(run, remaining);
+      --remaining;
+      if (spill) continue;
+      NodeCard c;
+      read_node_card(run, c);
+      raise_idmax(h.idmax, c.line);
+      to_cartesian(iit, c.rec.ptt);
+      if (!noslaves) gather(run, slaves, c.node, c.line);
+      encode(c.rec, b.fbptr + std::size_t{k} * kNodeRec);
+    }
+    if (!noslaves) write_slaves(run, slaves);
+    put_bytes(run, b.fbptr, std::size_t{count} * kNodeRec);
+    if (nmx > remaining) nmx = remaining;
+  }
+}
+
 }  // namespace
 
 void cylin(fpoint3st* xyz) {
@@ -90,84 +263,49 @@ void doslaves(Run& run) {
 
 void donodes(Run& run) {
   LONG_MAIN_HDR& h = run.mhdr.l;
-  std::int32_t nnodes = h.nnodes;
+  const std::int32_t nnodes = h.nnodes;
   const std::uint64_t fpos = run.fpin->tell();
   run.inpln = 2;
 
   const std::uint32_t half = run.memsize / 2;
   SlaveArea slaves{run.membuf, 0};
-  std::uint8_t* fbptr = run.membuf + (half / 4) * 4;
+  NodeBlocks b{run.membuf + (half / 4) * 4, nnodes, 1};
   std::int64_t bmax = std::min<std::int64_t>(half / kSpecialLong, half / kNodeRec) - 1;
   slaves.cap = static_cast<std::uint32_t>(bmax < 1 ? 1 : bmax);
-  std::int64_t nmx = nnodes, ncy = 1;
   bool noslaves = false;
+  Spill spill;
 
   if (bmax < nnodes) {
-    doslaves(run);
+    // The buffer cannot hold the node section: the special-node records are
+    // written first, and the node records kept on disk until they follow.
+    // The --explain account tells of both readings, so it keeps them.
+    if (!run.explain) spill.file = run.sys.open_scratch(run.fname);
+    if (spill.file)
+      read_once(run, spill);
+    else
+      doslaves(run);
     noslaves = true;
-    fbptr = run.membuf;
+    b.fbptr = run.membuf;
     bmax = run.memsize / kNodeRec - 1;
     if (bmax < 1 && nnodes > 0) too_big(run);
     if (bmax < nnodes) {
-      nmx = bmax;
-      ncy = (nnodes + nmx - 1) / nmx;
+      b.nmx = bmax;
+      b.ncy = (nnodes + b.nmx - 1) / b.nmx;
     }
-    if (!run.fpin->seek(fpos)) quit(run, 2);
-    run.inpln = 2;
+    rewind_nodes(run, fpos);
   }
 
   say(run, "** Nodal data input ...\n");
   if (nnodes >= 10) say(run, "   %ld nodes remaining\r", static_cast<long>(nnodes));
 
   std::int32_t iit = 0;
-  if (nnodes > 0) {
-    reading(run, "first node card, read ahead for the coordinate system code");
-    // The coordinate system code stands on the first card only.
-    for_newline(run);
-    for (int v = 0; v < 7; ++v) for_skiplong(run);
-    for (int v = 0; v < 3; ++v) for_skipfloat(run);
-    for_skiplong(run);
-    for_skipfloat(run);
-    iit = for_getlong(run);
-    for_skiplong(run);  // iip
-    if (!run.fpin->seek(fpos)) quit(run, 2);
-    run.inpln = 2;
-  }
+  if (nnodes > 0) iit = read_iit(run, fpos);
   h.idmax = 3;
+  if (spill.file) h.idmax = spill.idmax;
 
-  std::int32_t remaining = nnodes;
-  reading(run, "node card");
-  for (std::int64_t cy = 0; cy < ncy; ++cy) {
-    std::uint32_t fbinc = 0;
-    for (std::int64_t k = 0; k < nmx; ++k) {
-      cntdwn(run, remaining);
-      for_newline(run);
-      std::int32_t node, line[6];
-      read_codes(run, node, line);
-      fnodest rec;
-      rec.ptt.x = static_cast<float>(for_getfloat(run));
-      rec.ptt.y = static_cast<float>(for_getfloat(run));
-      rec.ptt.z = static_cast<float>(for_getfloat(run));
-      for_skiplong(run);
-      rec.temp = static_cast<float>(for_getfloat(run));
-      for (int j = h.idmax; j < 6; ++j)
-        if (line[j] == 0) h.idmax = static_cast<std::int16_t>(j + 1);
-      if (iit == 1) cylin(&rec.ptt);
-      if (iit == 2) sphere(&rec.ptt);
-      std::uint8_t bc = 0;
-      for (int j = 0; j < 6; ++j)
-        if (line[j] != 0) bc |= static_cast<std::uint8_t>(32 >> j);
-      rec.bc = bc;
-      rec.flags = 0;
-      if (!noslaves) gather(run, slaves, node, line);
-      encode(rec, fbptr + std::size_t{fbinc} * kNodeRec);
-      ++fbinc;
-      --remaining;
-    }
-    if (!noslaves) write_slaves(run, slaves);
-    put_bytes(run, fbptr, std::size_t{fbinc} * kNodeRec);
-    if (nmx > remaining) nmx = remaining;
-  }
+  const bool spilled = spill.file != nullptr;
+  write_nodes(run, b, iit, noslaves, slaves, spill.file);
+  if (spilled && spill.file) spill.after.restore(run);
 
   say(run, "%39s\r", "");
   std::uint32_t special = run.out_long ? kSpecialLong : wire_size<SHORT_SPECIAL_NODE>();

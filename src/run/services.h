@@ -57,6 +57,19 @@ class ModelSink {
   virtual bool commit() = 0;
 };
 
+/// Room on disk for what a pass must keep longer than the work buffer holds:
+/// written front to back, then read back from the start. It has no name, so
+/// nothing of it is left however the run ends.
+class ScratchFile {
+ public:
+  virtual ~ScratchFile() = default;
+  virtual bool write(const std::uint8_t* data, std::size_t n) = 0;
+  /// Ends the writing; reading starts at the beginning.
+  virtual bool rewind() = 0;
+  /// @return : bytes read into `buf`, fewer than `n` only at the end or on a failure.
+  virtual std::size_t read(std::uint8_t* buf, std::size_t n) = 0;
+};
+
 /// Files, clock, environment and program start, as the run sees them.
 class System {
  public:
@@ -72,6 +85,12 @@ class System {
   virtual bool same_file(const std::string& a, const std::string& b) { return a == b; }
   /// @return : a sink that will become `name`, or nullptr when it cannot be created.
   virtual std::unique_ptr<ModelSink> open_output(const std::string& name) = 0;
+  /// @return : a scratch file in the folder of the file `beside`, or nullptr
+  /// when none can be had (the pass then does without).
+  virtual std::unique_ptr<ScratchFile> open_scratch(const std::string& beside) {
+    (void)beside;
+    return nullptr;
+  }
   /// Calendar time in whole seconds.
   virtual std::int32_t now() = 0;
   /// @return : false when the variable is not set.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "support/harness.h"
 
@@ -56,4 +57,173 @@ TEST(Large, SplitCardsReadAlikeInBothPasses) {
   Result one = convert(big_deck(1200, false));
   Result two = convert(big_deck(1200, true));
   EXPECT_EQ(one.model, two.model);
+}
+
+namespace {
+
+/// A deck of `n` nodes whose cards show one way of giving them, `kind`:
+/// "plain" (every fifth node slaved in x), "none" (no special node), "cyl"
+/// and "sph" (coordinate system code 1 or 2), "first12" (the first card ends
+/// before the coordinate system code), "split" (some cards over two lines),
+/// "runtogether" (two reals run together on one card), "badlong" and
+/// "badfloat" (a malformed number late in the cards), "eof" (the deck ends
+/// inside the node cards), "crlf" (DOS line ends), "all6" (six slaved codes
+/// per node). Three load cases follow with loads in mixed case order.
+std::string node_deck(int n, const std::string& kind) {
+  char master[32];
+  std::snprintf(master, sizeof master, "%5d%5d%5d", n, 0, 3);
+  std::string d = "NODES " + kind + "\n" + master + "\n";
+  for (int i = 1; i <= n; ++i) {
+    std::string codes = i % 5 == 0 && kind != "none" ? "2 0 0 1 1 1" : "0 0 0 1 1 1";
+    if (kind == "all6") codes = "2 3 4 5 6 7";
+    if (i == n / 2) codes = "0 0 0 1 1 0";
+    std::string xyz = std::to_string(i) + ".5 " + std::to_string(i % 17) + ".25 " + std::to_string(i % 3) + ".";
+    if (kind == "runtogether" && i == n - 3) xyz = std::to_string(i) + ".5-2.0 1.";
+    if (kind == "badfloat" && i == n - 7) xyz = "1.0 2.0q 3.0";
+    std::string num = std::to_string(i);
+    if (kind == "badlong" && i == n - 10) num = "1x";
+    std::string card = num + " " + codes + (kind == "split" && i % 97 == 0 ? "\n" : " ") + xyz + " 0 " +
+                       std::to_string(20 + i % 7) + ".";
+    if (i == 1 && kind != "first12") card += kind == "cyl" ? " 1 0" : kind == "sph" ? " 2 0" : " 0 0";
+    d += card + "\n";
+    if (kind == "eof" && i == n - 5) return d;
+  }
+  const int order[] = {2, 1, 3, 2, 2, 1, 3, 3, 1, 2};
+  for (int k = 0; k < 10; ++k) {
+    char card[64];
+    std::snprintf(card, sizeof card, "%5d%5d%10.3f", 1 + (k * 37) % n, order[k], 1.0 + k);
+    d += std::string(card) + "\n";
+  }
+  d += "\n       1.0\n       2.0\n       3.0\n\n";
+  if (kind == "crlf") {
+    std::string w;
+    for (char c : d) w += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return w;
+  }
+  return d;
+}
+
+/// Converts `deck` on a machine in memory; `setup` prepares the machine.
+struct Conversion {
+  MemSystem sys;
+  Result r;
+  Conversion(const std::string& deck, const std::vector<std::string>& args,
+             const std::function<void(MemSystem&)>& setup = {}) {
+    sys.files["deck.dat"] = deck;
+    if (setup) setup(sys);
+    std::vector<std::string> a = args;
+    a.push_back("deck.dat");
+    r = run_on(sys, a, "deck.qst");
+  }
+};
+
+}  // namespace
+
+TEST(Large, OneReadGivesWhatTwoReadsGive) {
+  // Without a scratch file the node cards are read twice (the special-node
+  // pre-pass); with one, once. Bytes, console text and status must agree.
+  const char* kinds[] = {"plain", "none", "cyl", "sph", "first12", "split", "runtogether",
+                         "badlong", "badfloat", "eof", "crlf"};
+  const std::vector<std::vector<std::string>> switch_sets = {
+      {}, {"/l"}, {"--memory=100000"}, {"/l", "--memory=100000"}};
+  for (const char* kind : kinds) {
+    for (int n : {1142, 3555, 9000}) {
+      for (const auto& sw : switch_sets) {
+        std::string label = std::string(kind) + " " + std::to_string(n);
+        for (const auto& s : sw) label += " " + s;
+        SCOPED_TRACE(label);
+        const std::string d = node_deck(n, kind);
+        Conversion once(d, sw);
+        Conversion twice(d, sw, [](MemSystem& s) { s.no_scratch = true; });
+        EXPECT_EQ(once.r.status, twice.r.status);
+        EXPECT_EQ(once.r.out, twice.r.out);
+        EXPECT_EQ(once.r.has_model, twice.r.has_model);
+        EXPECT_TRUE(once.r.model == twice.r.model);
+        // Half the buffer holds (half / 28 - 1) special-node records.
+        const long memsize = sw.empty() || sw.back() != "--memory=100000" ? 64000 : 100000;
+        const bool overflow = memsize / 2 / 28 - 1 < n;
+        EXPECT_EQ(once.sys.scratch_opened, overflow ? 1 : 0);
+        EXPECT_EQ(once.sys.scratch_open, 0);
+        if (overflow) {
+          EXPECT_EQ(once.sys.scratch_beside, std::vector<std::string>{"deck.qst"});
+        }
+      }
+    }
+  }
+}
+
+TEST(Large, NodeCardDiagnosticsComeFromTheFirstReading) {
+  // Warnings and errors appear once, with the lines of the cards, before the
+  // node input line as the pre-pass gives them.
+  Result split = convert(node_deck(3555, "split"));
+  ASSERT_EQ(split.status, 0);
+  EXPECT_NE(split.out.find("\a** Warning, input line #99: Premature End Of Line\n"
+                           "** Nodal data input ...\n"
+                           "   3555 nodes remaining\r   3550 \r"),
+            std::string::npos)
+      << split.out.substr(0, 600);
+  // The first card gives no coordinate system code: only the read-ahead,
+  // after the first reading, reads on into the next line.
+  Result first12 = convert(node_deck(3555, "first12"));
+  ASSERT_EQ(first12.status, 0);
+  EXPECT_NE(first12.out.find("** Nodal data input ...\n"
+                             "   3555 nodes remaining\r"
+                             "\a** Warning, input line #3: Premature End Of Line\n"
+                             "   3550 \r"),
+            std::string::npos)
+      << first12.out.substr(0, 600);
+  // Card 3545 (line 3547) holds "1x" where its node number stands.
+  Result bad = convert(node_deck(3555, "badlong"));
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.out.find(" ### Input error at line #3547: Non-long value\n"), std::string::npos) << bad.out;
+  EXPECT_EQ(bad.out.find("Nodal data input"), std::string::npos);
+  EXPECT_FALSE(bad.has_model);
+}
+
+TEST(Large, ScratchFileFailuresFallBackToTwoReadings) {
+  const std::string d = node_deck(9000, "cyl");
+  Conversion twice(d, {}, [](MemSystem& s) { s.no_scratch = true; });
+  ASSERT_EQ(twice.r.status, 0);
+  const std::function<void(MemSystem&)> failures[] = {
+      [](MemSystem& s) { s.scratch_fail_write_after = 1000; },    // full early in the first reading
+      [](MemSystem& s) { s.scratch_fail_write_after = 100000; },  // full later
+      [](MemSystem& s) { s.scratch_fail_read_after = 0; },        // gives nothing back
+      [](MemSystem& s) { s.scratch_fail_read_after = 70000; },    // fails in the second block
+  };
+  for (const auto& f : failures) {
+    Conversion c(d, {}, f);
+    EXPECT_EQ(c.r.status, 0);
+    EXPECT_EQ(c.r.out, twice.r.out);
+    EXPECT_TRUE(c.r.model == twice.r.model);
+    EXPECT_EQ(c.sys.scratch_open, 0);
+  }
+}
+
+TEST(Large, NoScratchFileWhenTheBufferHoldsTheNodes) {
+  Conversion small(node_deck(1141, "plain"), {});
+  Conversion large(node_deck(9000, "plain"), {"--memory=1M"});
+  EXPECT_EQ(small.r.status, 0);
+  EXPECT_EQ(large.r.status, 0);
+  EXPECT_EQ(small.sys.scratch_opened, 0);
+  EXPECT_EQ(large.sys.scratch_opened, 0);
+  // One reading or the other, the model is the same.
+  Conversion spilled(node_deck(9000, "plain"), {});
+  EXPECT_TRUE(spilled.r.model == large.r.model);
+  EXPECT_EQ(spilled.sys.scratch_opened, 1);
+}
+
+TEST(Large, SpecialNodesBeyondShortInOneReading) {
+  // 10999 of 11000 nodes have six slaved codes (node 5500 none): 65994
+  // special-node records, more than a SHORT file counts, found while the
+  // cards are read the first time.
+  const std::string d = node_deck(11000, "all6");
+  Conversion once(d, {});
+  Conversion twice(d, {}, [](MemSystem& s) { s.no_scratch = true; });
+  EXPECT_EQ(once.r.status, 1);
+  EXPECT_NE(once.r.out.find("\nNumber of special nodes 65536 inconsistent with short file format\n"), std::string::npos);
+  EXPECT_EQ(once.r.out, twice.r.out);
+  EXPECT_FALSE(once.r.has_model);
+  Conversion lng(d, {"/l"});
+  EXPECT_EQ(lng.r.status, 0);
+  EXPECT_EQ(lng.r.model.substr(12, 4), le32(65994));  // nsnodes
 }

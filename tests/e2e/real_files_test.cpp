@@ -94,3 +94,20 @@ TEST(RealFiles, InterruptedRunLeavesNothing) {
   EXPECT_NE(dir.read("out.txt").find("** Opening output file [deck.qst] ...\n"), std::string::npos) << dir.read("out.txt");
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"deck.dat", "out.txt"}));
 }
+
+TEST(RealFiles, LargeModelLeavesNoScratchFile) {
+  // 5000 nodes do not fit the standard buffer: the node records wait in a
+  // scratch file beside the model while the special-node records go first.
+  TempDir dir;
+  std::string d = "SCRATCH\n 5000    0    0\n";
+  for (int i = 1; i <= 5000; ++i) d += std::to_string(i) + (i % 3 ? " 0" : " 2") + " 0 0 0 0 0 1. 2. 3. 0 4. 0 0\n";
+  dir.write("deck.dat", d + "\n\n");
+  EXPECT_EQ(shell("cd " + dir.path.string() + " && " PNGEN_BINARY " deck.dat > out.txt"), 0);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"deck.dat", "deck.qst", "out.txt"}));
+  EXPECT_EQ(dir.read("deck.qst").size(), 64u + 8 + 1666 * 14 + 5000 * 18 + 8);
+  // A malformed number near the end of the node cards ends the run with nothing left.
+  dir.write("bad.dat", d.substr(0, d.size() - 10) + "x\n");
+  EXPECT_EQ(shell("cd " + dir.path.string() + " && " PNGEN_BINARY " bad.dat > out.txt"), 1);
+  EXPECT_NE(dir.read("out.txt").find("Input error at line #5002"), std::string::npos) << dir.read("out.txt");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.dat", "deck.dat", "deck.qst", "out.txt"}));
+}

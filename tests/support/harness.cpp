@@ -1,5 +1,6 @@
 #include "support/harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,7 +81,46 @@ class StringSink : public ModelSink {
   long written_ = 0;
 };
 
+class StringScratch : public ScratchFile {
+ public:
+  explicit StringScratch(MemSystem& sys) : sys_(sys) {
+    ++sys_.scratch_opened;
+    ++sys_.scratch_open;
+  }
+  ~StringScratch() override { --sys_.scratch_open; }
+  bool write(const std::uint8_t* data, std::size_t n) override {
+    const long after = sys_.scratch_fail_write_after;
+    if (after >= 0 && static_cast<long>(data_.size() + n) > after) return false;
+    data_.append(reinterpret_cast<const char*>(data), n);
+    return true;
+  }
+  bool rewind() override {
+    pos_ = 0;
+    return true;
+  }
+  std::size_t read(std::uint8_t* buf, std::size_t n) override {
+    std::size_t end = std::min(data_.size(), pos_ + n);
+    const long after = sys_.scratch_fail_read_after;
+    if (after >= 0) end = std::min(end, static_cast<std::size_t>(after));
+    const std::size_t k = end > pos_ ? end - pos_ : 0;
+    std::memcpy(buf, data_.data() + pos_, k);
+    pos_ += k;
+    return k;
+  }
+
+ private:
+  MemSystem& sys_;
+  std::string data_;
+  std::size_t pos_ = 0;
+};
+
 }  // namespace
+
+std::unique_ptr<ScratchFile> MemSystem::open_scratch(const std::string& beside) {
+  scratch_beside.push_back(beside);
+  if (no_scratch) return nullptr;
+  return std::make_unique<StringScratch>(*this);
+}
 
 std::unique_ptr<ByteSource> MemSystem::open_input(const std::string& name, std::string*) {
   auto it = files.find(name);

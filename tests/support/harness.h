@@ -50,6 +50,7 @@ class MemSystem : public System {
   Allocator& allocator() override { return alloc; }
   std::unique_ptr<ByteSource> open_input(const std::string& name, std::string* why = nullptr) override;
   std::unique_ptr<ModelSink> open_output(const std::string& name) override;
+  std::unique_ptr<ScratchFile> open_scratch(const std::string& beside) override;
   std::int32_t now() override { return clock; }
   bool getenv(const char* name, std::string& value) override;
   void exec(const std::string& file, const std::vector<std::string>& argv) override;
@@ -63,6 +64,12 @@ class MemSystem : public System {
   bool fail_create = false;
   long fail_write_after = -1;  ///< bytes written before every write fails; -1 never
   bool fail_commit = false;
+  bool no_scratch = false;           ///< scratch files refused
+  long scratch_fail_write_after = -1;  ///< bytes a scratch file takes before its writes fail; -1 never
+  long scratch_fail_read_after = -1;   ///< bytes a scratch file gives back before its reads fail; -1 never
+  int scratch_opened = 0;            ///< scratch files handed out
+  int scratch_open = 0;              ///< scratch files not yet dropped
+  std::vector<std::string> scratch_beside;  ///< the file each was asked beside
 };
 
 /// A run reading `text` as its deck, for calling the card readers directly.
