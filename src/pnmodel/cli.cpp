@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 
 #include "pnmodel/commands.h"
+#include "pnmodel/html.h"
 #include "pnmodel/input.h"
+#include "pnmodel/lint.h"
 #include "pnmodel/output.h"
 
 #ifndef PNMODEL_VERSION
@@ -34,6 +36,11 @@ constexpr const char* kHelp =
     "  vtk FILE OUT       the mesh as a VTK unstructured grid: OUT ending in .vtk\n"
     "                     gives the legacy VTK format, any other name (OUT.vtu) VTK\n"
     "                     XML; - writes VTK XML to standard output\n"
+    "  html FILE OUT      the model as one self-contained page for the browser\n"
+    "                     (three.js and the data inside; opens from disk, offline)\n"
+    "  lint FILE          model checks: references, element shapes, nodes, supports,\n"
+    "                     loads and materials, then a summary; exit 0 without\n"
+    "                     errors, 1 with, 2 when the file cannot be read\n"
     "\n"
     "Options (anywhere on the line; -- ends them):\n"
     "  --json             dump: one JSON object per record and line\n"
@@ -42,6 +49,13 @@ constexpr const char* kHelp =
     "  --cases LIST       vtk: the load cases to write, as 1,3,5-7, all or none\n"
     "                     (default all: each case with a load gets its force and\n"
     "                     moment vectors; the cases without one are listed by number)\n"
+    "  --json             lint: every finding as one JSON object per line, then the\n"
+    "                     summary as one with \"summary\": true\n"
+    "  --max N            lint: list each kind of finding at most N times (default 20)\n"
+    "  --tol T            lint: nodes closer than T x the model size are coincident\n"
+    "                     (default 1e-6)\n"
+    "  --poor Q           lint: scaled Jacobians below Q are noted (default 0.2)\n"
+    "  --lint             html: the model check's findings beside the view\n"
     "  -h, --help         show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -50,28 +64,32 @@ constexpr const char* kHelp =
     "opened or written; 2 for a command line error or an input that is not a\n"
     "regular file pnmodel can read.\n";
 
-enum Option : unsigned { kJson = 1, kAscii = 2, kCompress = 4, kCases = 8 };
-
-struct OptionName {
-  const char* name;
-  Option bit;
-  bool takes_value;
-};
-constexpr OptionName kOptions[] = {
-    {"--json", kJson, false},
-    {"--ascii", kAscii, false},
-    {"--compress", kCompress, false},
-    {"--cases", kCases, true},
-};
+enum Option : unsigned { kJson = 1, kAscii = 2, kCompress = 4, kCases = 8, kMax = 16, kTol = 32, kPoor = 64, kLint = 128 };
 
 /// What one command line asks for, once parsed.
 struct Invocation {
   std::vector<std::string> files;
   unsigned options = 0;
-  std::string cases;
+  std::string cases, max, tol, poor;
   std::ostream& out;
   std::ostream& err;
   int out_fd;
+};
+
+struct OptionName {
+  const char* name;
+  Option bit;
+  std::string Invocation::*value;  ///< where the option's value goes; null for a flag
+};
+constexpr OptionName kOptions[] = {
+    {"--json", kJson, nullptr},
+    {"--ascii", kAscii, nullptr},
+    {"--compress", kCompress, nullptr},
+    {"--cases", kCases, &Invocation::cases},
+    {"--max", kMax, &Invocation::max},
+    {"--tol", kTol, &Invocation::tol},
+    {"--poor", kPoor, &Invocation::poor},
+    {"--lint", kLint, nullptr},
 };
 
 using VerbFn = int (*)(const Invocation&);
@@ -190,12 +208,59 @@ int run_vtk(const Invocation& inv) {
   return vtk_export(in, opt, to_stdout ? nullptr : &target, inv.out, inv.err);
 }
 
+int run_html(const Invocation& inv) {
+  const std::string& name = inv.files[0];
+  const std::string& target = inv.files[1];
+  MappedInput in;
+  if (const int rc = open_input(name, in, inv.err)) return rc;
+  if (is_input(in, -1, target)) {
+    inv.err << "pnmodel: '" << name << "' and '" << target << "' are the same file\n";
+    return 1;
+  }
+  HtmlOptions opt;
+  opt.lint = (inv.options & kLint) != 0;
+  return html_export(in, name, opt, target, inv.err);
+}
+
+/// A number option of lint; false (with a message) when it is not a number within [lo, hi].
+bool number_option(const Invocation& inv, const char* name, const std::string& text, double lo, double hi,
+                   double& v) {
+  char* end = nullptr;
+  errno = 0;
+  v = std::strtod(text.c_str(), &end);
+  if (!text.empty() && *end == 0 && errno == 0 && v >= lo && v <= hi) return true;
+  inv.err << "pnmodel: " << name << " " << text << ": expected a number from " << lo << " to " << hi << "\n";
+  return false;
+}
+
+int run_lint(const Invocation& inv) {
+  LintOptions opt;
+  long max = 20;
+  double v = 0;
+  if (inv.options & kMax) {
+    if (!number_option(inv, "--max", inv.max, 0, 1e9, v) || v != static_cast<double>(static_cast<long>(v))) {
+      if (v == v) inv.err << "pnmodel: --max " << inv.max << ": expected a whole number\n";
+      return 2;
+    }
+    max = static_cast<long>(v);
+  }
+  if ((inv.options & kTol) && !number_option(inv, "--tol", inv.tol, 0, 1, opt.coincident_tol)) return 2;
+  if ((inv.options & kPoor) && !number_option(inv, "--poor", inv.poor, -2, 2, opt.poor_shape)) return 2;
+  MappedInput in;
+  if (open_input(inv.files[0], in, inv.err)) return 2;
+  if (stdout_is_input(inv, in, inv.files[0])) return 2;
+  return lint(in.view(), inv.files[0], (inv.options & kJson) != 0, max, opt, inv.out,
+              [&](std::size_t at) { in.passed(at); });
+}
+
 constexpr Verb kVerbs[] = {
     {"info", "FILE", 1, 0, &run_info},
     {"dump", "[--json] FILE", 1, kJson, &run_dump},
+    {"lint", "[--json] [--max N] [--tol T] [--poor Q] FILE", 1, kJson | kMax | kTol | kPoor, &run_lint},
     {"check", "FILE", 1, 0, &run_check},
     {"diff", "A B", 2, 0, &run_diff},
     {"vtk", "[--ascii | --compress] [--cases LIST] FILE OUT", 2, kAscii | kCompress | kCases, &run_vtk},
+    {"html", "[--lint] FILE OUT.html", 2, kLint, &run_html},
 };
 
 const Verb* find_verb(const std::string& name) {
@@ -227,7 +292,7 @@ int run_pnmodel(const std::vector<std::string>& args, std::ostream& out, std::os
   }
 
   const Verb* verb = nullptr;
-  Invocation inv{{}, 0, {}, out, err, out_fd};
+  Invocation inv{{}, 0, {}, {}, {}, {}, out, err, out_fd};
   bool options_done = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -241,11 +306,11 @@ int run_pnmodel(const std::vector<std::string>& args, std::ostream& out, std::os
       for (const OptionName& o : kOptions)
         if (key == o.name) opt = &o;
       if (!opt) return usage_error(err, "unknown option " + key);
-      if (opt->takes_value) {
+      if (opt->value) {
         if (key.size() < a.size()) {
-          inv.cases = a.substr(key.size() + 1);
+          inv.*(opt->value) = a.substr(key.size() + 1);
         } else if (i + 1 < args.size()) {
-          inv.cases = args[++i];
+          inv.*(opt->value) = args[++i];
         } else {
           return usage_error(err, "option " + key + " needs a value");
         }
@@ -263,7 +328,7 @@ int run_pnmodel(const std::vector<std::string>& args, std::ostream& out, std::os
     inv.files.push_back(a);
   }
   if (!verb) {
-    err << "usage: pnmodel COMMAND [OPTIONS] FILE...  (commands: info, dump, check, diff, vtk)\n";
+    err << "usage: pnmodel COMMAND [OPTIONS] FILE...  (commands: info, dump, check, diff, vtk, lint, html)\n";
     err << "Try 'pnmodel --help' for more information.\n";
     return 2;
   }

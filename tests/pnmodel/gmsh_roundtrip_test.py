@@ -10,12 +10,15 @@ tetrahedra and a box of 10-node tetrahedra (type 9); a tilted disc of quads
 and triangles (plate/shell, type 6). Each mesh is read from gmsh's .msh with
 meshio, written as a free-format deck (a LONG model file), converted with
 pngen /l, checked with `pnmodel check`, exported with `pnmodel vtk` and read
-back with meshio. Exits 77 (skipped) when gmsh or meshio is not there.
+back with meshio; `pnmodel lint` must find no error and no warning in it.
+Exits 77 (skipped) when gmsh or meshio is not there.
 """
 
 import contextlib
 import io
+import json
 import os
+import subprocess
 import shutil
 import sys
 import tempfile
@@ -155,6 +158,16 @@ def check_midside(points, cells, what):
                   % (what, 5 + k, n, off, a + 1, b + 1))
 
 
+def lint_clean(pnmodel, model, what):
+    """A clean mesh of a real geometry: `pnmodel lint` finds no error and no warning."""
+    p = subprocess.run([pnmodel, "lint", model, "--json"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    lines = [json.loads(t) for t in p.stdout.splitlines()]
+    check(lines and lines[-1].get("summary"), "%s: lint gave no summary:\n%s%s" % (what, p.stdout, p.stderr))
+    bad = [f for f in lines[:-1] if f["severity"] in ("error", "warning")]
+    check(p.returncode == 0 and not bad, "%s: lint (status %d) finds:\n%s"
+          % (what, p.returncode, "\n".join(f["message"] for f in bad[:10])))
+
+
 def roundtrip(pngen, pnmodel, work, name, dim, geo):
     msh = mesh_with_gmsh(work, name, dim, geo)
     points = msh.points
@@ -174,8 +187,11 @@ def roundtrip(pngen, pnmodel, work, name, dim, geo):
     if name == "tet10box":
         check_midside(points, cells, name + " (gmsh mesh, deck order)")
 
-    zmin = points[:, 2].min()
-    restrained = [abs(p[2] - zmin) < 1e-9 for p in points]
+    # Fixed translations in a band at the bottom: nodes that are not all on one line, so that
+    # the supports hold every rigid-body motion (the skewed box and the tilted disc have no
+    # horizontal bottom face).
+    zmin, zmax = points[:, 2].min(), points[:, 2].max()
+    restrained = [p[2] - zmin < 0.12 * (zmax - zmin) for p in points]
     load_node = len(points) - 1
     groups = [(etype, cells)]
     if name == "hexbox":
@@ -184,6 +200,7 @@ def roundtrip(pngen, pnmodel, work, name, dim, geo):
     write_deck(os.path.join(work, name + ".dat"), "GMSH %s MESH" % name.upper(), points, groups,
                restrained, load_node)
     vtu = convert_and_export(pngen, pnmodel, work, name + ".dat", ("/l",))
+    lint_clean(pnmodel, os.path.join(work, name + ".qst"), name)
 
     got = meshio.read(vtu)
     check(got.points.dtype == np.float32, "%s: points are %s" % (name, got.points.dtype))

@@ -1,0 +1,1587 @@
+// The model checks. One walk of the file's structure finds the sections;
+// then the nodes are read once (coordinates and restraint bits are all that
+// is kept per node), the element records are read once, group by group, and
+// the load and material records once. Coincident nodes are found through a
+// hash of grid cells, so the whole run is linear in the model's size.
+#include "pnmodel/lint.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+#include <unordered_set>
+
+#include "model/records.h"
+#include "pnmodel/model_file.h"
+#include "pnmodel/quality.h"
+
+namespace pngen::inspect {
+
+namespace {
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+constexpr Severity E = Severity::Error, W = Severity::Warning, N = Severity::Note;
+
+// The checks, their limits and severities. The README carries the same table.
+constexpr CheckInfo kChecks[] = {
+    {"structure", E, kNone, "sound structure", "a fault of the file's structure, as `pnmodel check` names it"},
+    // References
+    {"node-missing", E, kNone, "node > 0", "an element node that is 0 where the element needs one"},
+    {"node-range", E, kNone, "1 <= node <= nnodes", "an element node beyond the node count (or negative)"},
+    {"beam-ref-missing", E, kNone, "reference node > 0", "a beam without its reference node: its local axes are undefined"},
+    {"beam-ref-axis", E, 1e-4, "distance from the axis > 1e-4 x beam length",
+     "a beam reference node on the beam's axis: its local axes are undefined"},
+    {"material-range", E, kNone, "1 <= number <= materials of the group",
+     "a material number outside the group's material records"},
+    {"section-range", E, kNone, "1 <= number <= sections (laminates) of the group",
+     "a beam cross-section or composite laminate number outside the group's records"},
+    {"material-unused", N, kNone, "used by an element", "material records no element of the group uses"},
+    // Shape
+    {"zero-length", E, 1e-6, "length > 1e-6 x model size", "a truss or beam whose ends are at the same place"},
+    {"zero-length-gap", W, 1e-6, "length > 1e-6 x model size",
+     "a gap whose ends are at the same place: the gap direction comes from its nodes"},
+    {"zero-length-link", N, 1e-6, "length > 1e-6 x model size",
+     "a rigid link between nodes at the same place (it ties them, which may be meant)"},
+    {"degenerate", N, kNone, "distinct nodes",
+     "a quad or brick with repeated nodes, and the shape it degenerates to"},
+    {"repeated-node", W, kNone, "distinct nodes, or node 4 = node 3 for a triangle",
+     "a quad with repeated nodes other than the usual triangle form (node 4 = node 3)"},
+    {"zero-area", E, 1e-6, "area > 1e-6 x (longest edge)^2", "a plane or shell element with no area"},
+    {"negative-area", W, 0.0, "signed area > 0 in the model's plane",
+     "a 2-D element whose nodes run clockwise in the plane of the model"},
+    {"inverted", E, 0.0, "scaled Jacobian > 0 (volume > 0)",
+     "an inverted or folded brick, tetrahedron or quad (scaled Jacobian 0 or less)"},
+    {"poor-shape", N, 0.2, "scaled Jacobian >= 0.2", "a badly shaped element"},
+    {"warped", W, 15.0, "warping <= 15 degrees", "a quad whose corners lie far out of one plane"},
+    {"midside", E, 0.25, "distance from the edge midpoint <= 0.25 x edge length",
+     "a 10-node tetrahedron whose mid-edge nodes are not at their edges (the order they fit is named)"},
+    // Nodes
+    {"unused-node", E, kNone, "restrained in every direction of the model",
+     "a node no element uses that is free in some direction: its stiffness is singular"},
+    {"unused-ref-node", W, kNone, "restrained in every direction of the model",
+     "a node that only gives directions (beam reference, boundary element) and is free in some direction"},
+    {"coincident-nodes", W, 1e-6, "distance > 1e-6 x model size (--tol)",
+     "distinct nodes at the same place that no element joins: the mesh does not hang together there"},
+    // Supports and loads
+    {"no-support", E, kNone, "some node restrained", "no node restrained in any direction"},
+    {"rigid-body", E, 0.0, "no free rigid-body motion", "the supports leave a rigid-body motion free"},
+    {"no-fixed-value", W, kNone, "some node with a fixed value",
+     "a field (thermal, electrostatic) model with no fixed value: unique only through convection"},
+    {"load-restrained", W, kNone, "load on a free direction", "a load on a restrained direction: it does nothing"},
+    {"load-no-dof", W, kNone, "load on a direction of the model",
+     "a load on a direction the model has no degree of freedom in"},
+    {"load-unused-node", W, kNone, "loaded node used by an element", "a load on a node that no element uses"},
+    {"empty-load-case", N, kNone, "at least one load", "a load case with no load"},
+    // Materials
+    {"modulus", E, 0.0, "> 0",
+     "a non-positive modulus the element type needs (E, G, membrane and solid moduli, conductivities), "
+     "at each temperature point"},
+    {"poisson", E, 0.5, "-1 < nu < 0.5", "a Poisson's ratio outside (-1, 0.5)"},
+    {"density", E, 0.0, ">= 0", "a negative density"},
+    {"section", E, 0.0, "> 0",
+     "a non-positive truss area, beam section value, gap stiffness, layer or element thickness"},
+    {"material-consistency", N, 2.0, "G within a factor 2 of E / (2 (1 + nu))",
+     "an isotropic material whose shear modulus does not fit its E and nu (a shifted column?)"},
+};
+
+const CheckInfo& chk(const char* name) {
+  for (const CheckInfo& c : kChecks)
+    if (std::strcmp(c.name, name) == 0) return c;
+  return kChecks[0];
+}
+
+// ---- text ------------------------------------------------------------------
+
+std::string fmt(double v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+std::string jnum(double v) {
+  if (!std::isfinite(v)) return "null";
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+std::string jstr(std::string_view s) {
+  std::string o = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      o += '\\';
+      o += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      o += buf;
+    } else {
+      o += static_cast<char>(c);
+    }
+  }
+  return o + "\"";
+}
+std::string list(const std::vector<std::int64_t>& v, std::size_t most = 10) {
+  std::string s;
+  for (std::size_t i = 0; i < v.size() && i < most; ++i) s += (i ? ", " : "") + std::to_string(v[i]);
+  if (v.size() > most) s += ", ... (" + std::to_string(v.size()) + " in all)";
+  return s;
+}
+const char* kDof[6] = {"x", "y", "z", "rx", "ry", "rz"};
+/// Restraint bit of a direction (0..5: x, y, z translation, x, y, z rotation).
+constexpr std::uint8_t dof_bit(int d) { return static_cast<std::uint8_t>(32 >> d); }
+std::string dof_names(std::uint8_t bits) {
+  std::string s;
+  for (int d = 0; d < 6; ++d)
+    if (bits & dof_bit(d)) s += std::string(s.empty() ? "" : ", ") + kDof[d];
+  return s;
+}
+
+// ---- element records -------------------------------------------------------
+
+/// What the checks use of one element record.
+struct Rec {
+  std::array<std::int64_t, 10> n{};  ///< node slots as stored
+  int slots = 0;
+  int matid = 0;   ///< material number, 0 when the type has none
+  int sec = 0;     ///< beam cross-section or composite laminate number
+  std::int64_t ref[4] = {0, 0, 0, 0};  ///< direction-only nodes (beam reference, boundary directions)
+  int nref = 0;
+  float thick = std::numeric_limits<float>::quiet_NaN();
+};
+
+Rec rec_of(const LONG_TY1_PROP& r) { return {{r.i, r.j}, 2, r.Matid, 0, {}, 0, {}}; }
+Rec rec_of(const LONG_TY2_PROP& r) { return {{r.i, r.j}, 2, r.Matid, r.Areaid, {r.k}, 1, {}}; }
+Rec rec_of(const LONG_TY3_PROP& r) { return {{r.i, r.j, r.k, r.l}, 4, r.Matid, 0, {}, 0, r.Thick}; }
+Rec rec_of(const LONG_TY5_PROP& r) {
+  Rec o{{}, 8, r.Matid, 0, {}, 0, {}};
+  std::copy(r.n.begin(), r.n.end(), o.n.begin());
+  return o;
+}
+Rec rec_of(const LONG_TY6_PROP& r) { return {{r.i, r.j, r.k, r.l, r.o}, 5, r.Matid, 0, {}, 0, r.Thick}; }
+Rec rec_of(const LONG_TY7_PROP& r) { return {{r.np}, 1, 0, 0, {r.i, r.j, r.k, r.l}, 4, {}}; }
+Rec rec_of(const LONG_TY9_PROP& r) {
+  Rec o{{}, 10, r.Matid, 0, {}, 0, {}};
+  std::copy(r.n.begin(), r.n.end(), o.n.begin());
+  return o;
+}
+Rec rec_of(const LONG_TY13_PROP& r) { return {{r.pri, r.sec}, 2, 0, 0, {}, 0, {}}; }
+Rec rec_of(const LONG_TY14_PROP& r) { return {{r.i, r.j}, 2, r.Matid, 0, {}, 0, {}}; }
+Rec rec_of(const LONG_TY15_PROP& r) { return {{r.i, r.j, r.k, r.l}, 4, 0, r.Lamno, {}, 0, {}}; }
+Rec rec_of(const LONG_TY35_PROP& r) { return {{r.np}, 1, 0, 0, {}, 0, {}}; }
+Rec rec_of(const LONG_TY38_PROP& r) {
+  Rec o{{}, 10, r.Matid, 0, {}, 0, {}};
+  std::copy(r.n.begin(), r.n.end(), o.n.begin());
+  return o;
+}
+Rec rec_of(const LONG_TY39_PROP& r) {
+  Rec o{{}, 8, r.Matid, 0, {}, 0, {}};
+  std::copy(r.n.begin(), r.n.end(), o.n.begin());
+  return o;
+}
+Rec rec_of(const LONG_TY40_PROP& r) { return {{r.i, r.j, r.k, r.l}, 4, r.Matid, 0, {}, 0, r.Thick}; }
+
+template <class To, class From>
+To widen_value(const From& v) {
+  if constexpr (std::is_same_v<To, From>) {
+    return v;
+  } else if constexpr (std::is_integral_v<To>) {
+    return static_cast<To>(v);
+  } else {
+    To out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = widen_value<typename To::value_type>(v[i]);
+    return out;
+  }
+}
+/// One record of a pair in the file's variant, as its LONG form.
+template <class Pair>
+typename Pair::Long read_long(const std::uint8_t* p, bool is_long) {
+  if (is_long) return decode<typename Pair::Long>(p);
+  const auto s = decode<typename Pair::Short>(p);
+  typename Pair::Long l{};
+  std::apply([&](const auto&... f) { ((l.*(f.lmember) = widen_value<std::decay_t<decltype(l.*(f.lmember))>>(s.*(f.smember))), ...); },
+             Pair::fields);
+  return l;
+}
+
+enum class Shape { None, Line, Link, Quad, Hex, Tet, Point };
+
+/// How the checks see an element type: its shape and the quantity its size is.
+struct TypeUse {
+  Shape shape = Shape::None;
+  bool plane = false;  ///< a 2-D element lying in the model's plane
+  bool support = false;  ///< a boundary element: it supports its node
+  bool field = false;    ///< thermal or electrostatic
+};
+TypeUse type_use(std::int32_t t) {
+  switch (t) {
+    case 1: case 2: case 14: return {Shape::Line};
+    case 13: return {Shape::Link};
+    case 3: case 6: case 15: case 16: return {Shape::Quad};
+    case 4: return {Shape::Quad, true};
+    case 40: case 50: return {Shape::Quad, true, false, true};
+    case 5: return {Shape::Hex};
+    case 39: case 49: return {Shape::Hex, false, false, true};
+    case 9: return {Shape::Tet};
+    case 38: case 48: return {Shape::Tet, false, false, true};
+    case 7: return {Shape::Point, false, true};
+    case 35: case 45: return {Shape::Point, false, true, true};
+    default: return {};
+  }
+}
+const char* measure_of(Shape s) {
+  switch (s) {
+    case Shape::Line: case Shape::Link: return "length";
+    case Shape::Quad: return "area";
+    case Shape::Hex: case Shape::Tet: return "volume";
+    default: return "";
+  }
+}
+
+/// Calls f(tag) with the record pair of an element type code.
+template <class F>
+bool with_record(std::int32_t t, F&& f) {
+  switch (t) {
+    case 1: f(std::type_identity<TY1_PROP_pair>{}); return true;
+    case 2: f(std::type_identity<TY2_PROP_pair>{}); return true;
+    case 3: case 4: f(std::type_identity<TY3_PROP_pair>{}); return true;
+    case 5: f(std::type_identity<TY5_PROP_pair>{}); return true;
+    case 6: f(std::type_identity<TY6_PROP_pair>{}); return true;
+    case 7: f(std::type_identity<TY7_PROP_pair>{}); return true;
+    case 9: f(std::type_identity<TY9_PROP_pair>{}); return true;
+    case 13: f(std::type_identity<TY13_PROP_pair>{}); return true;
+    case 14: f(std::type_identity<TY14_PROP_pair>{}); return true;
+    case 15: case 16: f(std::type_identity<TY15_PROP_pair>{}); return true;
+    case 35: case 45: f(std::type_identity<TY35_PROP_pair>{}); return true;
+    case 38: case 48: f(std::type_identity<TY38_PROP_pair>{}); return true;
+    case 39: case 49: f(std::type_identity<TY39_PROP_pair>{}); return true;
+    case 40: case 50: f(std::type_identity<TY40_PROP_pair>{}); return true;
+    default: return false;
+  }
+}
+
+// Mid-edge nodes of a 10-node tetrahedron after its corners: edges 1-2, 2-3, 3-1, 1-4, 2-4, 3-4.
+constexpr int kTetEdge[6][2] = {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}};
+const char* kTetEdgeName[6] = {"1-2", "2-3", "3-1", "1-4", "2-4", "3-4"};
+
+// ---- rigid-body motions ----------------------------------------------------
+
+/// Sums of r r^T over rows r = (e_a, p x e_a) for the translations and
+/// (0, e_a) for the rotations: the motions a set of directions at points sees.
+struct Motions {
+  double m[6][6] = {};
+  void add(int d, Vec3 p) {
+    double r[6] = {0, 0, 0, 0, 0, 0};
+    if (d < 3) {
+      r[d] = 1;
+      const Vec3 e{d == 0 ? 1.0 : 0.0, d == 1 ? 1.0 : 0.0, d == 2 ? 1.0 : 0.0};
+      const Vec3 c = cross(p, e);
+      r[3] = c.x, r[4] = c.y, r[5] = c.z;
+    } else {
+      r[d] = 1;
+    }
+    for (int i = 0; i < 6; ++i)
+      for (int j = 0; j < 6; ++j) m[i][j] += r[i] * r[j];
+  }
+};
+
+/// Eigenvalues (ascending) and eigenvectors (columns) of a symmetric n x n matrix, by Jacobi rotations.
+void eigen(int n, double a[6][6], double val[6], double vec[6][6]) {
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) vec[i][j] = i == j;
+  for (int sweep = 0; sweep < 60; ++sweep) {
+    double off = 0;
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) off += a[i][j] * a[i][j];
+    if (off < 1e-300) break;
+    for (int p = 0; p < n; ++p)
+      for (int q = p + 1; q < n; ++q) {
+        if (std::abs(a[p][q]) < 1e-300) continue;
+        const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
+        const double t = (theta >= 0 ? 1 : -1) / (std::abs(theta) + std::sqrt(theta * theta + 1));
+        const double c = 1 / std::sqrt(t * t + 1), s = t * c;
+        for (int k = 0; k < n; ++k) {
+          const double akp = a[k][p], akq = a[k][q];
+          a[k][p] = c * akp - s * akq;
+          a[k][q] = s * akp + c * akq;
+        }
+        for (int k = 0; k < n; ++k) {
+          const double apk = a[p][k], aqk = a[q][k];
+          a[p][k] = c * apk - s * aqk;
+          a[q][k] = s * apk + c * aqk;
+        }
+        for (int k = 0; k < n; ++k) {
+          const double vkp = vec[k][p], vkq = vec[k][q];
+          vec[k][p] = c * vkp - s * vkq;
+          vec[k][q] = s * vkp + c * vkq;
+        }
+      }
+  }
+  int idx[6] = {0, 1, 2, 3, 4, 5};
+  for (int i = 1; i < n; ++i)  // insertion sort by eigenvalue
+    for (int j = i; j > 0 && a[idx[j]][idx[j]] < a[idx[j - 1]][idx[j - 1]]; --j) std::swap(idx[j], idx[j - 1]);
+  double v2[6][6];
+  for (int k = 0; k < n; ++k) {
+    val[k] = a[idx[k]][idx[k]];
+    for (int i = 0; i < n; ++i) v2[i][k] = vec[i][idx[k]];
+  }
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < n; ++k) vec[i][k] = v2[i][k];
+}
+
+// ---- the run ---------------------------------------------------------------
+
+struct ArrayAt {
+  std::size_t header = 0;  ///< offset of the array header
+  std::size_t first = 0;   ///< offset of the first item
+  std::int64_t count = 0;  ///< items present
+  std::int64_t nbytes = 0;
+};
+struct GroupTables {
+  std::array<ArrayAt, 4> a{};
+};
+
+class Linter {
+ public:
+  Linter(std::string_view file, const LintOptions& opt)
+      : file_(file), b_(reinterpret_cast<const std::uint8_t*>(file.data())), opt_(opt) {}
+
+  /// One walk: the structure reader calls back for every record in file
+  /// order; the nodes are complete before the first group, each group's
+  /// tables before its element records, every element before the loads.
+  LintReport run(const PassedFn& passed) {
+    m_ = read_model(file_, [&](const RecordRef& r) {
+      on_record(r);
+      if (passed) passed(r.offset);
+    });
+    std::vector<Finding> found = std::move(rep_.findings);
+    rep_.findings.clear();
+    for (const Fault& f : m_.faults) {
+      Finding x;
+      x.check = &chk("structure");
+      x.message = describe(f);
+      rep_.findings.push_back(std::move(x));
+    }
+    if (!m_.complete) {
+      rep_.groups.clear();
+      return std::move(rep_);
+    }
+    rep_.readable = true;
+    for (Finding& f : found) rep_.findings.push_back(std::move(f));
+    finish_nodes();
+    end_group();
+    report_coincident();
+    report_unused();
+    supports();
+    loads();
+    std::stable_sort(rep_.findings.begin(), rep_.findings.end(), [](const Finding& a, const Finding& b) {
+      return a.check < b.check;  // table order, file order within a check
+    });
+    return std::move(rep_);
+  }
+
+ private:
+  std::string_view file_;
+  const std::uint8_t* b_;
+  LintOptions opt_;
+  Model m_;
+  LintReport rep_;
+  std::vector<float> xyz_;
+  std::vector<std::uint8_t> bc_;      ///< restraint bits of the directions really held
+  std::vector<std::uint8_t> slaved_;  ///< directions slaved to other nodes (empty when none)
+  // Per node: kUsed (an element gives it stiffness), kRef (direction only), kTwin (has a coincident twin).
+  static constexpr std::uint8_t kUsed = 1, kRef = 2, kTwin = 4, kSupport = 8;
+  std::vector<std::uint8_t> flag_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> twins_;
+  std::unordered_set<std::uint64_t> unjoined_;
+  double diag_ = 0, tol_ = 0;
+  std::uint8_t dofs_ = 63;
+  int flat_axis_ = -1;  ///< the axis along which the model has no extent, -1 when none
+
+  bool lng() const { return is_long_; }
+
+  /// The group whose records the walk is in.
+  struct Current {
+    int g = 0;  ///< 0: none
+    std::int32_t type = 0;
+    std::array<std::int32_t, 18> npar{};
+    std::string name;
+    GroupTables tables;
+    bool materials_done = false;
+    std::int64_t elements = 0;
+    std::int64_t nmat = 0, nsec = 0;
+    std::vector<bool> mat_used;
+    double total = 0;
+  };
+  Current cur_;
+  LONG_MAIN_HDR hdr_;
+  bool is_long_ = false;
+  std::int64_t nn_ = 0;  ///< node records read
+  bool nodes_done_ = false;
+  std::vector<std::pair<std::int64_t, std::uint8_t>> slaves_;  ///< special-node records: node, slaved directions
+
+  void on_record(const RecordRef& r) {
+    switch (r.section) {
+      case Section::Header:
+        is_long_ = r.size == wire_size<LONG_MAIN_HDR>();
+        hdr_ = read_long<MAIN_HDR_pair>(b_ + r.offset, is_long_);
+        dofs_ = static_cast<std::uint8_t>(hdr_.bcmask & 63);
+        break;
+      case Section::SpecialNode: {
+        const LONG_SPECIAL_NODE sn = read_long<SPECIAL_NODE_pair>(b_ + r.offset, lng());
+        const std::int32_t code[6] = {sn.dx, sn.dy, sn.dz, sn.rx, sn.ry, sn.rz};
+        std::uint8_t bits = 0;
+        for (int d = 0; d < 6; ++d)
+          if (code[d] > 1) bits |= dof_bit(d);  // a code above 1 slaves the direction to another node's
+        if (bits) slaves_.push_back({sn.node, bits});
+        break;
+      }
+      case Section::Node: {
+        // The walk has made sure that every node record is there before it reports the first.
+        if (r.index == 1) {
+          const auto nn = static_cast<std::size_t>(hdr_.nnodes);
+          xyz_.reserve(nn * 3);
+          bc_.reserve(nn);
+        }
+        const fnodest n = decode<fnodest>(b_ + r.offset);
+        xyz_.insert(xyz_.end(), {n.ptt.x, n.ptt.y, n.ptt.z});
+        bc_.push_back(n.bc);
+        nn_ = r.index;
+        break;
+      }
+      case Section::GroupHeader: {
+        finish_nodes();
+        end_group();
+        const LONG_FGROUP_HDR h = read_long<FGROUP_HDR_pair>(b_ + r.offset, lng());
+        cur_ = Current{};
+        cur_.g = r.group;
+        cur_.type = h.type;
+        break;
+      }
+      case Section::Factors:
+        if (cur_.type >= 35)
+          cur_.npar = read_long<TELFACTOR_pair>(b_ + r.offset, lng()).npar;
+        else
+          cur_.npar = read_long<ELFACTOR_pair>(b_ + r.offset, lng()).npar;
+        cur_.name = type_name(cur_.type, cur_.npar[4]);
+        break;
+      case Section::ArrayHeader:
+      case Section::Table: note_record(r); break;
+      case Section::Element: {
+        if (!cur_.materials_done) start_elements();
+        ++cur_.elements;
+        with_record(cur_.type, [&](auto tag) {
+          using P = typename decltype(tag)::type;
+          element_record(rec_of(read_long<P>(b_ + r.offset, lng())));
+        });
+        break;
+      }
+      case Section::LoadCase:
+        finish_nodes();
+        end_group();
+        break;
+      default: break;
+    }
+  }
+
+  void note_record(const RecordRef& r) {
+    if (r.group != cur_.g || r.array < 1 || r.array > 4) return;
+    ArrayAt& a = cur_.tables.a[static_cast<std::size_t>(r.array - 1)];
+    if (r.section == Section::ArrayHeader) {
+      a.header = r.offset;
+      const LONG_FARRAY_HDR h = read_long<FARRAY_HDR_pair>(b_ + r.offset, lng());
+      a.nbytes = h.nbytes;
+    } else if (r.section == Section::Table) {
+      if (a.count == 0) a.first = r.offset;
+      a.count = std::max(a.count, r.index);
+    }
+  }
+  const ArrayAt* array(int g, int a) const {
+    if (g != cur_.g) return nullptr;
+    const ArrayAt& x = cur_.tables.a[static_cast<std::size_t>(a - 1)];
+    return x.count > 0 ? &x : nullptr;
+  }
+  std::int64_t array_count(int g, int a) const {
+    const ArrayAt* x = array(g, a);
+    return x ? x->count : 0;
+  }
+
+  Vec3 at(std::int64_t node) const {
+    const std::size_t i = static_cast<std::size_t>(node - 1) * 3;
+    return {xyz_[i], xyz_[i + 1], xyz_[i + 2]};
+  }
+  bool valid(std::int64_t node) const { return node >= 1 && node <= nn_; }
+
+  Finding& add(const char* check, int g, std::int64_t e, std::vector<std::int64_t> nodes, std::string message,
+               double value = kNone, double limit = kNone) {
+    Finding f;
+    f.check = &chk(check);
+    f.group = g;
+    if (g > 0 && g == cur_.g) {
+      f.type = cur_.type;
+      f.type_name = cur_.name;
+    }
+    f.element = e;
+    f.nodes = std::move(nodes);
+    if (!std::isnan(value)) f.value = value;
+    if (!std::isnan(limit)) f.limit = limit;
+    f.message = std::move(message);
+    rep_.findings.push_back(std::move(f));
+    return rep_.findings.back();
+  }
+
+  // ---- nodes ----
+
+  /// Once the node section is read: bounding box, model size, slaved directions, coincident nodes.
+  void finish_nodes() {
+    if (nodes_done_) return;
+    nodes_done_ = true;
+    const auto nn = static_cast<std::size_t>(nn_);
+    rep_.nnodes = nn_;
+    flag_.assign(nn + 1, 0);
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    bool first = true;
+    for (std::size_t i = 0; i < nn; ++i) {
+      const float* c = &xyz_[i * 3];
+      if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) continue;
+      for (int k = 0; k < 3; ++k) {
+        if (first || c[k] < lo[k]) lo[k] = c[k];
+        if (first || c[k] > hi[k]) hi[k] = c[k];
+      }
+      first = false;
+    }
+    // A slaved direction sets the restraint bit but holds nothing.
+    for (const auto& [node, bits] : slaves_) {
+      if (!valid(node)) continue;
+      if (slaved_.empty()) slaved_.assign(nn, 0);
+      bc_[static_cast<std::size_t>(node - 1)] &= static_cast<std::uint8_t>(~bits);
+      slaved_[static_cast<std::size_t>(node - 1)] |= bits;
+    }
+    slaves_ = {};
+    if (nn > 0) {
+      rep_.has_box = true;
+      for (int k = 0; k < 3; ++k) rep_.box_min[k] = lo[k], rep_.box_max[k] = hi[k];
+    }
+    diag_ = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                      (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    tol_ = opt_.coincident_tol * diag_;
+    if (nn > 1 && diag_ > 0) {
+      for (int k = 2; k >= 0; --k)
+        if (hi[k] - lo[k] <= tol_) flat_axis_ = k;
+    }
+    coincident();
+  }
+
+  /// Pairs of distinct nodes within tol_ of each other: each node is paired
+  /// with the first earlier node found near it.
+  void coincident() {
+    const auto nn = static_cast<std::size_t>(nn_);
+    if (nn < 2) return;
+    const double h = std::max({tol_ * 64, diag_ / double(1 << 20), 1e-30});
+    std::size_t cap = 16;
+    while (cap < nn * 2) cap <<= 1;
+    std::vector<std::uint64_t> keys(cap, ~0ull);
+    std::vector<std::uint32_t> head(cap, 0);
+    std::vector<std::uint32_t> next(nn + 1, 0);
+    const double lo[3] = {rep_.box_min[0], rep_.box_min[1], rep_.box_min[2]};
+    auto slot = [&](std::uint64_t key) {
+      std::size_t s = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (cap - 1);
+      while (keys[s] != ~0ull && keys[s] != key) s = (s + 1) & (cap - 1);
+      return s;
+    };
+    const double tol2 = tol_ * tol_;
+    for (std::uint32_t n = 1; n <= nn; ++n) {
+      const Vec3 p = at(n);
+      const double c[3] = {(p.x - lo[0]) / h, (p.y - lo[1]) / h, (p.z - lo[2]) / h};
+      if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) continue;
+      std::int64_t cell[3], from[3], to[3];
+      for (int k = 0; k < 3; ++k) {
+        cell[k] = static_cast<std::int64_t>(std::floor(c[k]));
+        const double frac = (c[k] - static_cast<double>(cell[k])) * h;
+        from[k] = cell[k] - (frac <= tol_ ? 1 : 0);
+        to[k] = cell[k] + (h - frac <= tol_ ? 1 : 0);
+      }
+      auto key_of = [](std::int64_t x, std::int64_t y, std::int64_t z) {
+        return (static_cast<std::uint64_t>(x + 1) & 0x1fffff) | ((static_cast<std::uint64_t>(y + 1) & 0x1fffff) << 21) |
+               ((static_cast<std::uint64_t>(z + 1) & 0x1fffff) << 42);
+      };
+      std::uint32_t twin = 0;
+      for (std::int64_t x = from[0]; x <= to[0] && !twin; ++x)
+        for (std::int64_t y = from[1]; y <= to[1] && !twin; ++y)
+          for (std::int64_t z = from[2]; z <= to[2] && !twin; ++z) {
+            const std::size_t s = slot(key_of(x, y, z));
+            if (keys[s] == ~0ull) continue;
+            for (std::uint32_t o = head[s]; o != 0; o = next[o])
+              if (norm2(at(o) - p) <= tol2) {
+                twin = o;
+                break;
+              }
+          }
+      if (twin) {
+        twins_.push_back({twin, n});
+        flag_[twin] |= kTwin;
+        flag_[n] |= kTwin;
+        unjoined_.insert(pair_key(twin, n));
+      }
+      const std::size_t s = slot(key_of(cell[0], cell[1], cell[2]));
+      keys[s] = key_of(cell[0], cell[1], cell[2]);
+      next[n] = head[s];
+      head[s] = n;
+    }
+  }
+  static std::uint64_t pair_key(std::uint64_t a, std::uint64_t b) {
+    return a < b ? (a << 32) | b : (b << 32) | a;
+  }
+
+  void report_coincident() {
+    for (const auto& [a, b] : twins_) {
+      if (!unjoined_.count(pair_key(a, b))) continue;
+      if (!(flag_[a] & kUsed) || !(flag_[b] & kUsed)) continue;
+      const double d = norm(at(a) - at(b));
+      add("coincident-nodes", 0, 0, {a, b},
+          "nodes " + std::to_string(a) + " and " + std::to_string(b) + " are " + fmt(d) +
+              " apart (limit " + fmt(tol_) + ", " + fmt(opt_.coincident_tol) +
+              " x model size) and no element joins them: the mesh is split there",
+          d, tol_);
+    }
+  }
+
+  void report_unused() {
+    for (std::int64_t n = 1; n <= nn_; ++n) {
+      const std::uint8_t f = flag_[static_cast<std::size_t>(n)];
+      if (f & kUsed) continue;
+      std::uint8_t bc = bc_[static_cast<std::size_t>(n - 1)];
+      if (!slaved_.empty()) bc |= slaved_[static_cast<std::size_t>(n - 1)];
+      const std::uint8_t free = static_cast<std::uint8_t>(dofs_ & ~bc);
+      if (!free) continue;
+      const bool ref = f & kRef;
+      add(ref ? "unused-ref-node" : "unused-node", 0, 0, {n},
+          std::string(ref ? "node " + std::to_string(n) +
+                                " only gives an element its directions (no element takes stiffness from it)"
+                          : "no element uses node " + std::to_string(n)) +
+              ", and it is free in " + dof_names(free) + ": its stiffness is singular unless it is restrained");
+    }
+  }
+
+  // ---- elements ----
+
+  static bool has_material(std::int32_t t) { return t != 7 && t != 13 && t != 15 && t != 16 && t != 35 && t != 45; }
+
+  /// The group's tables are complete: check them, and count what the elements may refer to.
+  void start_elements() {
+    cur_.materials_done = true;
+    const std::int32_t t = cur_.type;
+    materials(cur_.g);
+    cur_.nmat = has_material(t) ? array_count(cur_.g, 1) : 0;
+    cur_.mat_used.assign(static_cast<std::size_t>(std::max<std::int64_t>(cur_.nmat, 0)), false);
+    cur_.nsec = (t == 2 || t == 15 || t == 16) ? array_count(cur_.g, 2) : 0;
+  }
+
+  void element_record(const Rec& r) {
+    const int g = cur_.g;
+    const std::int32_t t = cur_.type;
+    const std::int64_t e = cur_.elements;
+    if (has_material(t)) {
+      if (r.matid < 1 || r.matid > cur_.nmat)
+        add("material-range", g, e, {},
+            "material " + std::to_string(r.matid) + " is outside the group's " + std::to_string(cur_.nmat) +
+                " material" + (cur_.nmat == 1 ? "" : "s"),
+            r.matid, static_cast<double>(cur_.nmat));
+      else
+        cur_.mat_used[static_cast<std::size_t>(r.matid - 1)] = true;
+    }
+    if (t == 2 || t == 15 || t == 16) {
+      if (r.sec < 1 || r.sec > cur_.nsec)
+        add("section-range", g, e, {},
+            std::string(t == 2 ? "cross-section " : "laminate ") + std::to_string(r.sec) + " is outside the group's " +
+                std::to_string(cur_.nsec) + (t == 2 ? " cross-section" : " laminate") + (cur_.nsec == 1 ? "" : "s"),
+            r.sec, static_cast<double>(cur_.nsec));
+    }
+    cur_.total += element(g, e, t, type_use(t), r);
+  }
+
+  /// The walk has left the group: unused materials and the group's summary.
+  void end_group() {
+    if (cur_.g == 0) return;
+    if (!cur_.materials_done) start_elements();
+    const int g = cur_.g;
+    if (has_material(cur_.type) && cur_.elements > 0) {
+      std::vector<std::int64_t> unused;
+      for (std::size_t m = 0; m < cur_.mat_used.size(); ++m)
+        if (!cur_.mat_used[m]) unused.push_back(static_cast<std::int64_t>(m + 1));
+      if (!unused.empty())
+        add("material-unused", g, 0, {},
+            std::string(unused.size() == 1 ? "material " : "materials ") + list(unused) + " of " +
+                std::to_string(cur_.nmat) + (unused.size() == 1 ? " is" : " are") + " used by no element",
+            static_cast<double>(unused.size()));
+    }
+    GroupSummary s;
+    s.group = g;
+    s.type = cur_.type;
+    s.name = cur_.name;
+    s.elements = cur_.elements;
+    s.measure = measure_of(type_use(cur_.type).shape);
+    s.total = cur_.total;
+    rep_.groups.push_back(std::move(s));
+    any_elements_ = any_elements_ || cur_.elements > 0;
+    field_ = field_ || type_use(cur_.type).field;
+    cur_ = Current{};
+  }
+  bool any_elements_ = false, field_ = false;
+
+  /// Checks the node references of an element; false when a needed node is missing or out of range.
+  bool references(int g, std::int64_t e, const Rec& r, int needed, bool optional_rest) {
+    bool ok = true;
+    for (int k = 0; k < r.slots; ++k) {
+      const std::int64_t n = r.n[static_cast<std::size_t>(k)];
+      if (n == 0) {
+        if (k < needed || !optional_rest) {
+          add("node-missing", g, e, {}, "node " + std::to_string(k + 1) + " of the element is 0");
+          ok = false;
+        }
+        continue;
+      }
+      if (!valid(n)) {
+        add("node-range", g, e, {n},
+            "node " + std::to_string(k + 1) + " of the element is " + std::to_string(n) + ", beyond the model's " +
+                std::to_string(nn_) + " nodes",
+            static_cast<double>(n), static_cast<double>(nn_));
+        ok = false;
+      }
+    }
+    return ok;
+  }
+  void use_nodes(const Rec& r, int count) {
+    for (int k = 0; k < count; ++k) {
+      const std::int64_t n = r.n[static_cast<std::size_t>(k)];
+      if (valid(n)) flag_[static_cast<std::size_t>(n)] |= kUsed;
+    }
+  }
+  /// Marks coincident twins that this element joins.
+  void join(const Rec& r, int count) {
+    int twins = 0;
+    for (int k = 0; k < count; ++k) {
+      const std::int64_t n = r.n[static_cast<std::size_t>(k)];
+      if (valid(n) && (flag_[static_cast<std::size_t>(n)] & kTwin)) ++twins;
+    }
+    if (twins < 2) return;
+    for (int a = 0; a < count; ++a)
+      for (int c = a + 1; c < count; ++c) {
+        const std::int64_t x = r.n[static_cast<std::size_t>(a)], y = r.n[static_cast<std::size_t>(c)];
+        if (valid(x) && valid(y) && x != y) unjoined_.erase(pair_key(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y)));
+      }
+  }
+
+  /// Checks one element; returns its length, area or volume (0 when it cannot be measured).
+  double element(int g, std::int64_t e, std::int32_t t, const TypeUse& use, const Rec& r) {
+    for (int k = 0; k < r.nref; ++k) {
+      const std::int64_t n = r.ref[k];
+      if (n == 0) continue;
+      if (!valid(n))
+        add("node-range", g, e, {n},
+            std::string(t == 2 ? "reference node " : "direction node ") + std::to_string(n) +
+                " is beyond the model's " + std::to_string(nn_) + " nodes",
+            static_cast<double>(n), static_cast<double>(nn_));
+      else
+        flag_[static_cast<std::size_t>(n)] |= kRef;
+    }
+    switch (use.shape) {
+      case Shape::Line:
+      case Shape::Link: return line(g, e, t, r);
+      case Shape::Quad: return quad(g, e, t, use, r);
+      case Shape::Hex: return hex(g, e, r);
+      case Shape::Tet: return tet(g, e, r);
+      case Shape::Point:
+        if (references(g, e, r, 1, false)) {
+          flag_[static_cast<std::size_t>(r.n[0])] |= kUsed | (use.support ? kSupport : 0);
+        }
+        return 0;
+      case Shape::None: return 0;
+    }
+    return 0;
+  }
+
+  double line(int g, std::int64_t e, std::int32_t t, const Rec& r) {
+    const bool ok = references(g, e, r, 2, false);
+    use_nodes(r, 2);
+    join(r, 2);
+    if (!ok) {
+      if (t == 2 && r.ref[0] == 0)
+        add("beam-ref-missing", g, e, {}, "the beam has no reference node (third node 0): its local axes are undefined");
+      return 0;
+    }
+    const Vec3 a = at(r.n[0]), b = at(r.n[1]);
+    const double len = norm(b - a);
+    if (len <= tol_) {
+      const char* check = t == 14 ? "zero-length-gap" : t == 13 ? "zero-length-link" : "zero-length";
+      std::string what = r.n[0] == r.n[1] ? "both ends are node " + std::to_string(r.n[0])
+                                          : "nodes " + std::to_string(r.n[0]) + " and " + std::to_string(r.n[1]) +
+                                                " are " + fmt(len) + " apart";
+      const char* kind = t == 1 ? "truss" : t == 2 ? "beam" : t == 14 ? "gap" : "rigid link";
+      std::string tail = t == 14   ? "; the gap's direction is taken from its nodes, so it has none"
+                         : t == 13 ? "; a link between coincident nodes ties them, which may be meant"
+                                   : "; it has no direction and no stiffness";
+      add(check, g, e, {r.n[0], r.n[1]},
+          std::string("zero-length ") + kind + ": " + what + " (limit " + fmt(tol_) + ")" + tail, len, tol_);
+    }
+    if (t == 2) {
+      const std::int64_t k = r.ref[0];
+      if (k == 0) {
+        add("beam-ref-missing", g, e, {}, "the beam has no reference node (third node 0): its local axes are undefined");
+      } else if (valid(k) && len > tol_) {
+        const double d = norm(cross(at(k) - a, b - a)) / len;
+        const double lim = chk("beam-ref-axis").limit;
+        if (d <= lim * len)
+          add("beam-ref-axis", g, e, {k},
+              "reference node " + std::to_string(k) + " lies on the beam's axis (" + fmt(d / len) +
+                  " beam lengths from it, limit " + fmt(lim) + "): the beam's local axes are undefined",
+              d / len, lim);
+      }
+    }
+    return len;
+  }
+
+  double quad(int g, std::int64_t e, std::int32_t t, const TypeUse& use, const Rec& r) {
+    const bool ok = references(g, e, r, 4, true);
+    use_nodes(r, r.slots);
+    join(r, r.slots);
+    if (!ok) return 0;
+    const std::int64_t* n = r.n.data();
+    // Distinct corners, in order.
+    std::vector<int> keep;
+    for (int k = 0; k < 4; ++k) {
+      bool seen = false;
+      for (int m : keep) seen = seen || n[m] == n[k];
+      if (!seen) keep.push_back(k);
+    }
+    const char* kind = use.plane ? "2-D element" : t == 3 ? "membrane" : "shell";
+    if (keep.size() < 3) {
+      add("zero-area", g, e, {n[0], n[1], n[2], n[3]},
+          std::string("the ") + kind + " has only " + std::to_string(keep.size()) + " distinct nodes: no area", 0,
+          chk("zero-area").limit);
+      return 0;
+    }
+    std::array<Vec3, 4> p{at(n[0]), at(n[1]), at(n[2]), at(n[3])};
+    double longest = 0;
+    for (std::size_t k = 0; k < keep.size(); ++k)
+      longest = std::max(longest, norm(p[keep[(k + 1) % keep.size()]] - p[keep[k]]));
+    const bool tri = keep.size() == 3;
+    double area;
+    if (tri) {
+      if (n[3] == n[2]) {
+        add("degenerate", g, e, {}, std::string("the ") + kind + "'s node 4 repeats node 3: it is a triangle");
+      } else {
+        std::string which;
+        for (int k = 0; k < 4; ++k)
+          for (int m = k + 1; m < 4; ++m)
+            if (n[k] == n[m]) which = std::to_string(k + 1) + " and " + std::to_string(m + 1);
+        add("repeated-node", g, e, {},
+            std::string("the ") + kind + "'s nodes " + which +
+                " are the same node: a triangle, though not in the usual form (node 4 = node 3)");
+      }
+      area = 0.5 * norm(cross(p[keep[1]] - p[keep[0]], p[keep[2]] - p[keep[0]]));
+    } else {
+      area = quad_area(p);
+    }
+    const double alim = chk("zero-area").limit;
+    if (longest <= 0 || area <= alim * longest * longest) {
+      add("zero-area", g, e, {},
+          std::string("the ") + kind + " has no area (" + fmt(area) + ", limit " + fmt(alim) + " x longest edge squared)",
+          area, alim * longest * longest);
+      return area;
+    }
+    if (use.plane && flat_axis_ >= 0) {
+      const int a1 = (flat_axis_ + 1) % 3, a2 = (flat_axis_ + 2) % 3;
+      double sa = 0;
+      for (std::size_t k = 0; k < keep.size(); ++k) {
+        const double c[2][3] = {{p[keep[k]].x, p[keep[k]].y, p[keep[k]].z},
+                                {p[keep[(k + 1) % keep.size()]].x, p[keep[(k + 1) % keep.size()]].y,
+                                 p[keep[(k + 1) % keep.size()]].z}};
+        sa += c[0][a1] * c[1][a2] - c[1][a1] * c[0][a2];
+      }
+      sa *= 0.5;
+      if (sa < 0) {
+        const char* names[3] = {"x", "y", "z"};
+        add("negative-area", g, e, {},
+            std::string("the nodes run clockwise in the ") + names[a1] + "-" + names[a2] + " plane (signed area " +
+                fmt(sa) + ", limit > 0); whether this element type accepts that order is not known here",
+            sa, 0.0);
+      }
+    }
+    if (!tri) {
+      const double sj = quad_scaled_jacobian(p);
+      if (sj <= 0)
+        add("inverted", g, e, {},
+            std::string("the ") + kind + " is folded or not convex: scaled Jacobian " + fmt(sj) + ", limit > 0", sj,
+            0.0);
+      else if (sj < opt_.poor_shape)
+        add("poor-shape", g, e, {},
+            "scaled Jacobian " + fmt(sj) + ", below " + fmt(opt_.poor_shape), sj, opt_.poor_shape);
+      const double warp = quad_warp_degrees(p);
+      if (warp > chk("warped").limit)
+        add("warped", g, e, {},
+            "the corners are out of one plane: warping " + fmt(warp) + " degrees, limit " + fmt(chk("warped").limit),
+            warp, chk("warped").limit);
+    } else {
+      std::array<Vec3, 3> q{p[keep[0]], p[keep[1]], p[keep[2]]};
+      const double sj = tri_scaled_jacobian(q);
+      if (sj < opt_.poor_shape)
+        add("poor-shape", g, e, {},
+            "scaled Jacobian " + fmt(sj) + ", below " + fmt(opt_.poor_shape), sj, opt_.poor_shape);
+    }
+    if ((t == 3 || t == 6 || (t == 4 && cur_.npar[4] == 2)) &&
+        !(r.thick > 0))
+      add("section", g, e, {}, "thickness " + fmt(r.thick) + ", limit > 0", r.thick, 0.0);
+    return area;
+  }
+
+  double hex(int g, std::int64_t e, const Rec& r) {
+    const bool ok = references(g, e, r, 8, false);
+    use_nodes(r, 8);
+    join(r, 8);
+    if (!ok) return 0;
+    std::array<Vec3, 8> p;
+    for (int k = 0; k < 8; ++k) p[static_cast<std::size_t>(k)] = at(r.n[static_cast<std::size_t>(k)]);
+    int distinct = 0;
+    for (int k = 0; k < 8; ++k) {
+      bool seen = false;
+      for (int m = 0; m < k; ++m) seen = seen || r.n[static_cast<std::size_t>(m)] == r.n[static_cast<std::size_t>(k)];
+      distinct += !seen;
+    }
+    const double vol = hex_volume(p);
+    if (distinct < 8) {
+      if (vol <= 0) {
+        add("inverted", g, e, {},
+            "the brick has repeated nodes (" + std::to_string(distinct) + " distinct) and volume " + fmt(vol) +
+                ", limit > 0",
+            vol, 0.0);
+        return vol;
+      }
+      std::string shape = distinct == 6   ? "a wedge"
+                          : distinct == 5 ? "a pyramid"
+                          : distinct == 4 ? "a tetrahedron"
+                                          : "a solid of " + std::to_string(distinct) + " corners";
+      add("degenerate", g, e, {},
+          "the brick has " + std::to_string(distinct) + " distinct nodes: it is " + shape + " (volume " + fmt(vol) +
+              ")");
+      return vol;
+    }
+    const double sj = hex_scaled_jacobian(p);
+    if (sj <= 0 || vol <= 0 || sj >= std::numeric_limits<double>::max()) {
+      add("inverted", g, e, {},
+          std::string(vol <= 0 ? "the brick is inverted" : "the brick is folded") + ": scaled Jacobian " +
+              (sj >= std::numeric_limits<double>::max() ? std::string("undefined (an edge of zero length)") : fmt(sj)) +
+              ", limit > 0 (volume " + fmt(vol) + ")",
+          sj, 0.0);
+    } else if (sj < opt_.poor_shape) {
+      add("poor-shape", g, e, {}, "scaled Jacobian " + fmt(sj) + ", below " + fmt(opt_.poor_shape), sj,
+          opt_.poor_shape);
+    }
+    return vol;
+  }
+
+  double tet(int g, std::int64_t e, const Rec& r) {
+    int mids = 0;
+    for (int k = 4; k < 10; ++k) mids += r.n[static_cast<std::size_t>(k)] != 0;
+    // Four corners and no mid-edge nodes, or all six.
+    Rec c = r;
+    bool ok = true;
+    if (mids == 0) {
+      c.slots = 4;
+      ok = references(g, e, c, 4, false);
+    } else {
+      ok = references(g, e, c, 10, false);
+    }
+    use_nodes(c, c.slots);
+    join(c, c.slots);
+    if (!ok) return 0;
+    std::array<Vec3, 4> p{at(r.n[0]), at(r.n[1]), at(r.n[2]), at(r.n[3])};
+    const double vol = tet_volume(p);
+    const double sj = tet_scaled_jacobian(p);
+    bool repeated = false;
+    for (int k = 0; k < 4; ++k)
+      for (int m = k + 1; m < 4; ++m) repeated = repeated || r.n[static_cast<std::size_t>(k)] == r.n[static_cast<std::size_t>(m)];
+    if (repeated || sj <= 0 || sj >= std::numeric_limits<double>::max()) {
+      add("inverted", g, e, {},
+          std::string(repeated ? "the tetrahedron repeats a corner node" : vol < 0 ? "the tetrahedron is inverted" : "the tetrahedron is flat") +
+              ": scaled Jacobian " + (sj >= std::numeric_limits<double>::max() ? std::string("undefined") : fmt(sj)) +
+              ", limit > 0 (volume " + fmt(vol) + ")",
+          repeated || sj >= std::numeric_limits<double>::max() ? 0.0 : sj, 0.0);
+      return vol;
+    }
+    if (sj < opt_.poor_shape)
+      add("poor-shape", g, e, {}, "scaled Jacobian " + fmt(sj) + ", below " + fmt(opt_.poor_shape), sj,
+          opt_.poor_shape);
+    if (mids == 6) midside(g, e, r);
+    return vol;
+  }
+
+  /// Offset of a point from an edge's midpoint, in edge lengths.
+  static double offset(Vec3 m, Vec3 a, Vec3 b) {
+    const double len = norm(b - a);
+    const double d = norm(m - 0.5 * (a + b));
+    return len > 0 ? d / len : (d > 0 ? std::numeric_limits<double>::infinity() : 0.0);
+  }
+
+  void midside(int g, std::int64_t e, const Rec& r) {
+    const double lim = chk("midside").limit;
+    std::array<Vec3, 10> p;
+    for (int k = 0; k < 10; ++k) p[static_cast<std::size_t>(k)] = at(r.n[static_cast<std::size_t>(k)]);
+    double worst = 0;
+    int worst_slot = 0;
+    for (int k = 0; k < 6; ++k) {
+      const double o = offset(p[static_cast<std::size_t>(4 + k)], p[kTetEdge[k][0]], p[kTetEdge[k][1]]);
+      if (o > worst) worst = o, worst_slot = k;
+    }
+    if (worst <= lim) return;
+    // Which edge does each mid-edge node fit?
+    int fit[6];
+    bool all = true;
+    for (int s = 0; s < 6; ++s) {
+      fit[s] = -1;
+      for (int k = 0; k < 6; ++k)
+        if (offset(p[static_cast<std::size_t>(4 + s)], p[kTetEdge[k][0]], p[kTetEdge[k][1]]) <= lim) {
+          fit[s] = k;
+          break;
+        }
+      all = all && fit[s] >= 0;
+    }
+    for (int s = 0; s < 6 && all; ++s)
+      for (int u = s + 1; u < 6; ++u) all = all && fit[s] != fit[u];
+    std::string order;
+    if (all) {
+      static constexpr int kSwapLast[6] = {0, 1, 2, 3, 5, 4};
+      if (std::equal(fit, fit + 6, kSwapLast)) {
+        order = "; they fit the order with the last two mid-edge nodes swapped (edges 1-4, 3-4, 2-4, as gmsh "
+                "lists them): the expected order is 1-2, 2-3, 3-1, 1-4, 2-4, 3-4";
+      } else {
+        order = "; they fit the edges ";
+        for (int s = 0; s < 6; ++s) order += std::string(s ? ", " : "") + kTetEdgeName[fit[s]];
+        order += " in slot order 5 to 10, where 1-2, 2-3, 3-1, 1-4, 2-4, 3-4 is expected";
+      }
+    } else {
+      order = "; no common order of the mid-edge nodes fits";
+    }
+    add("midside", g, e, {r.n[static_cast<std::size_t>(4 + worst_slot)]},
+        "mid-edge node " + std::to_string(5 + worst_slot) + " (node " +
+            std::to_string(r.n[static_cast<std::size_t>(4 + worst_slot)]) + ") is " + fmt(worst) +
+            " edge lengths from the midpoint of edge " + kTetEdgeName[worst_slot] + " (limit " + fmt(lim) + ")" + order,
+        worst, lim);
+  }
+
+  // ---- supports ----
+
+  void supports() {
+    const std::int32_t ndyn = hdr_.ndyn;
+    const bool field = field_ || ndyn == 10 || ndyn == 11 || ndyn == 40 || ndyn == 41;
+    if (!any_elements_ || nn_ == 0) return;
+    if (field) {
+      for (std::int64_t n = 1; n <= nn_; ++n) {
+        const std::uint8_t f = flag_[static_cast<std::size_t>(n)];
+        if ((f & kUsed) && ((f & kSupport) || (bc_[static_cast<std::size_t>(n - 1)] & dofs_))) return;
+      }
+      add("no-fixed-value", 0, 0, {},
+          "no node has a fixed value (restraint code or boundary element); the field is fixed only if convection "
+          "or radiation acts, which these checks do not follow");
+      return;
+    }
+    // Centre and scale the coordinates, so that rotations and translations weigh alike.
+    const Vec3 c{0.5 * (rep_.box_min[0] + rep_.box_max[0]), 0.5 * (rep_.box_min[1] + rep_.box_max[1]),
+                 0.5 * (rep_.box_min[2] + rep_.box_max[2])};
+    const double s = diag_ > 0 ? 2.0 / diag_ : 1.0;
+    Motions seen, held;
+    bool any_held = false;
+    for (std::int64_t n = 1; n <= nn_; ++n) {
+      const std::uint8_t f = flag_[static_cast<std::size_t>(n)];
+      if (!(f & kUsed)) continue;
+      const Vec3 p = s * (at(n) - c);
+      if (!std::isfinite(p.x + p.y + p.z)) continue;
+      const std::uint8_t bc = (f & kSupport) ? dofs_ : static_cast<std::uint8_t>(bc_[static_cast<std::size_t>(n - 1)] & dofs_);
+      for (int d = 0; d < 6; ++d) {
+        if (!(dofs_ & dof_bit(d))) continue;
+        seen.add(d, p);
+        if (bc & dof_bit(d)) {
+          held.add(d, p);
+          any_held = true;
+        }
+      }
+    }
+    if (!any_held) {
+      add("no-support", 0, 0, {},
+          "no node used by an element is restrained in any direction (" + dof_names(dofs_) +
+              "), and no boundary element supports one: the model can move as a rigid body");
+      return;
+    }
+    // Motions the supports leave free: the null space of `held`, as far as the model sees it.
+    double hv[6], hvec[6][6];
+    eigen(6, held.m, hv, hvec);
+    double scale = 0;
+    for (int i = 0; i < 6; ++i) scale = std::max(scale, seen.m[i][i]);
+    const double tol = 1e-9 * std::max(scale, 1.0);
+    int nnull = 0;
+    double nullv[6][6];
+    for (int k = 0; k < 6; ++k)
+      if (hv[k] <= tol) {
+        for (int i = 0; i < 6; ++i) nullv[i][nnull] = hvec[i][k];
+        ++nnull;
+      }
+    if (nnull == 0) return;
+    double proj[6][6] = {}, pv[6], pvec[6][6];
+    for (int a = 0; a < nnull; ++a)
+      for (int b = 0; b < nnull; ++b) {
+        double v = 0;
+        for (int i = 0; i < 6; ++i)
+          for (int j = 0; j < 6; ++j) v += nullv[i][a] * seen.m[i][j] * nullv[j][b];
+        proj[a][b] = v;
+      }
+    eigen(nnull, proj, pv, pvec);
+    std::vector<std::string> modes;
+    for (int k = 0; k < nnull; ++k) {
+      if (pv[k] <= tol) continue;
+      double q[6] = {};
+      for (int i = 0; i < 6; ++i)
+        for (int a = 0; a < nnull; ++a) q[i] += nullv[i][a] * pvec[a][k];
+      modes.push_back(describe_motion(q, c, s));
+    }
+    if (modes.empty()) return;
+    std::string text;
+    for (std::size_t i = 0; i < modes.size(); ++i) text += (i ? "; " : "") + modes[i];
+    add("rigid-body", 0, 0, {},
+        "the supports leave " + std::to_string(modes.size()) + " rigid-body motion" + (modes.size() == 1 ? "" : "s") +
+            " free: " + text,
+        static_cast<double>(modes.size()), 0.0);
+  }
+
+  static std::string direction(Vec3 v) {
+    const double l = norm(v);
+    v = (1.0 / l) * v;
+    const double a[3] = {v.x, v.y, v.z};
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(a[k]) > 0.9999) return kDof[k];
+    return "(" + fmt(std::round(v.x * 1e4) / 1e4) + ", " + fmt(std::round(v.y * 1e4) / 1e4) + ", " +
+           fmt(std::round(v.z * 1e4) / 1e4) + ")";
+  }
+  static std::string describe_motion(const double q[6], Vec3 c, double s) {
+    const Vec3 t{q[0], q[1], q[2]}, w{q[3], q[4], q[5]};
+    if (norm(w) < 1e-6 * norm(t)) return "translation along " + direction(t);
+    // u(p) = t + w x p: a rotation about the axis through a = (w x t) / |w|^2 (screw part ignored).
+    const Vec3 a = (1.0 / norm2(w)) * cross(w, t);
+    const Vec3 through = c + (1.0 / s) * a;
+    return "rotation about an axis along " + direction(w) + " through (" + fmt(through.x) + ", " + fmt(through.y) +
+           ", " + fmt(through.z) + ")";
+  }
+
+  // ---- loads ----
+
+  void loads() {
+    const LONG_MAIN_HDR& h = hdr_;
+    const bool field = h.ndyn == 10 || h.ndyn == 11 || h.ndyn == 40 || h.ndyn == 41;
+    const std::string mass = h.ndyn != 0 && !field
+                                 ? " (with analysis code " + std::to_string(h.ndyn) + " the load cards may hold masses)"
+                                 : "";
+    const std::size_t csize = lng() ? wire_size<LONG_FLCASE>() : wire_size<SHORT_FLCASE>();
+    const std::size_t lsize = lng() ? wire_size<LONG_LCFM>() : wire_size<SHORT_LCFM>();
+    std::vector<std::int64_t> loaded;
+    for (std::int64_t c = 0; c < m_.nlcase; ++c) {
+      const LONG_FLCASE lc = read_long<FLCASE_pair>(b_ + m_.lcase_offset + static_cast<std::size_t>(c) * csize, lng());
+      CaseSummary cs;
+      cs.lcase = static_cast<int>(c + 1);
+      std::int64_t off = lc.offset, cnt = lc.number;
+      if (off < 0 || cnt < 0 || off > m_.nfmlc || cnt > m_.nfmlc - off) cnt = 0;  // a structure fault already
+      if (lc.number == 0)
+        add("empty-load-case", 0, 0, {}, "load case " + std::to_string(c + 1) + " has no load");
+      loaded.clear();
+      for (std::int64_t k = off; k < off + cnt; ++k) {
+        const LONG_LCFM l = read_long<LCFM_pair>(b_ + m_.lcfm_offset + static_cast<std::size_t>(k) * lsize, lng());
+        if (!valid(l.node)) continue;  // a structure fault already
+        const Vec3 f{l.fvec.x, l.fvec.y, l.fvec.z}, mo{l.mvec.x, l.mvec.y, l.mvec.z};
+        const Vec3 p = at(l.node);
+        const Vec3 pm = cross(p, f) + mo;
+        cs.force[0] += f.x, cs.force[1] += f.y, cs.force[2] += f.z;
+        cs.moment[0] += pm.x, cs.moment[1] += pm.y, cs.moment[2] += pm.z;
+        loaded.push_back(l.node);
+        const std::string who = "load " + std::to_string(k + 1) + " of load case " + std::to_string(c + 1) +
+                                " on node " + std::to_string(l.node);
+        if (!(flag_[static_cast<std::size_t>(l.node)] & kUsed))
+          add("load-unused-node", 0, 0, {l.node}, who + ": no element uses the node, so the load reaches nothing" + mass);
+        if (field) continue;
+        const double v[6] = {f.x, f.y, f.z, mo.x, mo.y, mo.z};
+        std::uint8_t on = 0;
+        for (int d = 0; d < 6; ++d)
+          if (v[d] != 0) on |= dof_bit(d);
+        const std::uint8_t nodof = static_cast<std::uint8_t>(on & ~dofs_);
+        const std::uint8_t held = static_cast<std::uint8_t>(on & dofs_ & bc_[static_cast<std::size_t>(l.node - 1)]);
+        if (nodof)
+          add("load-no-dof", 0, 0, {l.node},
+              who + ": the model has no degree of freedom in " + dof_names(nodof) + " (its directions are " +
+                  dof_names(dofs_) + ")" + mass);
+        if (held)
+          add("load-restrained", 0, 0, {l.node},
+              who + ": the node is restrained in " + dof_names(held) + ", where the load does nothing" + mass);
+      }
+      std::sort(loaded.begin(), loaded.end());
+      cs.loaded_nodes = std::unique(loaded.begin(), loaded.end()) - loaded.begin();
+      rep_.cases.push_back(cs);
+    }
+  }
+
+  // ---- materials ----
+
+  template <class R, class F>
+  void each(int g, int a, F&& f) {
+    const ArrayAt* x = array(g, a);
+    if (!x || x->nbytes != static_cast<std::int64_t>(wire_size<R>())) return;
+    for (std::int64_t i = 0; i < x->count; ++i)
+      f(i + 1, decode<R>(b_ + x->first + static_cast<std::size_t>(i) * wire_size<R>()));
+  }
+  void positive(int g, const std::string& who, const char* name, double v, const char* check = "modulus") {
+    if (!(v > 0)) add(check, g, 0, {}, who + ": " + name + " is " + fmt(v) + ", limit > 0", v, 0.0);
+  }
+  void not_negative(int g, const std::string& who, const char* name, double v) {
+    if (v < 0) add("density", g, 0, {}, who + ": " + name + " is " + fmt(v) + ", limit >= 0", v, 0.0);
+  }
+  void poisson(int g, const std::string& who, const char* name, double v) {
+    if (!(v > -1 && v < 0.5))
+      add("poisson", g, 0, {}, who + ": " + name + " is " + fmt(v) + ", limit -1 < nu < 0.5", v, 0.5);
+  }
+  /// An orthotropic ratio: bounded by the square root of the ratio of the moduli it couples.
+  void ortho_poisson(int g, const std::string& who, const char* name, double v, double e1, double e2) {
+    if (!(e1 > 0 && e2 > 0)) return;
+    if (e1 == e2) return poisson(g, who, name, v);
+    const double lim = std::sqrt(std::max(e1 / e2, e2 / e1));
+    if (!(std::abs(v) < lim))
+      add("poisson", g, 0, {},
+          who + ": " + name + " is " + fmt(v) + ", limit |nu| < " + fmt(lim) +
+              " (the square root of the ratio of its two moduli; which modulus the ratio refers to is not "
+              "known here, so the larger bound is used)",
+          v, lim);
+  }
+  void consistent(int g, const std::string& who, double e, double nu, double gm) {
+    if (!(e > 0 && gm > 0 && nu > -1 && nu < 0.5)) return;
+    const double want = e / (2 * (1 + nu));
+    const double ratio = gm / want;
+    const double lim = chk("material-consistency").limit;
+    if (ratio > lim || ratio < 1 / lim)
+      add("material-consistency", g, 0, {},
+          who + ": G is " + fmt(gm) + ", but E / (2 (1 + nu)) is " + fmt(want) + " (ratio " + fmt(ratio) +
+              ", limit a factor " + fmt(lim) + "); a shifted column? (fine for a material that is not isotropic)",
+          ratio, lim);
+  }
+
+  void materials(int g) {
+    const std::int32_t t = cur_.type;
+    const auto& npar = cur_.npar;
+    auto mat = [](std::int64_t i) { return "material " + std::to_string(i); };
+    switch (t) {
+      case 1:
+        each<TY1_MAT>(g, 1, [&](std::int64_t i, const TY1_MAT& r) {
+          positive(g, mat(i), "E", r.E);
+          not_negative(g, mat(i), "weight density", r.Wden);
+          positive(g, mat(i), "area", r.Area, "section");
+        });
+        break;
+      case 2:
+        each<TY2_MAT>(g, 1, [&](std::int64_t i, const TY2_MAT& r) {
+          positive(g, mat(i), "E", r.E);
+          positive(g, mat(i), "G", r.GN);
+          not_negative(g, mat(i), "weight density", r.Wden);
+          if (r.E > 0 && r.GN > 0) {
+            const double nu = r.E / (2.0 * r.GN) - 1;
+            if (!(nu > -1 && nu < 0.5))
+              add("poisson", g, 0, {},
+                  mat(i) + ": E " + fmt(r.E) + " and G " + fmt(r.GN) + " give Poisson's ratio E / (2 G) - 1 = " +
+                      fmt(nu) + ", limit -1 < nu < 0.5 (for an isotropic beam)",
+                  nu, 0.5);
+          }
+        });
+        each<TY2_GR1>(g, 2, [&](std::int64_t i, const TY2_GR1& r) {
+          const std::string who = "cross-section " + std::to_string(i);
+          positive(g, who, "area A1", r.A1, "section");
+          positive(g, who, "torsion constant T1", r.T1, "section");
+          positive(g, who, "moment of inertia I2", r.I2, "section");
+          positive(g, who, "moment of inertia I3", r.I3, "section");
+          if (r.S2 < 0 || r.S3 < 0)
+            add("section", g, 0, {},
+                who + ": shear area S2 " + fmt(r.S2) + ", S3 " + fmt(r.S3) +
+                    ", limit >= 0 (read as shear areas; 0 may leave shear deformation out)",
+                std::min(r.S2, r.S3), 0.0);
+        });
+        break;
+      case 3:
+      case 4: {
+        std::vector<TY3_MAT> heads;
+        each<TY3_MAT>(g, 1, [&](std::int64_t, const TY3_MAT& r) { heads.push_back(r); });
+        each<TY3_TEMP>(g, 2, [&](std::int64_t i, const TY3_TEMP& r) {
+          const std::string who = point_of(heads, i, r.temp);
+          positive(g, who, "En", r.En);
+          positive(g, who, "Es", r.Es);
+          // The thickness-direction modulus: needed by axisymmetric and plane-strain solids.
+          if (t == 4 && npar[4] != 2) positive(g, who, "Et", r.Et);
+          positive(g, who, "Gns", r.Gns);
+          ortho_poisson(g, who, "Muns", r.Muns, r.En, r.Es);
+          if (t == 4 && npar[4] != 2) {
+            ortho_poisson(g, who, "Munt", r.Munt, r.En, r.Et);
+            ortho_poisson(g, who, "Must", r.Must, r.Es, r.Et);
+          }
+          if (r.En == r.Es && (t == 3 || r.Es == r.Et)) consistent(g, who, r.En, r.Muns, r.Gns);
+        });
+        for (std::size_t i = 0; i < heads.size(); ++i)
+          not_negative(g, mat(static_cast<std::int64_t>(i + 1)), "weight density", heads[i].Wden);
+        break;
+      }
+      case 5:
+      case 9:
+        each<TY5_MAT>(g, 1, [&](std::int64_t i, const TY5_MAT& r) {
+          positive(g, mat(i), "E", r.EE);
+          poisson(g, mat(i), "Poisson's ratio", r.Mu);
+          not_negative(g, mat(i), "weight density", r.Wden);
+          positive(g, mat(i), "G", r.Gn);
+          consistent(g, mat(i), r.EE, r.Mu, r.Gn);
+        });
+        break;
+      case 6:
+        each<TY6_MAT>(g, 1, [&](std::int64_t i, const TY6_MAT& r) {
+          not_negative(g, mat(i), "weight density", r.Wden);
+          positive(g, mat(i), "C11", r.C11);
+          positive(g, mat(i), "C22", r.C22);
+          positive(g, mat(i), "G", r.G);
+          if (r.C11 > 0 && r.C22 > 0 && !(static_cast<double>(r.C11) * r.C22 > static_cast<double>(r.C12) * r.C12))
+            add("modulus", g, 0, {},
+                mat(i) + ": C11 C22 - C12^2 is " + fmt(static_cast<double>(r.C11) * r.C22 - static_cast<double>(r.C12) * r.C12) +
+                    ", limit > 0 (the membrane stiffness is not positive definite)",
+                static_cast<double>(r.C11) * r.C22 - static_cast<double>(r.C12) * r.C12, 0.0);
+        });
+        break;
+      case 14:
+        each<TY14_MAT>(g, 1, [&](std::int64_t i, const TY14_MAT& r) {
+          positive(g, mat(i), "gap stiffness", r.Stiff, "section");
+        });
+        break;
+      case 15:
+      case 16: laminates(g); break;
+      case 38: case 39: case 48: case 49:
+      case 40: case 50: {
+        const char* k = t == 38 || t == 39 ? "conductivity" : t == 48 || t == 49 ? "permittivity" : "";
+        std::vector<TY3_MAT> heads;
+        each<TY38_MAT>(g, 1, [&](std::int64_t i, const TY38_MAT& r) {
+          heads.push_back({r.ITC, r.NTC, r.Wden, 0});
+          not_negative(g, mat(i), "weight density", r.Wden);
+        });
+        if (t == 40 || t == 50) {
+          each<TY40_TEMP>(g, 2, [&](std::int64_t i, const TY40_TEMP& r) {
+            const std::string who = point_of(heads, i, r.temp);
+            positive(g, who, "En", r.En);
+            positive(g, who, "Es", r.Es);
+          });
+        } else {
+          each<TY38_TEMP>(g, 2, [&](std::int64_t i, const TY38_TEMP& r) {
+            const std::string who = point_of(heads, i, r.temp);
+            positive(g, who, (std::string("Ei (") + k + ")").c_str(), r.Ei);
+            positive(g, who, (std::string("Ej (") + k + ")").c_str(), r.Ej);
+            positive(g, who, (std::string("Ek (") + k + ")").c_str(), r.Ek);
+          });
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+
+  /// "material 2, temperature point 1 (70)" for the i-th temperature record of a group.
+  static std::string point_of(const std::vector<TY3_MAT>& heads, std::int64_t i, float temp) {
+    for (std::size_t m = 0; m < heads.size(); ++m)
+      if (i > heads[m].ITC && i <= heads[m].ITC + heads[m].NTC)
+        return "material " + std::to_string(m + 1) + ", temperature point " + std::to_string(i - heads[m].ITC) +
+               " (" + fmt(temp) + ")";
+    return "temperature point " + std::to_string(i) + " (" + fmt(temp) + ")";
+  }
+
+  void laminates(int g) {
+    const ArrayAt* x = array(g, 2);
+    const std::int64_t nmat = array_count(g, 1);
+    if (!x || x->nbytes < 6 || (x->nbytes - 6) % 10) return;
+    const std::int64_t maxlam = (x->nbytes - 6) / 10;
+    for (std::int64_t i = 0; i < x->count; ++i) {
+      const std::uint8_t* p = b_ + x->first + static_cast<std::size_t>(i * x->nbytes);
+      const TY15_LAMH h = decode<TY15_LAMH>(p);
+      for (std::int64_t k = 0; k < h.nlay && k < maxlam; ++k) {
+        const TY15_LAMREC l = decode<TY15_LAMREC>(p + 6 + static_cast<std::size_t>(k) * 10);
+        const std::string who = "laminate " + std::to_string(i + 1) + ", layer " + std::to_string(k + 1);
+        positive(g, who, "thickness", l.thick, "section");
+        if (l.matid < 1 || l.matid > nmat)
+          add("material-range", g, 0, {},
+              who + ": material " + std::to_string(l.matid) + " is outside the group's " + std::to_string(nmat) +
+                  " materials",
+              l.matid, static_cast<double>(nmat));
+      }
+    }
+  }
+};
+
+std::string where_of(const Finding& f) {
+  std::string s;
+  if (f.group > 0) {
+    s = "group " + std::to_string(f.group) + " (type " + std::to_string(f.type) + ", " + f.type_name + ")";
+    if (f.element > 0) s += " element " + std::to_string(f.element);
+  } else if (f.nodes.size() == 1) {
+    s = "node " + std::to_string(f.nodes[0]);
+  } else if (f.nodes.size() > 1) {
+    s = "nodes " + list(f.nodes);
+  } else {
+    s = "model";
+  }
+  return s;
+}
+
+}  // namespace
+
+const char* severity_name(Severity s) {
+  switch (s) {
+    case Severity::Error: return "error";
+    case Severity::Warning: return "warning";
+    case Severity::Note: return "note";
+  }
+  return "?";
+}
+
+std::span<const CheckInfo> check_table() { return kChecks; }
+
+const CheckInfo* find_check(std::string_view name) {
+  for (const CheckInfo& c : kChecks)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+std::int64_t LintReport::count(Severity s) const {
+  return std::count_if(findings.begin(), findings.end(), [&](const Finding& f) { return f.severity() == s; });
+}
+
+LintReport lint_model(std::string_view file, const LintOptions& opt, const PassedFn& passed) {
+  return Linter(file, opt).run(passed);
+}
+
+std::string finding_line(const Finding& f) {
+  return std::string(severity_name(f.severity())) + " " + f.check->name + ": " + where_of(f) + ": " + f.message;
+}
+
+std::string finding_json(const Finding& f) {
+  std::string s = "{\"severity\":" + jstr(severity_name(f.severity())) + ",\"check\":" + jstr(f.check->name);
+  s += ",\"group\":" + (f.group > 0 ? std::to_string(f.group) : "null");
+  s += ",\"type\":" + (f.group > 0 ? std::to_string(f.type) : "null");
+  if (f.group > 0) s += ",\"type_name\":" + jstr(f.type_name);
+  s += ",\"element\":" + (f.element > 0 ? std::to_string(f.element) : "null");
+  s += ",\"node\":";
+  if (f.nodes.empty()) {
+    s += "null";
+  } else if (f.nodes.size() == 1) {
+    s += std::to_string(f.nodes[0]);
+  } else {
+    s += "[";
+    for (std::size_t i = 0; i < f.nodes.size(); ++i) s += (i ? "," : "") + std::to_string(f.nodes[i]);
+    s += "]";
+  }
+  s += ",\"value\":" + (f.value ? jnum(*f.value) : "null");
+  s += ",\"limit\":" + (f.limit ? jnum(*f.limit) : "null");
+  return s + ",\"message\":" + jstr(f.message) + "}";
+}
+
+std::string summary_json(const LintReport& r) {
+  std::string s = "{\"summary\":true,\"readable\":" + std::string(r.readable ? "true" : "false");
+  s += ",\"errors\":" + std::to_string(r.count(Severity::Error)) +
+       ",\"warnings\":" + std::to_string(r.count(Severity::Warning)) +
+       ",\"notes\":" + std::to_string(r.count(Severity::Note)) + ",\"checks\":{";
+  bool first = true;
+  for (const CheckInfo& c : kChecks) {
+    const auto n = std::count_if(r.findings.begin(), r.findings.end(), [&](const Finding& f) { return f.check == &c; });
+    if (!n) continue;
+    s += (first ? "" : ",") + jstr(c.name) + ":{\"severity\":" + jstr(severity_name(c.severity)) +
+         ",\"count\":" + std::to_string(n) + "}";
+    first = false;
+  }
+  s += "},\"nodes\":" + std::to_string(r.nnodes) + ",\"bounding_box\":";
+  if (r.has_box)
+    s += "{\"min\":[" + jnum(r.box_min[0]) + "," + jnum(r.box_min[1]) + "," + jnum(r.box_min[2]) + "],\"max\":[" +
+         jnum(r.box_max[0]) + "," + jnum(r.box_max[1]) + "," + jnum(r.box_max[2]) + "]}";
+  else
+    s += "null";
+  s += ",\"groups\":[";
+  for (std::size_t i = 0; i < r.groups.size(); ++i) {
+    const GroupSummary& g = r.groups[i];
+    s += (i ? "," : "") + std::string("{\"group\":") + std::to_string(g.group) + ",\"type\":" + std::to_string(g.type) +
+         ",\"name\":" + jstr(g.name) + ",\"elements\":" + std::to_string(g.elements);
+    if (*g.measure) s += ",\"" + std::string(g.measure) + "\":" + jnum(g.total);
+    s += "}";
+  }
+  s += "],\"load_cases\":[";
+  for (std::size_t i = 0; i < r.cases.size(); ++i) {
+    const CaseSummary& c = r.cases[i];
+    s += (i ? "," : "") + std::string("{\"load_case\":") + std::to_string(c.lcase) + ",\"force\":[" +
+         jnum(c.force[0]) + "," + jnum(c.force[1]) + "," + jnum(c.force[2]) + "],\"moment\":[" + jnum(c.moment[0]) +
+         "," + jnum(c.moment[1]) + "," + jnum(c.moment[2]) + "],\"loaded_nodes\":" + std::to_string(c.loaded_nodes) +
+         "}";
+  }
+  return s + "]}";
+}
+
+int lint(std::string_view file, const std::string& name, bool json, long max, const LintOptions& opt,
+         std::ostream& out, const PassedFn& passed) {
+  const LintReport r = lint_model(file, opt, passed);
+  if (json) {
+    for (const Finding& f : r.findings) out << finding_json(f) << "\n";
+    out << summary_json(r) << "\n";
+  } else {
+    const CheckInfo* cur = nullptr;
+    long shown = 0, more = 0;
+    auto flush = [&] {
+      if (more > 0) out << "... and " << more << " more " << cur->name << "\n";
+    };
+    for (const Finding& f : r.findings) {
+      if (f.check != cur) {
+        flush();
+        cur = f.check;
+        shown = more = 0;
+      }
+      if (shown < max) {
+        out << finding_line(f) << "\n";
+        ++shown;
+      } else {
+        ++more;
+      }
+    }
+    flush();
+    out << "summary of " << name << ": ";
+    if (!r.readable) {
+      out << "the file cannot be read to its end; no model checks were made\n";
+      return 2;
+    }
+    out << r.count(Severity::Error) << " errors, " << r.count(Severity::Warning) << " warnings, "
+        << r.count(Severity::Note) << " notes\n";
+    for (const CheckInfo& c : kChecks) {
+      const auto n = std::count_if(r.findings.begin(), r.findings.end(), [&](const Finding& f) { return f.check == &c; });
+      if (n) out << "  " << severity_name(c.severity) << " " << c.name << ": " << n << "\n";
+    }
+    if (r.has_box)
+      out << "bounding box: x " << fmt(r.box_min[0]) << " .. " << fmt(r.box_max[0]) << ", y " << fmt(r.box_min[1])
+          << " .. " << fmt(r.box_max[1]) << ", z " << fmt(r.box_min[2]) << " .. " << fmt(r.box_max[2]) << " ("
+          << r.nnodes << " nodes)\n";
+    else
+      out << "bounding box: none (no nodes)\n";
+    for (const GroupSummary& g : r.groups) {
+      out << "group " << g.group << " (type " << g.type << ", " << g.name << "): " << g.elements << " element"
+          << (g.elements == 1 ? "" : "s");
+      if (*g.measure) out << ", total " << g.measure << " " << fmt(g.total);
+      out << "\n";
+    }
+    for (const CaseSummary& c : r.cases)
+      out << "load case " << c.lcase << ": force (" << fmt(c.force[0]) << ", " << fmt(c.force[1]) << ", "
+          << fmt(c.force[2]) << "), moment about the origin (" << fmt(c.moment[0]) << ", " << fmt(c.moment[1]) << ", "
+          << fmt(c.moment[2]) << "), " << c.loaded_nodes << " loaded node" << (c.loaded_nodes == 1 ? "" : "s") << "\n";
+  }
+  if (!r.readable) return 2;
+  return r.count(Severity::Error) > 0 ? 1 : 0;
+}
+
+}  // namespace pngen::inspect
