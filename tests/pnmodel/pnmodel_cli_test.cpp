@@ -91,7 +91,7 @@ TEST(PnmodelProgram, CommandLineAndFiles) {
       {"help", "PNMODEL --help", 0, "usage: pnmodel COMMAND", ""},
       {"-h after a verb", "PNMODEL info -h", 0, "usage: pnmodel COMMAND", ""},
       {"version", "PNMODEL --version", 0, "pnmodel ", ""},
-      {"no arguments", "PNMODEL", 2, "", "usage: pnmodel COMMAND [OPTIONS] FILE...  (commands: info, dump, check, diff, vtk, lint)\n" + try_help},
+      {"no arguments", "PNMODEL", 2, "", "usage: pnmodel COMMAND [OPTIONS] FILE...  (commands: info, dump, check, diff, vtk, lint, html)\n" + try_help},
       {"unknown verb", "PNMODEL frobnicate m.qst", 2, "", "pnmodel: unknown command frobnicate\n" + try_help},
       {"unknown option", "PNMODEL info --frob m.qst", 2, "", "pnmodel: unknown option --frob\n" + try_help},
       {"unknown option with a value", "PNMODEL dump --xml=1 m.qst", 2, "", "pnmodel: unknown option --xml\n" + try_help},
