@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "pnmodel/commands.h"
+#include "pnmodel/html.h"
 #include "pnmodel/input.h"
 #include "pnmodel/lint.h"
 #include "pnmodel/output.h"
@@ -35,6 +36,8 @@ constexpr const char* kHelp =
     "  vtk FILE OUT       the mesh as a VTK unstructured grid: OUT ending in .vtk\n"
     "                     gives the legacy VTK format, any other name (OUT.vtu) VTK\n"
     "                     XML; - writes VTK XML to standard output\n"
+    "  html FILE OUT      the model as one self-contained page for the browser\n"
+    "                     (three.js and the data inside; opens from disk, offline)\n"
     "  lint FILE          model checks: references, element shapes, nodes, supports,\n"
     "                     loads and materials, then a summary; exit 0 without\n"
     "                     errors, 1 with, 2 when the file cannot be read\n"
@@ -52,6 +55,7 @@ constexpr const char* kHelp =
     "  --tol T            lint: nodes closer than T x the model size are coincident\n"
     "                     (default 1e-6)\n"
     "  --poor Q           lint: scaled Jacobians below Q are noted (default 0.2)\n"
+    "  --lint             html: the model check's findings beside the view\n"
     "  -h, --help         show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -60,7 +64,7 @@ constexpr const char* kHelp =
     "opened or written; 2 for a command line error or an input that is not a\n"
     "regular file pnmodel can read.\n";
 
-enum Option : unsigned { kJson = 1, kAscii = 2, kCompress = 4, kCases = 8, kMax = 16, kTol = 32, kPoor = 64 };
+enum Option : unsigned { kJson = 1, kAscii = 2, kCompress = 4, kCases = 8, kMax = 16, kTol = 32, kPoor = 64, kLint = 128 };
 
 /// What one command line asks for, once parsed.
 struct Invocation {
@@ -85,6 +89,7 @@ constexpr OptionName kOptions[] = {
     {"--max", kMax, &Invocation::max},
     {"--tol", kTol, &Invocation::tol},
     {"--poor", kPoor, &Invocation::poor},
+    {"--lint", kLint, nullptr},
 };
 
 using VerbFn = int (*)(const Invocation&);
@@ -203,6 +208,20 @@ int run_vtk(const Invocation& inv) {
   return vtk_export(in, opt, to_stdout ? nullptr : &target, inv.out, inv.err);
 }
 
+int run_html(const Invocation& inv) {
+  const std::string& name = inv.files[0];
+  const std::string& target = inv.files[1];
+  MappedInput in;
+  if (const int rc = open_input(name, in, inv.err)) return rc;
+  if (is_input(in, -1, target)) {
+    inv.err << "pnmodel: '" << name << "' and '" << target << "' are the same file\n";
+    return 1;
+  }
+  HtmlOptions opt;
+  opt.lint = (inv.options & kLint) != 0;
+  return html_export(in, name, opt, target, inv.err);
+}
+
 /// A number option of lint; false (with a message) when it is not a number within [lo, hi].
 bool number_option(const Invocation& inv, const char* name, const std::string& text, double lo, double hi,
                    double& v) {
@@ -241,6 +260,7 @@ constexpr Verb kVerbs[] = {
     {"check", "FILE", 1, 0, &run_check},
     {"diff", "A B", 2, 0, &run_diff},
     {"vtk", "[--ascii | --compress] [--cases LIST] FILE OUT", 2, kAscii | kCompress | kCases, &run_vtk},
+    {"html", "[--lint] FILE OUT.html", 2, kLint, &run_html},
 };
 
 const Verb* find_verb(const std::string& name) {
@@ -308,7 +328,7 @@ int run_pnmodel(const std::vector<std::string>& args, std::ostream& out, std::os
     inv.files.push_back(a);
   }
   if (!verb) {
-    err << "usage: pnmodel COMMAND [OPTIONS] FILE...  (commands: info, dump, check, diff, vtk, lint)\n";
+    err << "usage: pnmodel COMMAND [OPTIONS] FILE...  (commands: info, dump, check, diff, vtk, lint, html)\n";
     err << "Try 'pnmodel --help' for more information.\n";
     return 2;
   }

@@ -1,0 +1,562 @@
+// `pnmodel html`: what the page draws is worked out here, so that the page
+// carries only that: the outer faces of the solids (a face two elements share
+// is inside), the surface, line and point elements, and the nodes they use,
+// the supports and the loads. The data goes in as one base64 block of
+// little-endian arrays described by a small JSON header.
+#include "pnmodel/html.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include "model/le.h"
+#include "pnmodel/commands.h"
+#include "pnmodel/input.h"
+#include "pnmodel/model_file.h"
+#include "pnmodel/output.h"
+#include "pnmodel/web_assets.h"
+
+namespace pngen::inspect {
+
+namespace {
+
+// ---- what each element type draws --------------------------------------------
+
+enum class Shape { None, Line, Surface, Hex, Tet, Point };
+
+Shape shape_of(std::int32_t type) {
+  switch (type) {
+    case 1: case 2: case 13: case 14: return Shape::Line;
+    case 3: case 4: case 6: case 15: case 16: case 40: case 50: return Shape::Surface;
+    case 5: case 39: case 49: return Shape::Hex;
+    case 9: case 38: case 48: return Shape::Tet;
+    case 7: case 35: case 45: return Shape::Point;
+    default: return Shape::None;
+  }
+}
+
+// Faces of a solid as positions in its node list, each ordered round the face.
+constexpr std::array<std::array<int, 4>, 6> kHexFaces{{
+    {0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}}};
+constexpr std::array<std::array<int, 4>, 4> kTetFaces{{{0, 2, 1, -1}, {0, 1, 3, -1}, {1, 2, 3, -1}, {2, 0, 3, -1}}};
+
+/// The nodes that element `n` of shape `s` draws with: a line's two ends, a
+/// surface's three or four corners, a point element's node.
+std::vector<std::int64_t> drawn_nodes(Shape s, const std::vector<std::int64_t>& n) {
+  switch (s) {
+    case Shape::Line: return {n[0], n[1]};
+    case Shape::Surface:
+      if (n[3] == n[2]) return {n[0], n[1], n[2]};
+      return {n[0], n[1], n[2], n[3]};
+    case Shape::Hex: return {n.begin(), n.begin() + 8};
+    case Shape::Tet: return {n.begin(), n.begin() + 4};
+    case Shape::Point: return {n[0]};
+    case Shape::None: break;
+  }
+  return {};
+}
+
+/// A face's corners with repeats round the face removed; fewer than three
+/// corners leave nothing to draw.
+int distinct_corners(std::array<std::int32_t, 4>& c, int k) {
+  int m = 0;
+  for (int i = 0; i < k; ++i) {
+    const std::int32_t v = c[i];
+    bool seen = false;
+    for (int j = 0; j < m; ++j) seen = seen || c[j] == v;
+    if (!seen) c[m++] = v;
+  }
+  for (int i = m; i < 4; ++i) c[i] = -1;
+  return m;
+}
+
+struct SolidFace {
+  std::array<std::int32_t, 4> n;  ///< node numbers (1-based) round the face; n[3] = -1 for a triangle
+  std::uint32_t owner;            ///< element serial
+};
+
+/// The faces among `faces` that belong to one element only. Faces are bucketed
+/// by their smallest node, so each comparison is among a handful of faces.
+std::vector<std::uint32_t> outer_faces(const std::vector<SolidFace>& faces, std::int64_t nnodes) {
+  auto key_of = [&](std::uint32_t f) {
+    std::array<std::int32_t, 4> k = faces[f].n;
+    std::sort(k.begin(), k.end(), [](std::int32_t a, std::int32_t b) {
+      return static_cast<std::uint32_t>(a) < static_cast<std::uint32_t>(b);  // -1 last
+    });
+    return k;
+  };
+  std::vector<std::uint32_t> start(static_cast<std::size_t>(nnodes) + 2, 0);
+  auto low = [&](const SolidFace& f) {
+    std::int32_t m = f.n[0];
+    for (int i = 1; i < 4; ++i)
+      if (f.n[i] >= 0) m = std::min(m, f.n[i]);
+    return static_cast<std::size_t>(m);
+  };
+  for (const auto& f : faces) ++start[low(f) + 1];
+  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<std::uint32_t> order(faces.size());
+  {
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    for (std::uint32_t f = 0; f < faces.size(); ++f) order[fill[low(faces[f])]++] = f;
+  }
+  std::vector<std::uint32_t> outer;
+  std::vector<std::pair<std::array<std::int32_t, 4>, std::uint32_t>> bucket;
+  for (std::size_t b = 0; b + 1 < start.size(); ++b) {
+    if (start[b] == start[b + 1]) continue;
+    bucket.clear();
+    for (std::uint32_t i = start[b]; i < start[b + 1]; ++i) bucket.emplace_back(key_of(order[i]), order[i]);
+    std::sort(bucket.begin(), bucket.end());
+    for (std::size_t i = 0; i < bucket.size();) {
+      std::size_t j = i + 1;
+      while (j < bucket.size() && bucket[j].first == bucket[i].first) ++j;
+      if (j == i + 1) outer.push_back(bucket[i].second);
+      i = j;
+    }
+  }
+  std::sort(outer.begin(), outer.end());
+  return outer;
+}
+
+// ---- output helpers -----------------------------------------------------------
+
+std::string json_string(std::string_view s) {
+  std::string o = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      o += '\\';
+      o += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f || c == '<' || c == '>' || c == '&') {
+      // Also '<', so that no "</script" can end the element the JSON sits in.
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      o += buf;
+    } else {
+      o += static_cast<char>(c);
+    }
+  }
+  return o + "\"";
+}
+
+std::string jnum(double v) {
+  if (!std::isfinite(v)) return "null";
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));  // the values are the file's floats
+  return std::string(buf, r.ptr);
+}
+
+std::string html_text(std::string_view s) {
+  std::string o;
+  for (char c : s) {
+    switch (c) {
+      case '<': o += "&lt;"; break;
+      case '>': o += "&gt;"; break;
+      case '&': o += "&amp;"; break;
+      case '"': o += "&quot;"; break;
+      default: o += (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) ? '?' : c;
+    }
+  }
+  return o;
+}
+
+void base64(std::string_view in, std::ostream& out) {
+  static constexpr char k[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string buf;
+  buf.reserve(1 << 16);
+  std::size_t i = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+  for (; i + 3 <= in.size(); i += 3) {
+    const unsigned v = (p[i] << 16) | (p[i + 1] << 8) | p[i + 2];
+    buf += k[v >> 18];
+    buf += k[(v >> 12) & 63];
+    buf += k[(v >> 6) & 63];
+    buf += k[v & 63];
+    if (buf.size() >= (1 << 16) - 4) {
+      out << buf;
+      buf.clear();
+    }
+  }
+  if (i + 1 == in.size()) {
+    const unsigned v = p[i] << 16;
+    buf += k[v >> 18];
+    buf += k[(v >> 12) & 63];
+    buf += "==";
+  } else if (i + 2 == in.size()) {
+    const unsigned v = (p[i] << 16) | (p[i + 1] << 8);
+    buf += k[v >> 18];
+    buf += k[(v >> 12) & 63];
+    buf += k[(v >> 6) & 63];
+    buf += '=';
+  }
+  out << buf;
+}
+
+/// The page's arrays, packed one after another at 4-byte boundaries.
+struct Blob {
+  std::string bytes;
+  std::string index;  ///< JSON object: name -> [kind, byte offset, count]
+
+  void start(const char* name, const char* kind, std::size_t count) {
+    while (bytes.size() % 4) bytes += '\0';
+    if (!index.empty()) index += ",";
+    index += json_string(name) + ":[" + json_string(kind) + "," + std::to_string(bytes.size()) + "," +
+             std::to_string(count) + "]";
+  }
+  void i32(const char* name, const std::vector<std::int32_t>& v) {
+    start(name, "i32", v.size());
+    const std::size_t at = bytes.size();
+    bytes.resize(at + 4 * v.size());
+    auto* p = reinterpret_cast<std::uint8_t*>(bytes.data()) + at;
+    for (std::size_t i = 0; i < v.size(); ++i) put_le32(p + 4 * i, static_cast<std::uint32_t>(v[i]));
+  }
+  void f32(const char* name, const std::vector<float>& v) {
+    start(name, "f32", v.size());
+    const std::size_t at = bytes.size();
+    bytes.resize(at + 4 * v.size());
+    auto* p = reinterpret_cast<std::uint8_t*>(bytes.data()) + at;
+    for (std::size_t i = 0; i < v.size(); ++i) put_lef(p + 4 * i, v[i]);
+  }
+  void u8(const char* name, const std::vector<std::uint8_t>& v) {
+    start(name, "u8", v.size());
+    bytes.append(reinterpret_cast<const char*>(v.data()), v.size());
+  }
+};
+
+std::string field_json(const FieldValue& f) {
+  using K = FieldValue::Kind;
+  switch (f.kind) {
+    case K::Int:
+    case K::Float: return jnum(f.values.empty() ? 0.0 : f.values[0]);
+    case K::Text: return json_string(f.text);
+    default: {
+      std::string s = "[";
+      for (std::size_t i = 0; i < f.values.size(); ++i) s += (i ? "," : "") + jnum(f.values[i]);
+      return s + "]";
+    }
+  }
+}
+
+constexpr std::size_t kMaxMaterialsShown = 4096;
+
+}  // namespace
+
+int html(std::string_view file, const std::string& name, const HtmlOptions& options, std::ostream& page,
+         std::ostream& err) {
+  // The material records (first property array) of each group, for the picked element's values.
+  std::vector<std::vector<RecordRef>> mats;
+  const Model m = read_model(file, [&](const RecordRef& r) {
+    if (r.section != Section::Table || r.array != 1 || r.group < 1) return;
+    if (mats.size() < static_cast<std::size_t>(r.group)) mats.resize(static_cast<std::size_t>(r.group));
+    auto& v = mats[static_cast<std::size_t>(r.group) - 1];
+    if (v.size() < kMaxMaterialsShown) v.push_back(r);
+  });
+  if (!m.complete) {
+    err << "pnmodel: " << describe(m.faults.front()) << "\n";
+    return 1;
+  }
+  if (!m.faults.empty()) err << "pnmodel: warning: " << describe(m.faults.front()) << " (see pnmodel check)\n";
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
+  const std::int64_t nn = m.nnodes;
+  std::size_t reported = 0;
+  auto report = [&](const std::string& text) {
+    if (reported++ < 20) err << "pnmodel: " << text << "\n";
+  };
+
+  // ---- elements: what each draws -------------------------------------------
+  std::vector<std::vector<ElementNodes>> elems(m.groups.size());
+  std::vector<std::uint32_t> first(m.groups.size() + 1, 0);  // element serials per group
+  std::vector<SolidFace> solid;
+  struct Drawn {
+    std::uint32_t serial;
+    Shape shape;
+    std::array<std::int32_t, 4> n;
+  };
+  std::vector<Drawn> other;  // surfaces, lines and points, in file order
+  for (std::size_t g = 0; g < m.groups.size(); ++g) {
+    elems[g] = group_elements(m, m.groups[g], file);
+    first[g + 1] = first[g] + static_cast<std::uint32_t>(elems[g].size());
+    const Shape s = shape_of(m.groups[g].hdr.type);
+    if (s == Shape::None) continue;
+    for (std::size_t e = 0; e < elems[g].size(); ++e) {
+      const auto dn = drawn_nodes(s, elems[g][e].nodes);
+      bool ok = !dn.empty();
+      for (std::int64_t v : dn)
+        if (v < 1 || v > nn) {
+          report("group " + std::to_string(g + 1) + " element " + std::to_string(e + 1) + ": node " +
+                 std::to_string(v) + " is outside 1.." + std::to_string(nn) + "; element not drawn");
+          ok = false;
+          break;
+        }
+      if (!ok) continue;
+      const std::uint32_t serial = first[g] + static_cast<std::uint32_t>(e);
+      if (s == Shape::Hex || s == Shape::Tet) {
+        auto put = [&](const auto& table) {
+          for (const auto& face : table) {
+            std::array<std::int32_t, 4> c{};
+            const int k = face[3] < 0 ? 3 : 4;
+            for (int i = 0; i < k; ++i) c[i] = static_cast<std::int32_t>(dn[static_cast<std::size_t>(face[i])]);
+            if (distinct_corners(c, k) >= 3) solid.push_back({c, serial});
+          }
+        };
+        if (s == Shape::Hex) put(kHexFaces); else put(kTetFaces);
+      } else {
+        std::array<std::int32_t, 4> c{-1, -1, -1, -1};
+        for (std::size_t i = 0; i < dn.size(); ++i) c[i] = static_cast<std::int32_t>(dn[i]);
+        if (s == Shape::Surface && distinct_corners(c, static_cast<int>(dn.size())) < 3) continue;
+        other.push_back({serial, s, c});
+      }
+    }
+  }
+  const std::vector<std::uint32_t> outer = outer_faces(solid, nn);
+
+  // ---- the nodes the page needs, numbered in the page -----------------------
+  std::vector<std::int32_t> local(static_cast<std::size_t>(nn) + 1, -1);
+  std::vector<std::int32_t> node_id;
+  auto use = [&](std::int64_t v) {
+    auto& l = local[static_cast<std::size_t>(v)];
+    if (l < 0) {
+      l = static_cast<std::int32_t>(node_id.size());
+      node_id.push_back(static_cast<std::int32_t>(v));
+    }
+    return l;
+  };
+  // Elements the page knows, numbered in the page.
+  std::vector<std::int32_t> elem_of_serial(first.back(), -1);
+  std::vector<std::uint32_t> elem_serial;
+  auto elem = [&](std::uint32_t serial) {
+    auto& e = elem_of_serial[serial];
+    if (e < 0) {
+      e = static_cast<std::int32_t>(elem_serial.size());
+      elem_serial.push_back(serial);
+    }
+    return e;
+  };
+  std::vector<std::int32_t> face_nodes, face_elem, line_nodes, line_elem, mark_node, mark_elem;
+  for (std::uint32_t f : outer) {
+    for (std::int32_t v : solid[f].n) face_nodes.push_back(v < 0 ? -1 : use(v));
+    face_elem.push_back(elem(solid[f].owner));
+  }
+  for (const Drawn& d : other) {
+    if (d.shape == Shape::Surface) {
+      for (std::int32_t v : d.n) face_nodes.push_back(v < 0 ? -1 : use(v));
+      face_elem.push_back(elem(d.serial));
+    } else if (d.shape == Shape::Line) {
+      line_nodes.push_back(use(d.n[0]));
+      line_nodes.push_back(use(d.n[1]));
+      line_elem.push_back(elem(d.serial));
+    } else {
+      mark_node.push_back(use(d.n[0]));
+      mark_elem.push_back(elem(d.serial));
+    }
+  }
+  std::vector<fnodest> nodes(static_cast<std::size_t>(nn));
+  float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  for (std::int64_t i = 0; i < nn; ++i) {
+    nodes[static_cast<std::size_t>(i)] = decode<fnodest>(bytes + m.nodes_offset + static_cast<std::size_t>(i) * wire_size<fnodest>());
+    const fpoint3st& p = nodes[static_cast<std::size_t>(i)].ptt;
+    const float c[3] = {p.x, p.y, p.z};
+    for (int d = 0; d < 3; ++d) {
+      if (i == 0 || c[d] < lo[d]) lo[d] = c[d];
+      if (i == 0 || c[d] > hi[d]) hi[d] = c[d];
+    }
+  }
+  const int bcmask = m.hdr.bcmask & 63;
+  for (std::int64_t i = 0; i < nn; ++i)
+    if (nodes[static_cast<std::size_t>(i)].bc & bcmask) use(i + 1);
+
+  // Loads, each at its node.
+  std::vector<std::int32_t> load_node, load_case;
+  std::vector<float> load_f, load_m;
+  std::vector<std::int64_t> case_loads(static_cast<std::size_t>(std::max<std::int64_t>(m.nlcase, 0)), 0);
+  std::vector<std::array<float, 4>> case_elm(case_loads.size());
+  const std::size_t csize = m.is_long ? wire_size<LONG_FLCASE>() : wire_size<SHORT_FLCASE>();
+  const std::size_t lsize = m.is_long ? wire_size<LONG_LCFM>() : wire_size<SHORT_LCFM>();
+  for (std::int64_t c = 0; c < m.nlcase; ++c) {
+    const std::uint8_t* cp = bytes + m.lcase_offset + static_cast<std::size_t>(c) * csize;
+    std::int64_t off = 0, cnt = 0;
+    if (m.is_long) {
+      const auto r = decode<LONG_FLCASE>(cp);
+      off = r.offset, cnt = r.number;
+      std::copy(r.elm.begin(), r.elm.end(), case_elm[static_cast<std::size_t>(c)].begin());
+    } else {
+      const auto r = decode<SHORT_FLCASE>(cp);
+      off = r.offset, cnt = r.number;
+      std::copy(r.elm.begin(), r.elm.end(), case_elm[static_cast<std::size_t>(c)].begin());
+    }
+    if (off < 0 || cnt < 0 || off > m.nfmlc || cnt > m.nfmlc - off) {
+      report("load case " + std::to_string(c + 1) + ": loads " + std::to_string(off + 1) + " to " +
+             std::to_string(off + cnt) + " are outside the " + std::to_string(m.nfmlc) + " loads; case left empty");
+      cnt = 0;
+    }
+    for (std::int64_t k = off; k < off + cnt; ++k) {
+      const std::uint8_t* lp = bytes + m.lcfm_offset + static_cast<std::size_t>(k) * lsize;
+      std::int64_t node = 0;
+      fpoint3st f, mo;
+      if (m.is_long) {
+        const auto r = decode<LONG_LCFM>(lp);
+        node = r.node, f = r.fvec, mo = r.mvec;
+      } else {
+        const auto r = decode<SHORT_LCFM>(lp);
+        node = r.node, f = r.fvec, mo = r.mvec;
+      }
+      if (node < 1 || node > nn) {
+        report("load " + std::to_string(k + 1) + " of load case " + std::to_string(c + 1) + ": node " +
+               std::to_string(node) + " is outside 1.." + std::to_string(nn) + "; load not drawn");
+        continue;
+      }
+      load_node.push_back(use(node));
+      load_case.push_back(static_cast<std::int32_t>(c));
+      load_f.insert(load_f.end(), {f.x, f.y, f.z});
+      load_m.insert(load_m.end(), {mo.x, mo.y, mo.z});
+      ++case_loads[static_cast<std::size_t>(c)];
+    }
+  }
+
+  // ---- arrays ----------------------------------------------------------------
+  Blob blob;
+  {
+    std::vector<float> xyz, temp;
+    std::vector<std::uint8_t> bc;
+    xyz.reserve(node_id.size() * 3);
+    for (std::int32_t id : node_id) {
+      const fnodest& r = nodes[static_cast<std::size_t>(id) - 1];
+      xyz.insert(xyz.end(), {r.ptt.x, r.ptt.y, r.ptt.z});
+      bc.push_back(r.bc);
+      temp.push_back(r.temp);
+    }
+    blob.i32("node_id", node_id);
+    blob.f32("node_xyz", xyz);
+    blob.u8("node_bc", bc);
+    blob.f32("node_temp", temp);
+  }
+  blob.i32("face_nodes", face_nodes);
+  blob.i32("face_elem", face_elem);
+  blob.i32("line_nodes", line_nodes);
+  blob.i32("line_elem", line_elem);
+  blob.i32("mark_node", mark_node);
+  blob.i32("mark_elem", mark_elem);
+  {
+    std::vector<std::int32_t> group, index, mat, off{0}, enodes;
+    for (std::uint32_t serial : elem_serial) {
+      const auto g = static_cast<std::size_t>(std::upper_bound(first.begin(), first.end(), serial) - first.begin() - 1);
+      const std::size_t e = serial - first[g];
+      group.push_back(static_cast<std::int32_t>(g));
+      index.push_back(static_cast<std::int32_t>(e + 1));
+      mat.push_back(elems[g][e].matid);
+      for (std::int64_t v : elems[g][e].nodes) enodes.push_back(static_cast<std::int32_t>(v));
+      off.push_back(static_cast<std::int32_t>(enodes.size()));
+    }
+    blob.i32("elem_group", group);
+    blob.i32("elem_index", index);
+    blob.i32("elem_mat", mat);
+    blob.i32("elem_off", off);
+    blob.i32("elem_nodes", enodes);
+  }
+  blob.i32("load_node", load_node);
+  blob.i32("load_case", load_case);
+  blob.f32("load_f", load_f);
+  blob.f32("load_m", load_m);
+
+  // ---- description ------------------------------------------------------------
+  std::ostringstream facts;
+  info(file, name, facts);
+  std::string infotext = facts.str();
+  {
+    char line[200];
+    std::snprintf(line, sizeof line, "bounding box (%g, %g, %g) to (%g, %g, %g)\n", lo[0], lo[1], lo[2], hi[0], hi[1],
+                  hi[2]);
+    infotext += line;
+  }
+  std::string meta = "{\"title\":" + json_string(m.title) + ",\"file\":" + json_string(name) +
+                     ",\"variant\":" + json_string(m.is_long ? "LONG" : "SHORT") + ",\"info\":" + json_string(infotext) +
+                     ",\"nnodes\":" + std::to_string(nn) + ",\"bcmask\":" + std::to_string(bcmask) + ",\"bbox\":[";
+  for (int d = 0; d < 3; ++d) meta += jnum(lo[d]) + ",";
+  for (int d = 0; d < 3; ++d) meta += jnum(hi[d]) + (d < 2 ? "," : "");
+  meta += "],\"groups\":[";
+  for (std::size_t g = 0; g < m.groups.size(); ++g) {
+    const GroupInfo& gi = m.groups[g];
+    meta += std::string(g ? "," : "") + "{\"type\":" + std::to_string(gi.hdr.type) + ",\"name\":" +
+            json_string(type_name(gi.hdr.type, gi.npar[4])) + ",\"nele\":" + std::to_string(gi.hdr.nele);
+    if (g < mats.size() && !mats[g].empty()) {
+      const auto& recs = mats[g];
+      meta += ",\"materials\":{\"record\":" + json_string(recs[0].kind ? recs[0].kind->name : "") + ",\"fields\":[";
+      const auto f0 = fields_of(recs[0], file);
+      for (std::size_t i = 0; i < f0.size(); ++i) meta += (i ? "," : "") + json_string(f0[i].name);
+      meta += "],\"count\":" + std::to_string(recs.size()) + ",\"items\":[";
+      for (std::size_t r = 0; r < recs.size(); ++r) {
+        const auto fv = fields_of(recs[r], file);
+        meta += std::string(r ? "," : "") + "[";
+        for (std::size_t i = 0; i < fv.size(); ++i) meta += (i ? "," : "") + field_json(fv[i]);
+        meta += "]";
+      }
+      meta += "]}";
+    }
+    meta += "}";
+  }
+  meta += "],\"cases\":[";
+  for (std::size_t c = 0; c < case_loads.size(); ++c) {
+    meta += std::string(c ? "," : "") + "{\"loads\":" + std::to_string(case_loads[c]) + ",\"elm\":[";
+    for (int k = 0; k < 4; ++k) meta += jnum(case_elm[c][static_cast<std::size_t>(k)]) + (k < 3 ? "," : "");
+    meta += "]}";
+  }
+  meta += "],\"lint\":null";
+  (void)options;
+  meta += ",\"arrays\":{" + blob.index + "}}";
+
+  // ---- the page -------------------------------------------------------------------
+  page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
+       << html_text(m.title.empty() ? name : m.title) << " - pnmodel</title>\n";
+  std::string importmap = "{\"imports\":{";
+  bool first_module = true;
+  for (const WebAsset& a : web_assets()) {
+    if (a.name.ends_with(".css")) {
+      page << "<style>\n" << a.text << "</style>\n";
+      continue;
+    }
+    std::ostringstream enc;
+    base64(a.text, enc);
+    importmap += std::string(first_module ? "" : ",\n") + json_string(a.name) + ":\"data:text/javascript;base64," +
+                 enc.str() + "\"";
+    first_module = false;
+  }
+  importmap += "}}";
+  page << "<script type=\"importmap\">\n" << importmap << "\n</script>\n</head>\n<body>\n";
+  page << "<script type=\"application/json\" id=\"pn-meta\">" << meta << "</script>\n";
+  page << "<script type=\"application/octet-stream\" id=\"pn-data\">";
+  base64(blob.bytes, page);
+  page << "</script>\n<script type=\"module\">import \"pnview/main\";</script>\n</body>\n</html>\n";
+  if (reported > 20) err << "pnmodel: " << reported - 20 << " more node references outside the model\n";
+  return 0;
+}
+
+int html_export(MappedInput& in, const std::string& name, const HtmlOptions& options, const std::string& target,
+                std::ostream& err) {
+  const std::string_view file = in.view();
+  const Model m = read_model(file);
+  if (!m.complete) {
+    err << "pnmodel: " << describe(m.faults.front()) << "\n";
+    return 1;
+  }
+  FdBuf buf(-1);
+  if (!buf.open(target)) {
+    err << "pnmodel: cannot create " << target << ": " << error_text(buf.error()) << "\n";
+    return 1;
+  }
+  std::ostream page(&buf);
+  const int status = html(file, name, options, page, err);
+  page.flush();
+  if (!buf.close() || !page) {
+    err << "pnmodel: cannot write " << target << ": " << error_text(buf.error() ? buf.error() : EIO) << "\n";
+    if (buf.regular()) std::remove(target.c_str());  // never a device or a pipe
+    return 1;
+  }
+  return status;
+}
+
+}  // namespace pngen::inspect

@@ -1,0 +1,160 @@
+// The page's panels: facts, colouring and legend, groups, display, loads,
+// the picked element or node, and the lint findings.
+import { elementNodes, heldDofs } from 'pnview/data';
+
+export function el(tag, attrs = {}, ...children) {
+  const e = document.createElement(tag);
+  for (const [k, v] of Object.entries(attrs)) {
+    if (k === 'class') e.className = v;
+    else if (k.startsWith('on')) e.addEventListener(k.slice(2), v);
+    else if (v !== undefined && v !== null && v !== false) e.setAttribute(k, v === true ? '' : v);
+  }
+  for (const c of children) if (c !== null && c !== undefined) e.append(c);
+  return e;
+}
+
+/// A float32 as short text: at most 7 significant digits, no trailing zeros.
+export function fmt(v) {
+  if (!Number.isFinite(v)) return String(v);
+  if (v === 0) return '0';
+  const s = Number(Math.fround(v).toPrecision(7));
+  return String(s);
+}
+const vec = (v) => `(${v.map(fmt).join(', ')})`;
+
+function section(title, ...body) {
+  return el('section', {}, el('h2', {}, title), ...body);
+}
+
+function swatch(colour) {
+  return el('span', { class: 'swatch', style: `background:#${colour.getHexString()}` });
+}
+
+export function buildPanels(model, actions) {
+  const meta = model.meta;
+  const side = el('aside', { id: 'side' });
+  side.append(el('h1', { id: 'title' }, meta.title || '(no title)'));
+  side.append(section('Model', el('pre', { id: 'facts' }, meta.info)));
+
+  const colourSelect = el('select', { id: 'colour-by', onchange: (ev) => actions.colourBy(ev.target.value) },
+    el('option', { value: 'group' }, 'group'), el('option', { value: 'type' }, 'element type'),
+    el('option', { value: 'material' }, 'material'));
+  const legend = el('ul', { id: 'legend', class: 'legend' });
+  side.append(section('Colour', el('label', {}, 'by ', colourSelect), legend));
+
+  const groupList = el('ul', { id: 'groups', class: 'legend' });
+  meta.groups.forEach((g, i) => {
+    const box = el('input', { type: 'checkbox', id: `group-${i + 1}`, checked: true,
+      onchange: (ev) => actions.showGroup(i, ev.target.checked) });
+    groupList.append(el('li', {}, box, el('label', { for: `group-${i + 1}` },
+      `${i + 1}: ${g.name} (type ${g.type}), ${g.nele} element${g.nele === 1 ? '' : 's'}`)));
+  });
+  const all = el('button', { onclick: () => actions.showAllGroups(true) }, 'all');
+  const none = el('button', { onclick: () => actions.showAllGroups(false) }, 'none');
+  side.append(section('Groups', groupList, el('div', { class: 'row' }, 'show ', all, ' ', none)));
+
+  const toggle = (id, label, on, fn) => el('label', { class: 'toggle' },
+    el('input', { type: 'checkbox', id, checked: on, onchange: (ev) => fn(ev.target.checked) }), ' ', label);
+  side.append(section('Show',
+    toggle('show-edges', 'element edges', true, actions.showEdges),
+    toggle('show-supports', 'supports', true, actions.showSupports),
+    toggle('show-loads', 'loads', true, actions.showLoads),
+    el('p', { class: 'note' }, 'Supports: a cone against each held translation, a ring round each held rotation.')));
+
+  const caseSelect = el('select', { id: 'load-case', onchange: (ev) => actions.loadCase(Number(ev.target.value)) },
+    el('option', { value: '-1' }, 'none'));
+  meta.cases.forEach((c, i) =>
+    caseSelect.append(el('option', { value: String(i) }, `case ${i + 1} (${c.loads} load${c.loads === 1 ? '' : 's'})`)));
+  const caseInfo = el('div', { id: 'case-info' });
+  side.append(section('Loads', el('label', {}, 'load case ', caseSelect), caseInfo));
+
+  const picked = el('div', { id: 'picked' }, el('p', { class: 'note' }, 'Click an element or a node.'));
+  side.append(section('Picked', picked));
+
+  return {
+    side, colourSelect, caseSelect,
+    setLegend(entries) {
+      legend.replaceChildren(...entries.map((s) => el('li', {}, swatch(s.colour), ` ${s.label} (${s.count})`)));
+    },
+    setGroupColours(colourOf) {
+      groupList.querySelectorAll('li').forEach((li, i) => {
+        li.querySelector('.swatch')?.remove();
+        li.querySelector('label').before(swatch(colourOf(i)));
+      });
+    },
+    setGroupChecked(i, on) { document.getElementById(`group-${i + 1}`).checked = on; },
+    setCase(info) {
+      if (!info) {
+        caseInfo.replaceChildren(el('p', { class: 'note' }, 'No load case shown.'));
+        return;
+      }
+      const { c, loads } = info;
+      const r = loads.resultant;
+      caseInfo.replaceChildren(el('table', { class: 'kv' },
+        row('nodes loaded', String(loads.nodes)),
+        row('element load factors', meta.cases[c].elm.map(fmt).join(', ')),
+        row('resultant force', vec(r.F)),
+        row('|force|', fmt(Math.hypot(...r.F))),
+        row('resultant moment', vec(r.M)),
+        row('about', `the model centre ${vec(info.centre)}`),
+        row('longest arrow', `force ${fmt(loads.fmax)}, moment ${fmt(loads.mmax)}`)),
+      el('p', { class: 'note' }, 'Red arrows: forces, ending at their node. Purple double arrows: moments. ' +
+        'Black: the resultant force at the model centre.'));
+    },
+    showElement(e) { picked.replaceChildren(elementView(model, e)); },
+    showNode(n) { picked.replaceChildren(nodeView(model, n)); },
+    clearPick() { picked.replaceChildren(el('p', { class: 'note' }, 'Click an element or a node.')); },
+  };
+}
+
+function row(k, v) {
+  return el('tr', {}, el('th', {}, k), el('td', {}, v));
+}
+
+function elementView(model, e) {
+  const a = model.a;
+  const g = a.elem_group[e];
+  const group = model.meta.groups[g];
+  const t = el('table', { class: 'kv', id: 'picked-element' },
+    row('element', `${a.elem_index[e]} of ${group.nele} in group ${g + 1}`),
+    row('group', `${g + 1}: ${group.name}`),
+    row('type', String(group.type)),
+    row('nodes', elementNodes(model, e).join(' ')));
+  const mat = a.elem_mat[e];
+  const table = group.materials;
+  if (table && mat > 0) {
+    t.append(row('material', String(mat)));
+    const item = table.items[mat - 1];
+    if (item) {
+      table.fields.forEach((f, i) =>
+        t.append(row(f, Array.isArray(item[i]) ? item[i].map(fmt).join(', ') : fmt(item[i]))));
+    } else {
+      t.append(row('', `not among the group's ${table.count} material records`));
+    }
+  } else if (mat > 0) {
+    t.append(row('material', String(mat)));
+  }
+  return t;
+}
+
+function nodeView(model, n) {
+  const a = model.a;
+  const id = a.node_id[n];
+  const bc = a.node_bc[n];
+  const held = heldDofs(bc);
+  const t = el('table', { class: 'kv', id: 'picked-node' },
+    row('node', String(id)),
+    row('coordinates', vec(Array.from(a.node_xyz.subarray(3 * n, 3 * n + 3)))),
+    row('restraints', held.length ? `${held.join(' ')} held` : 'free'),
+    row('temperature', fmt(a.node_temp[n])));
+  let any = false;
+  for (let k = 0; k < a.load_node.length; ++k) {
+    if (a.load_node[k] !== n) continue;
+    any = true;
+    const f = Array.from(a.load_f.subarray(3 * k, 3 * k + 3));
+    const m = Array.from(a.load_m.subarray(3 * k, 3 * k + 3));
+    t.append(row(`load case ${a.load_case[k] + 1}`, `force ${vec(f)}, moment ${vec(m)}`));
+  }
+  if (!any) t.append(row('loads', 'none'));
+  return t;
+}

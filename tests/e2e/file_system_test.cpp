@@ -1,0 +1,334 @@
+// The program on real file systems and in scripts: each case sets up a
+// folder, runs one command line, and checks the exit status, a message and
+// every file left afterwards with its bytes and mode.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "driver/posix_system.h"
+#include "driver/program.h"
+#include "support/harness.h"
+
+namespace fs = std::filesystem;
+using pngen::test::hex;
+
+namespace {
+
+/// A one-node deck and its SHORT model, worked out field by field.
+const std::string kDeck = "T\n    1    0    0\n1 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\n\n\n";
+const std::string kModel = hex(
+    "40 00 14 00 10 00 02 00"  // len 64, version 20, ghlen 16, txtlen 2
+    "00 00 01 00 00 00 00 00"  // nsnodes 0, nnodes 1, ngroups 0, nlcase 0
+    "00 00 00 00 05 00 00 00"  // nfmlc 0, flaux 0, dview 5 (no groups), nfreq 0
+    "80 00 00 00 00 00 00 00"  // flags 128 (minb 0), ndyn 0, nad 0, keqb 0
+    "00 00 33 33 c1 43"        // nrsc 0, grav 386.4
+    "00 00 00 00 00 00 00 00 00 00 00 00"  // xref
+    "3f 00 06 00 54 00 00 00"  // bcmask 63, idmax 6, lchoff 84 (64 + 2 + 18)
+    "00 00 00 00 00 00"        // runid 0, ll 0
+    "54 00"                    // the title and its terminator
+    "00 00 80 3f 00 00 00 40 00 00 40 40 00 00 00 00 80 40"  // node 1 at (1, 2, 3), codes 0, temperature 4
+    "00 00 00 00 00 00 00 00");  // end record
+/// The same deck with the analysis code NDYN 10 (a .qtt model).
+const std::string kDeck10 = "T\n    1    0    0    0   10\n1 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\n\n\n";
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/pngen-fs-XXXXXX";
+    path = mkdtemp(tmpl);
+    fs::permissions(path, fs::perms::all);  // open to the unprivileged user of the protected-file case
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path / name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+};
+
+/// One file left afterwards: its mode and bytes, or where a link points.
+struct Entry {
+  int mode = 0;
+  std::string bytes;  ///< contents of a file, target of a link
+  bool link = false;
+  bool operator==(const Entry&) const = default;
+};
+using Tree = std::map<std::string, Entry>;
+
+std::ostream& operator<<(std::ostream& os, const Tree& t) {
+  for (const auto& [name, e] : t)
+    os << "\n  " << name << (e.link ? " -> " + e.bytes : "") << " mode " << std::oct << e.mode << std::dec << " "
+       << (e.link ? 0 : e.bytes.size()) << " bytes";
+  return os;
+}
+
+/// Every entry under `root` but the console capture, by relative name. Read
+/// from inside `root`, as the deepest names are too long with it in front.
+Tree tree(const fs::path& root) {
+  const fs::path back = fs::current_path();
+  fs::current_path(root);
+  Tree t;
+  for (auto it = fs::recursive_directory_iterator("."); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string path = it->path().string();
+    const std::string name = path.substr(2);
+    if (name == "out.txt" || name == "err.txt") continue;
+    struct stat st;
+    lstat(path.c_str(), &st);
+    Entry e;
+    e.mode = st.st_mode & 07777;
+    if (S_ISLNK(st.st_mode)) {
+      e.link = true, e.mode = 0;
+      e.bytes = fs::read_symlink(path).string();
+    } else if (S_ISREG(st.st_mode)) {
+      std::ifstream in(path, std::ios::binary);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      e.bytes = ss.str();
+    } else if (S_ISDIR(st.st_mode)) {
+      e.mode = -1;  // folders: present, mode not checked
+    }
+    t[name] = e;
+  }
+  fs::current_path(back);
+  return t;
+}
+
+int shell(const std::string& cmd) {
+  int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+Entry file(const std::string& bytes, int mode = 0644) { return Entry{mode, bytes, false}; }
+Entry link(const std::string& target) { return Entry{0, target, true}; }
+Entry folder() { return Entry{-1, "", false}; }
+
+std::string name_of(std::size_t n, char c = 'm') { return std::string(n, c); }
+
+/// A relative folder path of `n` characters (components of at most 200).
+std::string deep_folder(std::size_t n) {
+  std::string p;
+  while (p.size() < n) {
+    std::size_t k = std::min<std::size_t>(200, n - p.size());
+    if (!p.empty()) {
+      p += '/';
+      if (k > 1) --k;
+    }
+    p += std::string(k, 'd');
+  }
+  return p;
+}
+
+struct FsCase {
+  const char* name;
+  std::string setup;    ///< shell commands run in the folder first (the deck is in deck.dat)
+  std::string command;  ///< run in the folder; PNGEN is the program
+  int status;
+  std::string message;  ///< text the console output or standard error holds
+  Tree after;           ///< every file afterwards
+};
+
+}  // namespace
+
+TEST(FileSystem, CasesLeaveTheFilesTheyShould) {
+  const std::string m242 = name_of(238), m255 = name_of(251);  // names of 242 and 255 characters with .qst
+  // A model's path of PATH_MAX - 10 characters: too short for the usual temporary name beside it.
+  const std::string deep = deep_folder(PATH_MAX - 30);
+  const std::string deep_model = deep + "/" + name_of(PATH_MAX - 10 - deep.size() - 1 - 4) + ".qst";
+  const std::string deep_deck = deep_model.substr(0, deep_model.size() - 4) + ".dat";
+  Tree deep_tree;
+  {
+    std::string p;
+    for (std::size_t at = 0; (at = deep.find('/', at + 1)) != std::string::npos;) deep_tree[deep.substr(0, at)] = folder();
+    deep_tree[deep] = folder();
+    deep_tree[deep_deck] = file(kDeck);
+    deep_tree[deep_model] = file(kModel);
+  }
+  const FsCase cases[] = {
+      {"deck named like its model", "mv deck.dat model.qst", "PNGEN model.qst", 1, "\a\a   Cannot open output file\n",
+       {{"model.qst", file(kDeck)}}},
+      {"deck named .qst", "mv deck.dat .qst", "PNGEN .qst", 1, "\a\a   Cannot open output file\n",
+       {{".qst", file(kDeck)}}},
+      {"NDYN 10 deck named run.qtt", "printf '" + kDeck10.substr(0, 28) + "\\n' > run.qtt && rm deck.dat",
+       "PNGEN run.qtt", 1, "Cannot open output file", {{"run.qtt", file(kDeck10.substr(0, 28) + "\n")}}},
+      {"deck reached through sub/..", "mkdir sub && mv deck.dat model.qst", "PNGEN sub/../model.qst", 1,
+       "Cannot open output file", {{"model.qst", file(kDeck)}, {"sub", folder()}}},
+      {"deck a link named like its model", "mv deck.dat data && ln -s data model.qst", "PNGEN model.qst", 1,
+       "Cannot open output file", {{"data", file(kDeck)}, {"model.qst", link("data")}}},
+      {"--output names the deck", "", "PNGEN -o deck.dat deck.dat", 1, "Cannot open output file",
+       {{"deck.dat", file(kDeck)}}},
+      {"hard link of the deck as model", "ln deck.dat deck.qst", "PNGEN deck.dat", 1, "Cannot open output file",
+       {{"deck.dat", file(kDeck)}, {"deck.qst", file(kDeck)}}},
+      {"private older model", "echo OLD > deck.qst && chmod 600 deck.qst", "PNGEN deck.dat", 0,
+       "** Output file name   = deck.qst\n", {{"deck.dat", file(kDeck)}, {"deck.qst", file(kModel, 0600)}}},
+      {"write-protected older model", "echo OLD > deck.qst && chmod 444 deck.qst", "AS_USER PNGEN deck.dat", 1,
+       "\a\a   Cannot open output file\n", {{"deck.dat", file(kDeck)}, {"deck.qst", file("OLD\n", 0444)}}},
+      {"linked older model", "mkdir shared && echo OLD > shared/m.qst && chmod 640 shared/m.qst && "
+       "ln -s shared/m.qst deck.qst", "PNGEN deck.dat", 0, "Output file name",
+       {{"deck.dat", file(kDeck)}, {"deck.qst", link("shared/m.qst")}, {"shared", folder()},
+        {"shared/m.qst", file(kModel, 0640)}}},
+      {"dangling link as older model", "ln -s made.qst deck.qst", "PNGEN deck.dat", 0, "Output file name",
+       {{"deck.dat", file(kDeck)}, {"deck.qst", link("made.qst")}, {"made.qst", file(kModel)}}},
+      {"model named 242 characters", "mv deck.dat " + m242 + ".dat", "PNGEN " + m242 + ".dat", 0, "Output file name",
+       {{m242 + ".dat", file(kDeck)}, {m242 + ".qst", file(kModel)}}},
+      {"model named 255 characters", "mv deck.dat " + m255 + ".dat", "PNGEN " + m255 + ".dat", 0, "Output file name",
+       {{m255 + ".dat", file(kDeck)}, {m255 + ".qst", file(kModel)}}},
+      {"model path near PATH_MAX", "mkdir -p " + deep + " && mv deck.dat " + deep_deck, "PNGEN " + deep_deck, 0,
+       "Output file name", deep_tree},
+      {"missing deck, end of input", "rm deck.dat", "PNGEN nosuch.dat < /dev/null", 1,
+       "\a\a   Input file [nosuch.dat] does not exist\n** Please enter BRANNIC FEA input file name: ([CR] to quit) >> "
+       "\n!!!!",
+       {}},
+      {"missing deck, empty answer", "rm deck.dat", "echo | PNGEN nosuch.dat", 0,
+       ">> \nStop - Program terminated.\n", {}},
+      {"deck is a folder", "mkdir dir.dat", "PNGEN dir.dat < /dev/null", 1,
+       "\a\a   Input file [dir.dat] cannot be opened: Is a directory\n", {{"deck.dat", file(kDeck)},
+       {"dir.dat", folder()}}},
+      {"prompt fed 1 MB without a line end", "", "head -c 1048576 /dev/zero | tr '\\0' a | PNGEN", 1,
+       ">> \a\a   Input file name longer than 4095 characters\n", {{"deck.dat", file(kDeck)}}},
+      {"file size limit", "awk 'BEGIN { print \"T\"; print \"20000    0    0\"; for (i = 1; i <= 20000; ++i) "
+       "print i \" 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\" }' > deck.dat && echo OLD > deck.qst",
+       "bash -c 'ulimit -f 100; exec PNGEN deck.dat /l'", 1, "\a\a   Cannot write output file\n",
+       {{"deck.dat", file("")}, {"deck.qst", file("OLD\n")}}},
+      {"deck on standard input", "", "PNGEN -o m.qst - < deck.dat", 0, "** Output file name   = m.qst\n",
+       {{"deck.dat", file(kDeck)}, {"m.qst", file(kModel)}}},
+      {"deck on a pipe", "", "cat deck.dat | PNGEN --output=m.qst -", 0, "Output file name",
+       {{"deck.dat", file(kDeck)}, {"m.qst", file(kModel)}}},
+      {"deck on a FIFO", "mv deck.dat real && mkfifo deck.dat", "{ cat real > deck.dat & } && PNGEN deck.dat", 0,
+       "Output file name", {{"deck.dat", Entry{0644, "", false}}, {"deck.qst", file(kModel)}, {"real", file(kDeck)}}},
+      {"a model on /dev/null", "", "PNGEN -o /dev/null deck.dat", 0, "Output file name",
+       {{"deck.dat", file(kDeck)}}},
+  };
+  const bool root = geteuid() == 0;
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::ofstream(dir.path / "deck.dat", std::ios::binary) << kDeck;
+    fs::permissions(dir.path / "deck.dat", fs::perms(0644));
+    std::string cmd = c.command;
+    auto put = [&](const std::string& key, const std::string& value) {
+      for (std::size_t at; (at = cmd.find(key)) != std::string::npos;) cmd.replace(at, key.size(), value);
+    };
+    // The protected file is writable for root, so that case runs as an ordinary user.
+    put("AS_USER ", root ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "");
+    put("PNGEN", PNGEN_BINARY);
+    ASSERT_EQ(shell("cd " + dir.path.string() + " && umask 022 && " + c.setup + (c.setup.empty() ? "true" : "")), 0)
+        << c.name;
+    int status = shell("cd " + dir.path.string() + " && umask 022 && " + cmd + " > out.txt 2> err.txt");
+    std::string out = dir.read("out.txt") + dir.read("err.txt");
+    EXPECT_EQ(status, c.status) << c.name << "\n" << out;
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.name << "\n" << out;
+    Tree want = c.after, got = tree(dir.path);
+    if (std::string(c.name) == "file size limit") got["deck.dat"].bytes.clear();  // the deck is big; its bytes do not matter
+    EXPECT_EQ(got, want) << c.name << "\ngot:" << got << "\nwant:" << want;
+  }
+}
+
+TEST(FileSystem, DeckOnAPipeOf30MB) {
+  // 99999 node cards filled to 253 characters and blank lines after them:
+  // far more than the reader holds, so the second reading of the node cards
+  // comes from the spool's file.
+  TempDir dir;
+  const std::string make = "awk 'BEGIN { print \"PIPE\"; print \"99999    0    0\"; "
+                           "for (i = 1; i <= 99999; ++i) printf \"%-253s\\n\", i \" 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\"; "
+                           "for (i = 0; i < 5000000; ++i) print \"\" }'";
+  const std::string cd = "cd " + dir.path.string() + " && ";
+  ASSERT_EQ(shell(cd + make + " > deck.dat"), 0);
+  ASSERT_GT(fs::file_size(dir.path / "deck.dat"), 30'000'000u);
+  EXPECT_EQ(shell(cd + make + " | " PNGEN_BINARY " /l -o pipe.qst - > out.txt"), 0) << dir.read("out.txt");
+  EXPECT_EQ(shell(cd + "mkfifo fifo.dat && { " + make + " > fifo.dat & } && " PNGEN_BINARY " /l fifo.dat > out.txt"), 0)
+      << dir.read("out.txt");
+  EXPECT_EQ(shell(cd + PNGEN_BINARY " /l deck.dat > out.txt"), 0) << dir.read("out.txt");
+  const std::string model = dir.read("deck.qst");
+  EXPECT_EQ(model.size(), 84u + 5 + 99999 * 18 + 8);  // header, "PIPE" and its terminator, nodes, end record
+  EXPECT_TRUE(dir.read("pipe.qst") == model);
+  EXPECT_TRUE(dir.read("fifo.qst") == model);
+}
+
+namespace {
+
+/// Runs the program in a child process on a PosixSystem that writes model
+/// files under a temporary name, as where no unnamed file can be made.
+/// `while_running` is called in the parent with the child's id.
+int run_named(const fs::path& dir, std::vector<std::string> args, const std::function<void(pid_t)>& while_running) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = ::open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1), dup2(out, 2);
+    if (chdir(dir.c_str()) != 0) _exit(99);
+    pngen::PosixSystem sys(false);
+    _exit(pngen::run_program(args, sys));
+  }
+  while_running(pid);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+/// Waits until a file other than `known` appears in `dir`; @return : its name.
+std::string wait_for_new_file(const fs::path& dir, const std::vector<std::string>& known) {
+  for (int i = 0; i < 500; ++i) {
+    for (const auto& e : fs::directory_iterator(dir)) {
+      std::string n = e.path().filename().string();
+      if (std::find(known.begin(), known.end(), n) == known.end()) return n;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST(FileSystem, SignalRemovesTheNamedTemporaryFile) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir.path / "deck.dat").c_str(), 0644), 0);
+    std::string temporary;
+    int status = run_named(dir.path, {"pngen", "deck.dat"}, [&](pid_t pid) {
+      // The deck stops in the middle of its node cards, so the run waits inside its model file.
+      int fd = ::open((dir.path / "deck.dat").c_str(), O_WRONLY);
+      const std::string part = "T\n    3    0    0\n1 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\n";
+      EXPECT_EQ(::write(fd, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+      temporary = wait_for_new_file(dir.path, {"deck.dat", "out.txt"});
+      kill(pid, sig);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ::close(fd);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << " status " << status;
+    EXPECT_EQ(temporary.rfind(".deck.qst.", 0), 0u) << temporary;
+    EXPECT_EQ(tree(dir.path), (Tree{{"deck.dat", Entry{0644, "", false}}})) << sig;
+  }
+}
+
+TEST(FileSystem, NamedTemporaryFileFitsLongNames) {
+  const std::string m255 = name_of(251), m242 = name_of(238);
+  for (const std::string& base : {m242, m255, std::string("a")}) {
+    TempDir dir;
+    std::ofstream(dir.path / (base + ".dat"), std::ios::binary) << kDeck;
+    fs::permissions(dir.path / (base + ".dat"), fs::perms(0644));
+    int status = run_named(dir.path, {"pngen", base + ".dat"}, [](pid_t) {});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << base.size() << "\n" << dir.read("out.txt");
+    EXPECT_EQ(tree(dir.path), (Tree{{base + ".dat", file(kDeck)}, {base + ".qst", file(kModel)}})) << base.size();
+  }
+  // A one-character model name: the temporary name is no longer than it.
+  TempDir dir;
+  std::ofstream(dir.path / "deck.dat", std::ios::binary) << kDeck;
+  fs::permissions(dir.path / "deck.dat", fs::perms(0644));
+  int status = run_named(dir.path, {"pngen", "-o", "m", "deck.dat"}, [](pid_t) {});
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.read("out.txt");
+  EXPECT_EQ(tree(dir.path), (Tree{{"deck.dat", file(kDeck)}, {"m", file(kModel)}}));
+}
