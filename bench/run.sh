@@ -106,6 +106,35 @@ check_log() {
 
 sum_of() { sha256sum "$1" | cut -d' ' -f1; }
 
+# pnmodel_rows DECK SIZE BASELINE_WALL MODEL: pnmodel info, check and vtk
+# (binary and --ascii) on the deck's model file, as ratios to the deck's
+# baseline; the VTK XML reader's time for the binary .vtu where Python's vtk
+# module is there. vtk's memory budget: 64 bytes per node, 48 per element.
+pnmodel_rows() {
+  local deck=$1 size=$2 base=$3 model=$4 r label m nodes elems note
+  local pnmodel="$root/build/release/src/pnmodel/pnmodel"
+  nodes=$("$pnmodel" info "$model" | awk '$1 == "nodes" {sub(",", "", $2); print $2}')
+  elems=$("$pnmodel" info "$model" | awk '$(NF-1) == "elements" {n += $NF} END {print n + 0}')
+  for r in "pnmodel info|info" "pnmodel check|check" "pnmodel vtk|vtk" "pnmodel vtk --ascii|vtk --ascii"; do
+    label=${r%%|*}
+    read -r -a args <<<"${r#*|}"
+    local out=()
+    note=""
+    case "$label" in
+      *vtk*) out=("$work/$deck.${label// /_}.vtu")
+             note=$(awk -v n="$nodes" -v e="$elems" 'BEGIN{printf "(budget %.1f MB)", (64*n + 48*e)/1048576}') ;;
+      *) note="(budget 8 MB)" ;;
+    esac
+    best_of "$repeat" m "$work/$deck.${label// /_}.log" -- "$pnmodel" "${args[@]}" "$model" "${out[@]}"
+    row "$deck" "$label" "$size" "$m" "$base" "$note"
+  done
+  if /usr/bin/python3 -c 'import vtk' >/dev/null 2>&1; then
+    local t
+    t=$(/usr/bin/python3 "$here/vtu_read.py" "$work/$deck.pnmodel_vtk.vtu")
+    row "$deck" "VTK XML reader" "$size" "$t 0 0 $t" "$base" "(vtkXMLUnstructuredGridReader on the binary .vtu)"
+  fi
+}
+
 declare -A sums
 
 echo
@@ -146,6 +175,7 @@ for deck in s27k m130k l1m; do
     cp "$model" "$work/$deck.${label// /_}.qst"
     sums["$deck$tag-${label// /_}"]=$(sum_of "$model")
   done
+  pnmodel_rows "$deck" "$size" "$bw" "$work/$deck.qst"
 done
 
 echo | tee -a "$results"
