@@ -226,6 +226,25 @@ if cmp -s "$work/s27k.SHORT.qst" "$work/s27k.LONG.qst"; then
   fail=1
 fi
 
+# pnmodel on the 1M-brick model file: the structure walk (check) and the model
+# checks (lint), whose time is meant to stay within 3 x that of check.
+if [ "$elements" = 1 ]; then
+  echo | tee -a "$results"
+  echo "== pnmodel on the l1m model file (ratio: to pnmodel check)" | tee -a "$results"
+  pnmodel="$root/build/release/src/pnmodel/pnmodel"
+  l1m_model="$work/l1m.LONG.qst"
+  msize=$(stat -c %s "$l1m_model")
+  best_of "$repeat" mc "$work/l1m.check.log" -- "$pnmodel" check "$l1m_model"
+  read -r cw _ _ <<<"$mc"
+  row l1m "pnmodel check" "$msize" "$mc" "$cw"
+  best_of "$repeat" ml "$work/l1m.lint.log" -- "$pnmodel" lint "$l1m_model"
+  row l1m "pnmodel lint" "$msize" "$ml" "$cw" "(at most 3 is the aim)"
+  grep -q '^summary of .*: 0 errors, 0 warnings' "$work/l1m.lint.log" || {
+    echo "        ^ lint reports findings on the generated model, see $work/l1m.lint.log" | tee -a "$results"
+    fail=1
+  }
+fi
+
 ref="$here/checksums.txt"
 for k in $(printf '%s\n' "${!sums[@]}" | sort); do
   want=""
