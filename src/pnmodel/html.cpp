@@ -19,8 +19,10 @@
 #include "model/le.h"
 #include "pnmodel/commands.h"
 #include "pnmodel/input.h"
+#include "pnmodel/lint.h"
 #include "pnmodel/model_file.h"
 #include "pnmodel/output.h"
+#include "pnmodel/quality.h"
 #include "pnmodel/web_assets.h"
 
 namespace pngen::inspect {
@@ -243,6 +245,38 @@ std::string field_json(const FieldValue& f) {
 }
 
 constexpr std::size_t kMaxMaterialsShown = 4096;
+/// Findings listed in the page; a model with more is summarised by count.
+constexpr std::size_t kMaxFindingsShown = 5000;
+
+// Edges of an element, for outlining one that has no face on the outside.
+constexpr int kHexEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                  {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+constexpr int kTetEdges[6][2] = {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}};
+
+/// Scaled Jacobian of a solid or surface element from its drawn nodes; NaN for others.
+double scaled_jacobian(Shape s, const std::vector<std::int64_t>& dn, const std::vector<fnodest>& nodes) {
+  auto at = [&](std::size_t i) {
+    const fpoint3st& p = nodes[static_cast<std::size_t>(dn[i]) - 1].ptt;
+    return Vec3{p.x, p.y, p.z};
+  };
+  switch (s) {
+    case Shape::Hex: {
+      std::array<Vec3, 8> p;
+      for (std::size_t i = 0; i < 8; ++i) p[i] = at(i);
+      return hex_scaled_jacobian(p);
+    }
+    case Shape::Tet: {
+      std::array<Vec3, 4> p;
+      for (std::size_t i = 0; i < 4; ++i) p[i] = at(i);
+      return tet_scaled_jacobian(p);
+    }
+    case Shape::Surface: {
+      if (dn.size() == 3) return tri_scaled_jacobian({at(0), at(1), at(2)});
+      return quad_scaled_jacobian({at(0), at(1), at(2), at(3)});
+    }
+    default: return std::numeric_limits<double>::quiet_NaN();
+  }
+}
 
 }  // namespace
 
@@ -418,6 +452,83 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     }
   }
 
+  // ---- the model check's findings and the quality histogram --------------------
+  std::string lint_json = "null";
+  std::vector<std::int32_t> hl_elem, hl_nodes;
+  if (options.lint) {
+    const LintReport rep = lint_model(file);
+    std::vector<char> drawn(elem_serial.size(), 1);  // every element the table holds so far is drawn
+    std::string list;
+    std::size_t shown = 0;
+    for (const Finding& f : rep.findings) {
+      if (shown == kMaxFindingsShown) break;
+      std::int32_t e = -1;
+      if (f.group >= 1 && static_cast<std::size_t>(f.group) <= m.groups.size() && f.element >= 1 &&
+          static_cast<std::size_t>(f.element) <= elems[static_cast<std::size_t>(f.group) - 1].size()) {
+        const std::size_t g = static_cast<std::size_t>(f.group) - 1;
+        const std::uint32_t serial = first[g] + static_cast<std::uint32_t>(f.element - 1);
+        e = elem(serial);
+        if (static_cast<std::size_t>(e) == drawn.size()) {
+          // Not drawn (inside a solid, or with nodes outside the model): outlined by its edges.
+          drawn.push_back(0);
+          const Shape s = shape_of(m.groups[g].hdr.type);
+          const auto dn = drawn_nodes(s, elems[g][f.element - 1].nodes);
+          bool ok = !dn.empty();
+          for (std::int64_t v : dn) ok = ok && v >= 1 && v <= nn;
+          auto edge = [&](std::size_t a, std::size_t b) {
+            hl_elem.push_back(e);
+            hl_nodes.push_back(use(dn[a]));
+            hl_nodes.push_back(use(dn[b]));
+          };
+          if (ok && s == Shape::Hex) for (const auto& k : kHexEdges) edge(static_cast<std::size_t>(k[0]), static_cast<std::size_t>(k[1]));
+          if (ok && s == Shape::Tet) for (const auto& k : kTetEdges) edge(static_cast<std::size_t>(k[0]), static_cast<std::size_t>(k[1]));
+          if (ok && (s == Shape::Surface || s == Shape::Line))
+            for (std::size_t k = 0; k < dn.size(); ++k) edge(k, (k + 1) % dn.size());
+          if (ok && s == Shape::Point) use(dn[0]);
+        }
+      }
+      std::string fn;
+      for (std::int64_t v : f.nodes)
+        if (v >= 1 && v <= nn) fn += (fn.empty() ? "" : ",") + std::to_string(use(v));
+      list += std::string(shown ? "," : "") + "{\"severity\":" + json_string(severity_name(f.severity())) +
+              ",\"check\":" + json_string(f.check->name) + ",\"text\":" + json_string(finding_line(f)) +
+              ",\"elem\":" + std::to_string(e) + ",\"nodes\":[" + fn + "]}";
+      ++shown;
+    }
+    // Scaled Jacobians of the solids and surfaces, in 20 bins from -1 to 1.
+    constexpr int kBins = 20;
+    std::array<std::int64_t, kBins> bins{};
+    std::int64_t outside = 0, measured = 0;
+    for (std::size_t g = 0; g < m.groups.size(); ++g) {
+      const Shape s = shape_of(m.groups[g].hdr.type);
+      if (s != Shape::Hex && s != Shape::Tet && s != Shape::Surface) continue;
+      for (const auto& el : elems[g]) {
+        const auto dn = drawn_nodes(s, el.nodes);
+        bool ok = true;
+        for (std::int64_t v : dn) ok = ok && v >= 1 && v <= nn;
+        if (!ok) continue;
+        const double q = scaled_jacobian(s, dn, nodes);
+        ++measured;
+        if (!(q >= -1.0 && q <= 1.0 + 1e-9)) {
+          ++outside;
+          continue;
+        }
+        bins[static_cast<std::size_t>(std::clamp(static_cast<int>(std::floor((q + 1.0) / 2.0 * kBins)), 0, kBins - 1))]++;
+      }
+    }
+    std::string edges, counts;
+    for (int i = 0; i <= kBins; ++i) edges += (i ? "," : "") + jnum(-1.0 + 2.0 * i / kBins);
+    for (int i = 0; i < kBins; ++i) counts += (i ? "," : "") + std::to_string(bins[static_cast<std::size_t>(i)]);
+    std::string note = std::to_string(measured) + " solid and surface elements measured";
+    if (outside) note += "; " + std::to_string(outside) + " with no defined value (an edge of zero length) left out";
+    lint_json = "{\"total\":" + std::to_string(rep.findings.size()) + ",\"shown\":" + std::to_string(shown) +
+                ",\"errors\":" + std::to_string(rep.count(Severity::Error)) +
+                ",\"warnings\":" + std::to_string(rep.count(Severity::Warning)) +
+                ",\"notes\":" + std::to_string(rep.count(Severity::Note)) + ",\"findings\":[" + list +
+                "],\"histogram\":{\"title\":\"Scaled Jacobian\",\"edges\":[" + edges + "],\"counts\":[" + counts +
+                "],\"measured\":" + std::to_string(measured) + ",\"note\":" + json_string(note) + "}}";
+  }
+
   // ---- arrays ----------------------------------------------------------------
   Blob blob;
   {
@@ -458,6 +569,8 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     blob.i32("elem_off", off);
     blob.i32("elem_nodes", enodes);
   }
+  blob.i32("hl_elem", hl_elem);
+  blob.i32("hl_nodes", hl_nodes);
   blob.i32("load_node", load_node);
   blob.i32("load_case", load_case);
   blob.f32("load_f", load_f);
@@ -505,8 +618,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     for (int k = 0; k < 4; ++k) meta += jnum(case_elm[c][static_cast<std::size_t>(k)]) + (k < 3 ? "," : "");
     meta += "]}";
   }
-  meta += "],\"lint\":null";
-  (void)options;
+  meta += "],\"lint\":" + lint_json;
   meta += ",\"arrays\":{" + blob.index + "}}";
 
   // ---- the page -------------------------------------------------------------------

@@ -70,7 +70,8 @@ export function buildLoads(model, c, length, centre) {
     mmax = Math.max(mmax, ml);
     if (fl > 0) ++nf;
     if (ml > 0) ++nm;
-    const r = [xyz[3 * n] - centre.x, xyz[3 * n + 1] - centre.y, xyz[3 * n + 2] - centre.z];
+    // Moments about the origin, as the model check reports them.
+    const r = [xyz[3 * n], xyz[3 * n + 1], xyz[3 * n + 2]];
     for (let d = 0; d < 3; ++d) F[d] += v.f[d];
     M[0] += r[1] * v.f[2] - r[2] * v.f[1] + v.m[0];
     M[1] += r[2] * v.f[0] - r[0] * v.f[2] + v.m[1];

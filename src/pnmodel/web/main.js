@@ -181,6 +181,7 @@ function setHighlight(item) {
   const pts = [];
   const segs = [];
   if (item.node !== undefined) pts.push(...pos(item.node));
+  if (item.nodes) for (const n of item.nodes) pts.push(...pos(n));
   if (item.element !== undefined) {
     const e = item.element;
     for (let f = 0; f < a.face_elem.length; ++f) {

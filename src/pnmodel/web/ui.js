@@ -95,11 +95,10 @@ export function buildPanels(model, actions) {
         row('element load factors', meta.cases[c].elm.map(fmt).join(', ')),
         row('resultant force', vec(r.F)),
         row('|force|', fmt(Math.hypot(...r.F))),
-        row('resultant moment', vec(r.M)),
-        row('about', `the model centre ${vec(info.centre)}`),
+        row('resultant moment', `${vec(r.M)} about the origin`),
         row('longest arrow', `force ${fmt(loads.fmax)}, moment ${fmt(loads.mmax)}`)),
       el('p', { class: 'note' }, 'Red arrows: forces, ending at their node. Purple double arrows: moments. ' +
-        'Black: the resultant force at the model centre.'));
+        'Black: the resultant force, drawn at the centre of the view.'));
     },
     showElement(e) { picked.replaceChildren(elementView(model, e)); },
     showNode(n) { picked.replaceChildren(nodeView(model, n)); },
