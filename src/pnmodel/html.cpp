@@ -238,7 +238,10 @@ std::string field_json(const FieldValue& f) {
     case K::Text: return json_string(f.text);
     default: {
       std::string s = "[";
-      for (std::size_t i = 0; i < f.values.size(); ++i) s += (i ? "," : "") + jnum(f.values[i]);
+      for (std::size_t i = 0; i < f.values.size(); ++i) {
+        if (i) s += ',';
+        s += jnum(f.values[i]);
+      }
       return s + "]";
     }
   }
@@ -400,9 +403,22 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
       if (i == 0 || c[d] > hi[d]) hi[d] = c[d];
     }
   }
+  // Supports: every node restrained in a degree of freedom the model's elements have, except
+  // those inside a solid (used by a solid element, on no drawn face): the surface hides them, and
+  // a solid mesh restrained throughout would otherwise make the page grow with the volume.
   const int bcmask = m.hdr.bcmask & 63;
-  for (std::int64_t i = 0; i < nn; ++i)
-    if (nodes[static_cast<std::size_t>(i)].bc & bcmask) use(i + 1);
+  std::vector<char> in_solid(static_cast<std::size_t>(nn) + 1, 0);
+  for (const SolidFace& f : solid)
+    for (std::int32_t v : f.n)
+      if (v > 0) in_solid[static_cast<std::size_t>(v)] = 1;
+  std::int64_t supports_inside = 0;
+  for (std::int64_t i = 0; i < nn; ++i) {
+    if (!(nodes[static_cast<std::size_t>(i)].bc & bcmask)) continue;
+    if (local[static_cast<std::size_t>(i) + 1] >= 0 || !in_solid[static_cast<std::size_t>(i) + 1])
+      use(i + 1);
+    else
+      ++supports_inside;
+  }
 
   // Loads, each at its node.
   std::vector<std::int32_t> load_node, load_case;
@@ -480,17 +496,24 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
             hl_nodes.push_back(use(dn[a]));
             hl_nodes.push_back(use(dn[b]));
           };
-          if (ok && s == Shape::Hex) for (const auto& k : kHexEdges) edge(static_cast<std::size_t>(k[0]), static_cast<std::size_t>(k[1]));
-          if (ok && s == Shape::Tet) for (const auto& k : kTetEdges) edge(static_cast<std::size_t>(k[0]), static_cast<std::size_t>(k[1]));
+          auto edges = [&](const auto& table) {
+            for (const auto& k : table) edge(static_cast<std::size_t>(k[0]), static_cast<std::size_t>(k[1]));
+          };
+          if (ok && s == Shape::Hex) edges(kHexEdges);
+          if (ok && s == Shape::Tet) edges(kTetEdges);
           if (ok && (s == Shape::Surface || s == Shape::Line))
             for (std::size_t k = 0; k < dn.size(); ++k) edge(k, (k + 1) % dn.size());
           if (ok && s == Shape::Point) use(dn[0]);
         }
       }
       std::string fn;
-      for (std::int64_t v : f.nodes)
-        if (v >= 1 && v <= nn) fn += (fn.empty() ? "" : ",") + std::to_string(use(v));
-      list += std::string(shown ? "," : "") + "{\"severity\":" + json_string(severity_name(f.severity())) +
+      for (std::int64_t v : f.nodes) {
+        if (v < 1 || v > nn) continue;
+        if (!fn.empty()) fn += ',';
+        fn += std::to_string(use(v));
+      }
+      if (shown) list += ',';
+      list += "{\"severity\":" + json_string(severity_name(f.severity())) +
               ",\"check\":" + json_string(f.check->name) + ",\"text\":" + json_string(finding_line(f)) +
               ",\"elem\":" + std::to_string(e) + ",\"nodes\":[" + fn + "]}";
       ++shown;
@@ -517,8 +540,14 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
       }
     }
     std::string edges, counts;
-    for (int i = 0; i <= kBins; ++i) edges += (i ? "," : "") + jnum(-1.0 + 2.0 * i / kBins);
-    for (int i = 0; i < kBins; ++i) counts += (i ? "," : "") + std::to_string(bins[static_cast<std::size_t>(i)]);
+    for (int i = 0; i <= kBins; ++i) {
+      if (i) edges += ',';
+      edges += jnum(-1.0 + 2.0 * i / kBins);
+    }
+    for (int i = 0; i < kBins; ++i) {
+      if (i) counts += ',';
+      counts += std::to_string(bins[static_cast<std::size_t>(i)]);
+    }
     std::string note = std::to_string(measured) + " solid and surface elements measured";
     if (outside) note += "; " + std::to_string(outside) + " with no defined value (an edge of zero length) left out";
     lint_json = "{\"total\":" + std::to_string(rep.findings.size()) + ",\"shown\":" + std::to_string(shown) +
@@ -588,24 +617,33 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   }
   std::string meta = "{\"title\":" + json_string(m.title) + ",\"file\":" + json_string(name) +
                      ",\"variant\":" + json_string(m.is_long ? "LONG" : "SHORT") + ",\"info\":" + json_string(infotext) +
-                     ",\"nnodes\":" + std::to_string(nn) + ",\"bcmask\":" + std::to_string(bcmask) + ",\"bbox\":[";
+                     ",\"nnodes\":" + std::to_string(nn) + ",\"bcmask\":" + std::to_string(bcmask) +
+                     ",\"supportsInside\":" + std::to_string(supports_inside) + ",\"bbox\":[";
   for (int d = 0; d < 3; ++d) meta += jnum(lo[d]) + ",";
   for (int d = 0; d < 3; ++d) meta += jnum(hi[d]) + (d < 2 ? "," : "");
   meta += "],\"groups\":[";
   for (std::size_t g = 0; g < m.groups.size(); ++g) {
     const GroupInfo& gi = m.groups[g];
-    meta += std::string(g ? "," : "") + "{\"type\":" + std::to_string(gi.hdr.type) + ",\"name\":" +
+    if (g) meta += ',';
+    meta += "{\"type\":" + std::to_string(gi.hdr.type) + ",\"name\":" +
             json_string(type_name(gi.hdr.type, gi.npar[4])) + ",\"nele\":" + std::to_string(gi.hdr.nele);
     if (g < mats.size() && !mats[g].empty()) {
       const auto& recs = mats[g];
       meta += ",\"materials\":{\"record\":" + json_string(recs[0].kind ? recs[0].kind->name : "") + ",\"fields\":[";
       const auto f0 = fields_of(recs[0], file);
-      for (std::size_t i = 0; i < f0.size(); ++i) meta += (i ? "," : "") + json_string(f0[i].name);
+      for (std::size_t i = 0; i < f0.size(); ++i) {
+        if (i) meta += ',';
+        meta += json_string(f0[i].name);
+      }
       meta += "],\"count\":" + std::to_string(recs.size()) + ",\"items\":[";
       for (std::size_t r = 0; r < recs.size(); ++r) {
         const auto fv = fields_of(recs[r], file);
-        meta += std::string(r ? "," : "") + "[";
-        for (std::size_t i = 0; i < fv.size(); ++i) meta += (i ? "," : "") + field_json(fv[i]);
+        if (r) meta += ',';
+meta += "[";
+        for (std::size_t i = 0; i < fv.size(); ++i) {
+          if (i) meta += ',';
+          meta += field_json(fv[i]);
+        }
         meta += "]";
       }
       meta += "]}";
@@ -614,7 +652,8 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   }
   meta += "],\"cases\":[";
   for (std::size_t c = 0; c < case_loads.size(); ++c) {
-    meta += std::string(c ? "," : "") + "{\"loads\":" + std::to_string(case_loads[c]) + ",\"elm\":[";
+    if (c) meta += ',';
+meta += "{\"loads\":" + std::to_string(case_loads[c]) + ",\"elm\":[";
     for (int k = 0; k < 4; ++k) meta += jnum(case_elm[c][static_cast<std::size_t>(k)]) + (k < 3 ? "," : "");
     meta += "]}";
   }

@@ -59,7 +59,10 @@ export function buildPanels(model, actions) {
     toggle('show-edges', 'element edges', true, actions.showEdges),
     toggle('show-supports', 'supports', true, actions.showSupports),
     toggle('show-loads', 'loads', true, actions.showLoads),
-    el('p', { class: 'note' }, 'Supports: a cone against each held translation, a ring round each held rotation.')));
+    el('p', { class: 'note' }, 'Supports: a cone against each held translation, a ring round each held rotation.'),
+    meta.supportsInside ? el('p', { class: 'note', id: 'supports-inside' },
+      `${meta.supportsInside} restrained node${meta.supportsInside === 1 ? '' : 's'} inside solids, ` +
+      'hidden by their surface, carry no marker.') : null));
 
   const caseSelect = el('select', { id: 'load-case', onchange: (ev) => actions.loadCase(Number(ev.target.value)) },
     el('option', { value: '-1' }, 'none'));
@@ -68,11 +71,14 @@ export function buildPanels(model, actions) {
   const caseInfo = el('div', { id: 'case-info' });
   side.append(section('Loads', el('label', {}, 'load case ', caseSelect), caseInfo));
 
-  const picked = el('div', { id: 'picked' }, el('p', { class: 'note' }, 'Click an element or a node.'));
-  side.append(section('Picked', picked));
+  // What was picked shows in a card over the view, beside the place it was clicked.
+  const picked = el('div', { id: 'picked' });
+  const card = el('div', { id: 'picked-card', hidden: true },
+    el('button', { class: 'close', title: 'close', onclick: () => actions.unpick() }, 'x'), picked);
+  side.append(el('p', { class: 'note' }, 'Click an element or a node to see what it is; Esc clears.'));
 
   return {
-    side, colourSelect, caseSelect,
+    side, card, colourSelect, caseSelect,
     setLegend(entries) {
       legend.replaceChildren(...entries.map((s) => el('li', {}, swatch(s.colour), ` ${s.label} (${s.count})`)));
     },
@@ -98,11 +104,11 @@ export function buildPanels(model, actions) {
         row('resultant moment', `${vec(r.M)} about the origin`),
         row('longest arrow', `force ${fmt(loads.fmax)}, moment ${fmt(loads.mmax)}`)),
       el('p', { class: 'note' }, 'Red arrows: forces, ending at their node. Purple double arrows: moments. ' +
-        'Black: the resultant force, drawn at the centre of the view.'));
+        `Black: the resultant force, ending at the loaded nodes' centre ${vec(loads.centre)} (weighted by force).`));
     },
-    showElement(e) { picked.replaceChildren(elementView(model, e)); },
-    showNode(n) { picked.replaceChildren(nodeView(model, n)); },
-    clearPick() { picked.replaceChildren(el('p', { class: 'note' }, 'Click an element or a node.')); },
+    showElement(e) { picked.replaceChildren(elementView(model, e)); card.hidden = false; },
+    showNode(n) { picked.replaceChildren(nodeView(model, n)); card.hidden = false; },
+    clearPick() { picked.replaceChildren(); card.hidden = true; },
   };
 }
 
