@@ -130,6 +130,85 @@ double ascii2double(const char* ascii) {
   return dec_strtod(copy, nullptr, true);
 }
 
+namespace {
+
+/// One item of a format: "*" (array), repeat count, descriptor letter, width.
+struct FormatItem {
+  bool array = false;
+  unsigned rep = 1;
+  char letter = ' ';
+  unsigned width = 1;
+};
+
+/// Parses the item at `f` and steps past it, up to the next blank.
+/// @return : false at the end of the format.
+bool next_item(const char*& f, FormatItem& item, const char* format) {
+  while (*f == ' ') ++f;
+  if (*f == '\0') return false;
+  item = FormatItem{};
+  if (*f == '*') {
+    item.array = true;
+    ++f;
+  }
+  unsigned rep = 0;
+  while (is_digit(*f)) rep = rep * 10 + static_cast<unsigned>(*f++ - '0');
+  item.rep = rep == 0 ? 1 : rep;
+  item.letter = *f ? *f++ : ' ';
+  unsigned width = 0;
+  while (is_digit(*f)) width = width * 10 + static_cast<unsigned>(*f++ - '0');
+  item.width = width == 0 ? 1 : width;
+  if (item.width > kFieldMax) bad_target(format);
+  while (*f && *f != ' ') ++f;
+  return true;
+}
+
+/// What a descriptor letter stores; `none` for a skipped field.
+Target::Kind kind_of(char letter) {
+  switch (letter) {
+    case 'I': return Target::i32;
+    case 'i': return Target::i16;
+    case 'F': return Target::f64;
+    case 'f': return Target::f32;
+    case 'A': return Target::text;
+    case 'a': return Target::chr;
+    default: return Target::none;
+  }
+}
+
+/// Copies the next field of at most `width` characters from the card at
+/// `cur` into `field`, stopping at the end of the card, and advances `cur`.
+/// @return : the characters taken.
+std::size_t cut_field(const char* card, std::size_t cardlen, std::size_t& cur, unsigned width, char* field) {
+  const std::size_t take = cardlen - cur < width ? cardlen - cur : width;
+  std::memcpy(field, card + cur, take);
+  field[take] = '\0';
+  cur += take;
+  return take;
+}
+
+/// Converts one field and stores it at element `idx` of `t`.
+void store_field(const Target& t, std::size_t idx, const char* field, std::size_t take, unsigned width,
+                 const char* format) {
+  switch (t.kind) {
+    case Target::i32: static_cast<std::int32_t*>(t.p)[idx] = card_atol(field); break;
+    case Target::i16: static_cast<std::int16_t*>(t.p)[idx] = static_cast<std::int16_t>(card_atol(field)); break;
+    case Target::f64: static_cast<double*>(t.p)[idx] = ascii2double(field); break;
+    case Target::f32: static_cast<float*>(t.p)[idx] = static_cast<float>(ascii2double(field)); break;
+    case Target::chr: static_cast<char*>(t.p)[idx] = field[0]; break;
+    case Target::text: {
+      if (t.n < width + 1) bad_target(format);
+      std::size_t n = take;
+      while (n > 0 && field[n - 1] == ' ') --n;
+      std::memcpy(t.p, field, n);
+      static_cast<char*>(t.p)[n] = '\0';
+      break;
+    }
+    case Target::none: break;
+  }
+}
+
+}  // namespace
+
 void for_fscanf_v(Run& run, const char* format, std::span<const Target> args) {
   char card[kCardBytes + 1];
   bool hit_end = false;
@@ -142,51 +221,27 @@ void for_fscanf_v(Run& run, const char* format, std::span<const Target> args) {
   std::size_t column = 1;  // where the field stands by the format, for --explain
   std::size_t argi = 0;
   const char* f = format;
-  for (;;) {
-    while (*f == ' ') ++f;
-    if (*f == '\0') return;
-    bool array = false;
+  FormatItem item;
+  while (next_item(f, item, format)) {
     Target base(nullptr);
     std::size_t elem = 0;
-    if (*f == '*') {
-      array = true;
-      ++f;
+    if (item.array) {
       if (argi >= args.size()) bad_target(format);
       base = args[argi++];
     }
-    unsigned rep = 0;
-    while (is_digit(*f)) rep = rep * 10 + static_cast<unsigned>(*f++ - '0');
-    if (rep == 0) rep = 1;
-    char letter = *f ? *f++ : ' ';
-    unsigned width = 0;
-    while (is_digit(*f)) width = width * 10 + static_cast<unsigned>(*f++ - '0');
-    if (width == 0) width = 1;
-    if (width > kFieldMax) bad_target(format);
-
-    for (unsigned r = 0; r < rep; ++r) {
-      char fieldbuf[kFieldMax + 1];
-      std::size_t take = cardlen - cur < width ? cardlen - cur : width;
-      std::memcpy(fieldbuf, card + cur, take);
-      fieldbuf[take] = '\0';
-      cur += take;
-
-      Target::Kind want;
-      switch (letter) {
-        case 'I': want = Target::i32; break;
-        case 'i': want = Target::i16; break;
-        case 'F': want = Target::f64; break;
-        case 'f': want = Target::f32; break;
-        case 'A': want = Target::text; break;
-        case 'a': want = Target::chr; break;
-        default: want = Target::none; break;
-      }
+    const Target::Kind want = kind_of(item.letter);
+    for (unsigned r = 0; r < item.rep; ++r) {
+      char field[kFieldMax + 1];
+      const std::size_t take = cut_field(card, cardlen, cur, item.width, field);
       const std::size_t first = column;
-      column += width;
-      if (run.explain && want == Target::none) explain(run, "  columns %zu-%zu skipped", first, first + width - 1);
-      if (want == Target::none) continue;  // a skipped field
+      column += item.width;
+      if (want == Target::none) {  // a skipped field
+        explain(run, "  columns %zu-%zu skipped", first, first + item.width - 1);
+        continue;
+      }
       Target t(nullptr);
       std::size_t idx = 0;
-      if (array) {
+      if (item.array) {
         t = base;
         idx = elem++;
       } else {
@@ -194,29 +249,13 @@ void for_fscanf_v(Run& run, const char* format, std::span<const Target> args) {
         t = args[argi++];
       }
       if (t.kind == Target::none) {  // a null target: the columns are consumed only
-        explain(run, "  columns %zu-%zu [%s] read, not kept", first, first + width - 1, fieldbuf);
+        explain(run, "  columns %zu-%zu [%s] read, not kept", first, first + item.width - 1, field);
         continue;
       }
       if (t.kind != want || idx >= t.n) bad_target(format);
-      switch (want) {
-        case Target::i32: static_cast<std::int32_t*>(t.p)[idx] = card_atol(fieldbuf); break;
-        case Target::i16: static_cast<std::int16_t*>(t.p)[idx] = static_cast<std::int16_t>(card_atol(fieldbuf)); break;
-        case Target::f64: static_cast<double*>(t.p)[idx] = ascii2double(fieldbuf); break;
-        case Target::f32: static_cast<float*>(t.p)[idx] = static_cast<float>(ascii2double(fieldbuf)); break;
-        case Target::chr: static_cast<char*>(t.p)[idx] = fieldbuf[0]; break;
-        case Target::text: {
-          if (t.n < width + 1) bad_target(format);
-          std::size_t n = take;
-          while (n > 0 && fieldbuf[n - 1] == ' ') --n;
-          std::memcpy(t.p, fieldbuf, n);
-          static_cast<char*>(t.p)[n] = '\0';
-          break;
-        }
-        case Target::none: break;
-      }
-      if (run.explain) explain_field(run, t, idx, first, width, fieldbuf);
+      store_field(t, idx, field, take, item.width, format);
+      if (run.explain) explain_field(run, t, idx, first, item.width, field);
     }
-    while (*f && *f != ' ') ++f;
   }
 }
 

@@ -107,6 +107,16 @@ struct ElementNodes {
   std::vector<std::int64_t> nodes;
   std::int32_t matid = 0;
 };
+/// Nodes and material number of one element record, held without allocating.
+struct ElementRef {
+  std::array<std::int64_t, 10> nodes{};
+  std::size_t count = 0;  ///< node fields of the record
+  std::int32_t matid = 0;
+};
+/// Decodes the element record at `rec` of a group of type `type` in the
+/// file's variant. @return : false for the types that have no element records.
+bool element_at(std::int32_t type, bool is_long, const std::uint8_t* rec, ElementRef& out);
+
 /// The element records of group `g`, in order (one entry per record).
 std::vector<ElementNodes> group_elements(const Model& m, const GroupInfo& g, std::string_view file);
 

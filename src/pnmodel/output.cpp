@@ -2,6 +2,7 @@
 #include "pnmodel/output.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
@@ -16,16 +17,21 @@ FdBuf::~FdBuf() { close(); }
 
 bool FdBuf::open(const std::string& name) {
   close();
-  fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A regular file is written over in place and cut to its new length at the
+  // end: rewriting pages the system holds already is much cheaper than
+  // freeing them all first and allocating new ones.
+  fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   owned_ = fd_ >= 0;
   error_ = fd_ < 0 ? errno : 0;
   struct stat st {};
   regular_ = fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  written_ = 0;
   return fd_ >= 0;
 }
 
 bool FdBuf::close() {
   drain();
+  if (regular_ && fd_ >= 0 && error_ == 0 && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) error_ = errno;
   if (owned_ && fd_ >= 0) {
     if (::close(fd_) != 0 && error_ == 0) error_ = errno;
     fd_ = -1;
@@ -45,6 +51,7 @@ bool FdBuf::write_all(const char* p, std::size_t n) {
       if (errno == EINTR) continue;
       error_ = errno;
     } else {
+      written_ += static_cast<std::uint64_t>(w);
       p += w;
       n -= static_cast<std::size_t>(w);
     }

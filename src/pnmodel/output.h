@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <streambuf>
 #include <string>
 
@@ -17,7 +18,8 @@ class FdBuf : public std::streambuf {
   FdBuf& operator=(const FdBuf&) = delete;
   ~FdBuf() override;
 
-  /// Opens (creating or truncating) `name` for writing; false with error() set.
+  /// Opens (creating it when missing) `name` for writing; what it held before
+  /// is gone once close() has cut it to the bytes written. False with error() set.
   bool open(const std::string& name);
   /// Flushes and, for an owned descriptor, closes it. False when any write failed.
   bool close();
@@ -38,6 +40,7 @@ class FdBuf : public std::streambuf {
   int fd_;
   bool owned_;
   bool regular_ = false;
+  std::uint64_t written_ = 0;
   int error_ = 0;
   std::array<char, 1 << 16> buf_{};
 };

@@ -1,7 +1,9 @@
-// pnmodel vtk: the mesh of a model file as a VTK unstructured grid.
+// pnmodel vtk: the mesh of a model file as a VTK unstructured grid, in
+// steps: gather the grid in one walk of the file, choose the load cases,
+// lay out the arrays, write them.
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,158 +12,115 @@
 #include "pnmodel/input.h"
 #include "pnmodel/model_file.h"
 #include "pnmodel/output.h"
+#include "pnmodel/vtk_grid.h"
+#include "pnmodel/vtk_write.h"
 
 namespace pngen::inspect {
 
 namespace {
 
-std::string num(float v) {
-  if (std::isnan(v)) return "nan";
-  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+constexpr std::size_t kBlock = 4096;
+
+/// Sends `n` values f(0), f(1), ... of type T in blocks.
+template <class T, class F>
+void generate(ValueSink& sink, std::uint64_t n, F&& f) {
+  T buf[kBlock];
+  for (std::uint64_t i = 0; i < n;) {
+    const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, n - i));
+    for (std::size_t j = 0; j < k; ++j) buf[j] = f(i + j);
+    sink.put(buf, k);
+    i += k;
+  }
 }
 
-}  // namespace
+/// The loads of one load case: where they start in the load records and how many there are.
+struct CaseLoads {
+  std::int64_t offset = 0, count = 0;
+};
 
-int vtk(std::string_view file, const VtkOptions&, std::ostream& vtu, std::ostream& err, const PassedFn&) {
-  const Model m = read_model(file);
-  if (!m.complete) {
-    err << "pnmodel: " << describe(m.faults.front()) << "\n";
-    return 1;
+CaseLoads case_loads(const Model& m, std::string_view file, std::int64_t c) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(file.data()) + m.lcase_offset;
+  if (m.is_long) {
+    const auto r = decode<LONG_FLCASE>(p + static_cast<std::size_t>(c) * wire_size<LONG_FLCASE>());
+    return {r.offset, r.number};
   }
-  if (!m.faults.empty()) err << "pnmodel: warning: " << describe(m.faults.front()) << " (see pnmodel check)\n";
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
-  const std::int64_t nn = m.nnodes;
-  std::size_t reported = 0;
-  auto report = [&](const std::string& text) {
-    if (reported++ < 20) err << "pnmodel: " << text << "\n";
-  };
+  const auto r = decode<SHORT_FLCASE>(p + static_cast<std::size_t>(c) * wire_size<SHORT_FLCASE>());
+  return {r.offset, r.number};
+}
 
-  // Cells.
-  std::vector<std::int64_t> conn, offsets;
-  std::vector<int> types, cgroup, ctype, cmat;
-  for (std::size_t g = 0; g < m.groups.size(); ++g) {
-    const GroupInfo& gi = m.groups[g];
-    const std::int32_t t = gi.hdr.type;
-    const auto elems = group_elements(m, gi, file);
-    for (std::size_t e = 0; e < elems.size(); ++e) {
-      const auto& n = elems[e].nodes;
-      std::vector<std::int64_t> cell;
-      int vt = 0;
-      switch (t) {
-        case 1: case 2: case 13: case 14:
-          cell = {n[0], n[1]};
-          vt = 3;
-          break;
-        case 3: case 4: case 6: case 15: case 16: case 40: case 50:
-          if (n[3] == n[2]) {
-            cell = {n[0], n[1], n[2]};
-            vt = 5;
-          } else {
-            cell = {n[0], n[1], n[2], n[3]};
-            vt = 9;
-          }
-          break;
-        case 5: case 39: case 49:  // nodes 1-4 round one face, 5-8 round the opposite one: VTK's order
-          cell.assign(n.begin(), n.begin() + 8);
-          vt = 12;
-          break;
-        case 9: case 38: case 48: {
-          // Four corners, then the mid-edge nodes of edges 1-2, 2-3, 3-1, 1-4, 2-4, 3-4: the order
-          // of VTK's quadratic tetrahedron. Six zero mid-edge nodes make a linear tetrahedron.
-          bool linear = true;
-          for (std::size_t i = 4; i < 10; ++i) linear = linear && n[i] == 0;
-          cell.assign(n.begin(), n.begin() + (linear ? 4 : 10));
-          vt = linear ? 10 : 24;
-          break;
-        }
-        case 7: case 35: case 45:  // boundary elements: the node they support
-          cell = {n[0]};
-          vt = 1;
-          break;
-        default: break;
+/// What one export writes, worked out before the output is created.
+struct Export {
+  Grid grid;
+  std::vector<std::int64_t> loaded;  ///< 1-based cases that get vectors, ascending
+  std::vector<std::int64_t> empty;   ///< 1-based chosen cases without a load, ascending
+  std::vector<std::int64_t> omitted; ///< 1-based cases with loads whose vectors would be too many
+  std::size_t reported = 0;          ///< node references outside the model
+};
+
+void report(Export& x, std::ostream& err, const std::string& text) {
+  if (x.reported++ < 20) err << "pnmodel: " << text << "\n";
+}
+
+/// Step 2: the chosen load cases, split into those with a load and those without.
+/// @return : false when a chosen case is not in the model.
+bool choose_cases(Export& x, std::string_view file, const VtkOptions& opt, std::ostream& err) {
+  const Model& m = x.grid.model;
+  std::vector<CaseRange> ranges = opt.cases ? *opt.cases : std::vector<CaseRange>{};
+  if (!opt.cases && m.nlcase > 0) ranges.push_back({1, m.nlcase});
+  for (const CaseRange& r : ranges)
+    if (r.last > m.nlcase) {
+      err << "pnmodel: --cases: load case " << std::max(r.first, m.nlcase + 1) << " is not in the model, which has "
+          << m.nlcase << (m.nlcase == 1 ? " load case\n" : " load cases\n");
+      return false;
+    }
+  std::sort(ranges.begin(), ranges.end(), [](const CaseRange& a, const CaseRange& b) { return a.first < b.first; });
+  std::int64_t next = 1;  // cases below it are taken
+  for (const CaseRange& r : ranges) {
+    for (std::int64_t c = std::max(r.first, next); c <= r.last; ++c) {
+      CaseLoads l = case_loads(m, file, c - 1);
+      if (l.offset < 0 || l.count < 0 || l.offset > m.nfmlc || l.count > m.nfmlc - l.offset) {
+        report(x, err, "load case " + std::to_string(c) + ": loads " + std::to_string(l.offset + 1) + " to " +
+                           std::to_string(l.offset + l.count) + " are outside the " + std::to_string(m.nfmlc) +
+                           " loads; case left empty");
+        l.count = 0;
       }
-      if (vt == 0) continue;
-      bool ok = true;
-      for (std::int64_t v : cell)
-        if (v < 1 || v > nn) {
-          report("group " + std::to_string(g + 1) + " element " + std::to_string(e + 1) + ": node " +
-                 std::to_string(v) + " is outside 1.." + std::to_string(nn) + "; element not written");
-          ok = false;
-          break;
-        }
-      if (!ok) continue;
-      for (std::int64_t v : cell) conn.push_back(v - 1);
-      offsets.push_back(static_cast<std::int64_t>(conn.size()));
-      types.push_back(vt);
-      cgroup.push_back(static_cast<int>(g + 1));
-      ctype.push_back(t);
-      cmat.push_back(elems[e].matid);
+      (l.count > 0 ? x.loaded : x.empty).push_back(c);
     }
+    next = std::max(next, r.last + 1);
   }
-
-  auto ints = [&](const char* type, const char* name, const auto& v) {
-    vtu << "        <DataArray type=\"" << type << "\" Name=\"" << name << "\" format=\"ascii\">\n";
-    for (std::size_t i = 0; i < v.size(); ++i) vtu << (i % 20 ? " " : "          ") << v[i] << (i % 20 == 19 ? "\n" : "");
-    if (v.size() % 20) vtu << "\n";
-    vtu << "        </DataArray>\n";
-  };
-  auto floats = [&](const char* name, int comps, const std::vector<float>& v) {
-    vtu << "        <DataArray type=\"Float32\" Name=\"" << name << "\"";
-    if (comps > 1) vtu << " NumberOfComponents=\"" << comps << "\"";
-    vtu << " format=\"ascii\">\n";
-    for (std::size_t i = 0; i < v.size(); i += static_cast<std::size_t>(comps)) {
-      vtu << "         ";
-      for (int c = 0; c < comps; ++c) vtu << " " << num(v[i + static_cast<std::size_t>(c)]);
-      vtu << "\n";
-    }
-    vtu << "        </DataArray>\n";
-  };
-
-  vtu << "<?xml version=\"1.0\"?>\n"
-         "<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" byte_order=\"LittleEndian\" header_type=\"UInt64\">\n"
-         "  <UnstructuredGrid>\n"
-      << "    <Piece NumberOfPoints=\"" << nn << "\" NumberOfCells=\"" << types.size() << "\">\n";
-
-  // Point data: restraint bits, temperature, and each load case's vectors.
-  std::vector<float> pts, temp;
-  std::vector<int> bc;
-  for (std::int64_t i = 0; i < nn; ++i) {
-    const fnodest r = decode<fnodest>(bytes + m.nodes_offset + static_cast<std::size_t>(i) * 18);
-    pts.insert(pts.end(), {r.ptt.x, r.ptt.y, r.ptt.z});
-    bc.push_back(r.bc);
-    temp.push_back(r.temp);
+  const auto nn = static_cast<std::uint64_t>(x.grid.nnodes);
+  if (!opt.cases && nn > 0 && x.loaded.size() > opt.max_case_values / nn) {
+    err << "pnmodel: the load vectors of " << x.loaded.size() << " load cases at " << nn << " nodes would take "
+        << (x.loaded.size() * nn * 24 + (1u << 20) - 1) / (1u << 20)
+        << " MiB; left out and listed as omitted_load_cases (choose cases with --cases)\n";
+    x.omitted = std::move(x.loaded);
+    x.loaded.clear();
   }
-  vtu << "      <PointData>\n";
-  ints("UInt8", "restraint", bc);
-  floats("temperature", 1, temp);
-  // One case at a time, so memory stays at one pair of vectors whatever nlcase says.
-  constexpr std::int64_t kMaxCaseValues = std::int64_t{1} << 26;
-  const std::int64_t ncases = m.nlcase * nn > kMaxCaseValues ? 0 : m.nlcase;
-  if (ncases < m.nlcase)
-    err << "pnmodel: " << m.nlcase << " load cases × " << nn << " nodes are too many to write; load vectors left out\n";
-  const std::size_t csize = m.is_long ? wire_size<LONG_FLCASE>() : wire_size<SHORT_FLCASE>();
-  const std::size_t lsize = m.is_long ? wire_size<LONG_LCFM>() : wire_size<SHORT_LCFM>();
-  for (std::int64_t c = 0; c < ncases; ++c) {
-    const std::uint8_t* cp = bytes + m.lcase_offset + static_cast<std::size_t>(c) * csize;
-    std::int64_t off = 0, cnt = 0;
-    if (m.is_long) {
-      const auto r = decode<LONG_FLCASE>(cp);
-      off = r.offset, cnt = r.number;
-    } else {
-      const auto r = decode<SHORT_FLCASE>(cp);
-      off = r.offset, cnt = r.number;
-    }
-    std::vector<float> force(static_cast<std::size_t>(nn) * 3, 0.0f), moment(force.size(), 0.0f);
-    if (off < 0 || cnt < 0 || off > m.nfmlc || cnt > m.nfmlc - off) {
-      report("load case " + std::to_string(c + 1) + ": loads " + std::to_string(off + 1) + " to " +
-             std::to_string(off + cnt) + " are outside the " + std::to_string(m.nfmlc) + " loads; case left empty");
-      cnt = 0;
-    }
-    for (std::int64_t k = off; k < off + cnt; ++k) {
-      const std::uint8_t* lp = bytes + m.lcfm_offset + static_cast<std::size_t>(k) * lsize;
+  return true;
+}
+
+/// The force and moment vectors of one load case at a time, summed per node.
+class LoadVectors {
+ public:
+  LoadVectors(Export& x, std::string_view file, std::ostream& err, const PassedFn& passed)
+      : x_(x), file_(file), err_(err), passed_(passed) {}
+
+  const std::vector<float>& force(std::int64_t c) { return load(c), force_; }
+  const std::vector<float>& moment(std::int64_t c) { return load(c), moment_; }
+
+ private:
+  void load(std::int64_t c) {
+    if (c == current_) return;
+    current_ = c;
+    const Model& m = x_.grid.model;
+    const auto nn = static_cast<std::size_t>(x_.grid.nnodes);
+    force_.assign(nn * 3, 0.0f);
+    moment_.assign(nn * 3, 0.0f);
+    const CaseLoads l = case_loads(m, file_, c - 1);  // in range: choose_cases has checked it
+    const std::size_t lsize = m.is_long ? wire_size<LONG_LCFM>() : wire_size<SHORT_LCFM>();
+    const auto* base = reinterpret_cast<const std::uint8_t*>(file_.data()) + m.lcfm_offset;
+    for (std::int64_t k = l.offset; k < l.offset + l.count; ++k) {
+      const std::uint8_t* lp = base + static_cast<std::size_t>(k) * lsize;
       std::int64_t node = 0;
       fpoint3st f, mo;
       if (m.is_long) {
@@ -171,33 +130,132 @@ int vtk(std::string_view file, const VtkOptions&, std::ostream& vtu, std::ostrea
         const auto r = decode<SHORT_LCFM>(lp);
         node = r.node, f = r.fvec, mo = r.mvec;
       }
-      if (node < 1 || node > nn) {
-        report("load " + std::to_string(k + 1) + " of load case " + std::to_string(c + 1) + ": node " +
-               std::to_string(node) + " is outside 1.." + std::to_string(nn) + "; load not written");
+      if (node < 1 || node > x_.grid.nnodes) {
+        report(x_, err_, "load " + std::to_string(k + 1) + " of load case " + std::to_string(c) + ": node " +
+                             std::to_string(node) + " is outside 1.." + std::to_string(x_.grid.nnodes) +
+                             "; load not written");
         continue;
       }
       const auto at = static_cast<std::size_t>(node - 1) * 3;
-      force[at] += f.x, force[at + 1] += f.y, force[at + 2] += f.z;
-      moment[at] += mo.x, moment[at + 1] += mo.y, moment[at + 2] += mo.z;
+      force_[at] += f.x, force_[at + 1] += f.y, force_[at + 2] += f.z;
+      moment_[at] += mo.x, moment_[at + 1] += mo.y, moment_[at + 2] += mo.z;
     }
-    floats(("force_" + std::to_string(c + 1)).c_str(), 3, force);
-    floats(("moment_" + std::to_string(c + 1)).c_str(), 3, moment);
+    if (passed_) passed_(m.lcfm_offset + static_cast<std::size_t>(l.offset + l.count) * lsize);
   }
-  vtu << "      </PointData>\n      <CellData>\n";
-  ints("Int32", "group", cgroup);
-  ints("Int32", "element_type", ctype);
-  ints("Int32", "material", cmat);
-  vtu << "      </CellData>\n      <Points>\n";
-  floats("Points", 3, pts);
-  vtu << "      </Points>\n      <Cells>\n";
-  ints("Int64", "connectivity", conn);
-  ints("Int64", "offsets", offsets);
-  ints("UInt8", "types", types);
-  vtu << "      </Cells>\n    </Piece>\n  </UnstructuredGrid>\n</VTKFile>\n";
-  if (reported > 20) err << "pnmodel: " << reported - 20 << " more node references outside the model\n";
-  return 0;
+
+  Export& x_;
+  std::string_view file_;
+  std::ostream& err_;
+  const PassedFn& passed_;
+  std::int64_t current_ = 0;
+  std::vector<float> force_, moment_;
+};
+
+template <class T>
+DataArray held(std::string name, Scalar type, int components, const std::vector<T>& v) {
+  return {std::move(name), type, components, v.size(), [&v](ValueSink& s) { s.put(v); }};
 }
 
+/// Step 3: every array of the file, each with the fill that produces its values.
+VtkLayout lay_out(const Export& x, LoadVectors& loads) {
+  const Grid& g = x.grid;
+  VtkLayout l;
+  l.points = static_cast<std::uint64_t>(g.nnodes);
+  l.cells = g.cells();
+  l.title = g.model.title;
+  // Case numbers are held as 64-bit; the arrays are Int32.
+  auto case_list = [](const char* name, const std::vector<std::int64_t>& v) {
+    return DataArray{name, Scalar::Int32, 1, v.size(), [&v](ValueSink& s) {
+                       generate<std::int32_t>(s, v.size(), [&](std::uint64_t i) { return static_cast<std::int32_t>(v[i]); });
+                     }};
+  };
+  if (!x.empty.empty()) l.field.push_back(case_list("empty_load_cases", x.empty));
+  if (!x.omitted.empty()) l.field.push_back(case_list("omitted_load_cases", x.omitted));
+  const auto nn = l.points;
+  l.point_data.push_back({"node", Scalar::Int32, 1, nn, [nn](ValueSink& s) {
+                            generate<std::int32_t>(s, nn, [](std::uint64_t i) { return static_cast<std::int32_t>(i + 1); });
+                          }});
+  l.point_data.push_back(held("restraint", Scalar::UInt8, 1, g.restraint));
+  l.point_data.push_back(held("temperature", Scalar::Float32, 1, g.temperature));
+  for (const std::int64_t c : x.loaded) {
+    l.point_data.push_back({"force_" + std::to_string(c), Scalar::Float32, 3, nn * 3,
+                            [&loads, c](ValueSink& s) { s.put(loads.force(c)); }});
+    l.point_data.push_back({"moment_" + std::to_string(c), Scalar::Float32, 3, nn * 3,
+                            [&loads, c](ValueSink& s) { s.put(loads.moment(c)); }});
+  }
+
+  // Per-group values: each run of cells takes its group's number or type.
+  auto per_group = [&g](bool type) {
+    return [&g, type](ValueSink& s) {
+      for (std::size_t r = 0; r < g.groups.size(); ++r) {
+        const std::size_t end = r + 1 < g.groups.size() ? g.groups[r + 1].first_cell : g.cells();
+        const std::int32_t v = type ? g.groups[r].type : g.groups[r].group;
+        generate<std::int32_t>(s, end - g.groups[r].first_cell, [v](std::uint64_t) { return v; });
+      }
+    };
+  };
+  l.cell_data.push_back({"group", Scalar::Int32, 1, l.cells, per_group(false)});
+  l.cell_data.push_back({"element_type", Scalar::Int32, 1, l.cells, per_group(true)});
+  l.cell_data.push_back(held("material", Scalar::Int32, 1, g.material));
+  l.cell_data.push_back(held("element", Scalar::Int32, 1, g.position));
+
+  l.coordinates = held("Points", Scalar::Float32, 3, g.xyz);
+  l.connectivity = held("connectivity", Scalar::Int32, 1, g.conn);
+  l.offsets = {"offsets", Scalar::Int64, 1, l.cells, [&g](ValueSink& s) {
+                 std::int64_t end = 0;
+                 generate<std::int64_t>(s, g.cells(), [&](std::uint64_t i) {
+                   return end += static_cast<std::int64_t>(cell_size(g.kind[i]));
+                 });
+               }};
+  l.types = {"types", Scalar::UInt8, 1, l.cells, [&g](ValueSink& s) {
+               generate<std::uint8_t>(s, g.cells(), [&](std::uint64_t i) { return static_cast<std::uint8_t>(g.kind[i]); });
+             }};
+  l.legacy_cells = {"cells", Scalar::Int32, 1, l.cells + g.conn.size(), [&g](ValueSink& s) {
+                      std::int32_t buf[kBlock + 16];
+                      std::size_t n = 0, at = 0;
+                      for (const VtkKind k : g.kind) {
+                        const std::size_t size = cell_size(k);
+                        buf[n++] = static_cast<std::int32_t>(size);
+                        for (std::size_t i = 0; i < size; ++i) buf[n++] = static_cast<std::int32_t>(g.conn[at++]);
+                        if (n >= kBlock) s.put(buf, n), n = 0;
+                      }
+                      if (n) s.put(buf, n);
+                    }};
+  return l;
+}
+
+/// Steps 1 and 2. @return : 0, or the exit status when nothing is to be written.
+int prepare(Export& x, std::string_view file, const VtkOptions& opt, std::ostream& err, const PassedFn& passed) {
+  x.grid = gather_grid(file, err, x.reported, passed);
+  const Model& m = x.grid.model;
+  if (!m.complete) {
+    err << "pnmodel: " << describe(m.faults.front()) << "\n";
+    return 1;
+  }
+  if (!m.faults.empty()) err << "pnmodel: warning: " << describe(m.faults.front()) << " (see pnmodel check)\n";
+  return choose_cases(x, file, opt, err) ? 0 : 2;
+}
+
+/// Steps 3 and 4. @return : false when `out` failed.
+bool write_export(Export& x, std::string_view file, const VtkOptions& opt, std::ostream& out, std::ostream& err,
+                  const PassedFn& passed) {
+  LoadVectors loads(x, file, err, passed);
+  const VtkLayout layout = lay_out(x, loads);
+  const bool ok = opt.legacy ? write_legacy_vtk(layout, opt.ascii, out)
+                             : write_vtu(layout, opt.ascii ? VtkEncoding::Ascii
+                                                 : opt.compress ? VtkEncoding::Zlib : VtkEncoding::Raw, out);
+  if (x.reported > 20) err << "pnmodel: " << x.reported - 20 << " more node references outside the model\n";
+  return ok;
+}
+
+}  // namespace
+
+int vtk(std::string_view file, const VtkOptions& opt, std::ostream& vtu, std::ostream& err, const PassedFn& passed) {
+  Export x;
+  if (const int status = prepare(x, file, opt, err, passed)) return status;
+  write_export(x, file, opt, vtu, err, passed);
+  return 0;
+}
 
 bool parse_cases(const std::string& text, std::optional<std::vector<CaseRange>>& cases, std::string& why) {
   if (text == "all") {
@@ -231,31 +289,27 @@ bool parse_cases(const std::string& text, std::optional<std::vector<CaseRange>>&
 
 int vtk_export(MappedInput& in, const VtkOptions& opt, const std::string* target, std::ostream& out,
                std::ostream& err) {
-  if (opt.legacy) {
-    err << "pnmodel: " << *target << ": the legacy .vtk format is not written; name the output .vtu\n";
-    return 2;
-  }
   const std::string_view file = in.view();
-  const Model m = read_model(file);
-  if (!m.complete) {
-    err << "pnmodel: " << describe(m.faults.front()) << "\n";
-    return 1;
+  const PassedFn passed = [&in](std::size_t at) { in.passed(at); };
+  Export x;
+  if (const int status = prepare(x, file, opt, err, passed)) return status;
+  if (!target) {
+    write_export(x, file, opt, out, err, passed);
+    return 0;  // the caller checks standard output
   }
-  if (!target) return vtk(file, opt, out, err, [&](std::size_t at) { in.passed(at); });
   FdBuf buf(-1);
   if (!buf.open(*target)) {
     err << "pnmodel: cannot create " << *target << ": " << error_text(buf.error()) << "\n";
     return 1;
   }
-  std::ostream vtu(&buf);
-  const int status = vtk(file, opt, vtu, err, [&](std::size_t at) { in.passed(at); });
-  vtu.flush();
-  if (!buf.close() || !vtu) {
+  std::ostream os(&buf);
+  const bool wrote = write_export(x, file, opt, os, err, passed);
+  if (!buf.close() || !wrote) {
     err << "pnmodel: cannot write " << *target << ": " << error_text(buf.error() ? buf.error() : EIO) << "\n";
     if (buf.regular()) std::remove(target->c_str());  // never a device or a pipe
     return 1;
   }
-  return status;
+  return 0;
 }
 
 }  // namespace pngen::inspect

@@ -9,9 +9,10 @@ elements (type 7) at some of its fixed nodes; a cylinder of linear
 tetrahedra and a box of 10-node tetrahedra (type 9); a tilted disc of quads
 and triangles (plate/shell, type 6). Each mesh is read from gmsh's .msh with
 meshio, written as a free-format deck (a LONG model file), converted with
-pngen /l, checked with `pnmodel check`, exported with `pnmodel vtk` and read
-back with meshio; `pnmodel lint` must find no error and no warning in it.
-Exits 77 (skipped) when gmsh or meshio is not there.
+pngen /l, checked with `pnmodel check`, exported with `pnmodel vtk` in every
+form (raw binary, text and zlib VTK XML, binary and text legacy .vtk) and read
+back with meshio; every form gives the same grid. `pnmodel lint` must find no
+error and no warning in it. Exits 77 (skipped) when gmsh or meshio is not there.
 """
 
 import contextlib
@@ -36,7 +37,7 @@ if GMSH is None:
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vtu_support import Failure, check, cells_in_order, convert_and_export, main, run  # noqa: E402
+from vtu_support import Failure, check, check_same_grid, cells_in_order, convert_and_export, main, run  # noqa: E402
 
 # Mid-edge nodes of a 10-node tetrahedron after its four corners, in card
 # order: edges 1-2, 2-3, 3-1, 1-4, 2-4, 3-4. VTK's quadratic tetrahedron lists
@@ -158,6 +159,39 @@ def check_midside(points, cells, what):
                   % (what, 5 + k, n, off, a + 1, b + 1))
 
 
+def check_export(got, name, points, groups, restrained, load_node):
+    """The grid pnmodel wrote gives back gmsh's points as single floats, every
+    element's nodes, the cell data and the point data of the deck."""
+    check(got.points.dtype.kind == "f" and got.points.dtype.itemsize == 4, "%s: points are %s" % (name, got.points.dtype))
+    want = points.astype(np.float32)
+    check(got.points.shape == want.shape, "%s: %s points, expected %s" % (name, got.points.shape, want.shape))
+    bad = np.nonzero((got.points != want).any(axis=1))[0]
+    if len(bad):
+        raise Failure("%s: %d points differ from gmsh's as single floats; node %d is %r, expected %r"
+                      % (name, len(bad), bad[0] + 1, got.points[bad[0]], want[bad[0]]))
+
+    got_cells, data = cells_in_order(got)
+    want_cells = [c for _, cs in groups for c in cs]
+    check(len(got_cells) == len(want_cells), "%s: %d cells, expected %d" % (name, len(got_cells), len(want_cells)))
+    for e, (g, w) in enumerate(zip(got_cells, want_cells)):
+        check(g == w, "%s: cell %d came back as %s %s, expected %s %s" % (name, e + 1, g[0], g[1], w[0], w[1]))
+    for field, per_cell in (("group", lambda g, t, e: g + 1), ("element_type", lambda g, t, e: t),
+                            ("material", lambda g, t, e: MATERIAL[t]), ("element", lambda g, t, e: e + 1)):
+        expected = [per_cell(g, t, e) for g, (t, cs) in enumerate(groups) for e in range(len(cs))]
+        check(data[field] == expected, "%s: cell data %s differs" % (name, field))
+    if name.startswith("tet10box"):
+        check_midside(got.points, got_cells, name)
+
+    pd = got.point_data
+    check(list(pd["node"]) == list(range(1, len(points) + 1)), "%s: node numbers" % name)
+    check(list(pd["restraint"]) == [56 if r else 0 for r in restrained], "%s: restraint bits" % name)
+    check(np.array_equal(pd["temperature"], np.array([temperature(i) for i in range(len(points))], np.float32)),
+          "%s: temperature" % name)
+    force = np.zeros(want.shape, np.float32)
+    force[load_node] = (0.0, 0.0, -250.0)
+    check(np.array_equal(pd["force_1"], force) and not np.any(pd["moment_1"]), "%s: load vectors" % name)
+
+
 def lint_clean(pnmodel, model, what):
     """A clean mesh of a real geometry: `pnmodel lint` finds no error and no warning."""
     p = subprocess.run([pnmodel, "lint", model, "--json"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -199,37 +233,14 @@ def roundtrip(pngen, pnmodel, work, name, dim, geo):
         groups.append((7, [("vertex", (int(i),)) for i in np.nonzero(restrained)[0][:6]]))
     write_deck(os.path.join(work, name + ".dat"), "GMSH %s MESH" % name.upper(), points, groups,
                restrained, load_node)
-    vtu = convert_and_export(pngen, pnmodel, work, name + ".dat", ("/l",))
+    paths = convert_and_export(pngen, pnmodel, work, name + ".dat", ("/l",))
     lint_clean(pnmodel, os.path.join(work, name + ".qst"), name)
-
-    got = meshio.read(vtu)
-    check(got.points.dtype == np.float32, "%s: points are %s" % (name, got.points.dtype))
-    want = points.astype(np.float32)
-    check(got.points.shape == want.shape, "%s: %s points, expected %s" % (name, got.points.shape, want.shape))
-    bad = np.nonzero((got.points != want).any(axis=1))[0]
-    if len(bad):
-        raise Failure("%s: %d points differ from gmsh's as single floats; node %d is %r, expected %r"
-                      % (name, len(bad), bad[0] + 1, got.points[bad[0]], want[bad[0]]))
-
-    got_cells, data = cells_in_order(got)
+    meshes = {}
+    for encoding, vtu in paths.items():
+        got = meshes[encoding] = meshio.read(vtu)
+        check_export(got, "%s (%s)" % (name, encoding), points, groups, restrained, load_node)
+    check_same_grid(meshes, name)
     want_cells = [c for _, cs in groups for c in cs]
-    check(len(got_cells) == len(want_cells), "%s: %d cells, expected %d" % (name, len(got_cells), len(want_cells)))
-    for e, (g, w) in enumerate(zip(got_cells, want_cells)):
-        check(g == w, "%s: cell %d came back as %s %s, expected %s %s" % (name, e + 1, g[0], g[1], w[0], w[1]))
-    for field, per_group in (("group", lambda g, t: g + 1), ("element_type", lambda g, t: t),
-                             ("material", lambda g, t: MATERIAL[t])):
-        expected = [per_group(g, t) for g, (t, cs) in enumerate(groups) for _ in cs]
-        check(data[field] == expected, "%s: cell data %s differs" % (name, field))
-    if name == "tet10box":
-        check_midside(got.points, got_cells, name + " (.vtu)")
-
-    pd = got.point_data
-    check(list(pd["restraint"]) == [56 if r else 0 for r in restrained], "%s: restraint bits" % name)
-    check(np.array_equal(pd["temperature"], np.array([temperature(i) for i in range(len(points))], np.float32)),
-          "%s: temperature" % name)
-    force = np.zeros(want.shape, np.float32)
-    force[load_node] = (0.0, 0.0, -250.0)
-    check(np.array_equal(pd["force_1"], force) and not np.any(pd["moment_1"]), "%s: load vectors" % name)
     print("%-9s %5d points, %5d cells (%s): points and nodes come back"
           % (name, len(points), len(want_cells), ", ".join(sorted({t for t, _ in want_cells}))))
 

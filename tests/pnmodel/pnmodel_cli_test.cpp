@@ -81,7 +81,7 @@ TEST(PnmodelProgram, CommandLineAndFiles) {
     std::ofstream(dir / "m.qst", std::ios::binary) << model;
     std::ofstream(dir / "broken.qst", std::ios::binary) << broken;
     std::ofstream(dir / "old.vtu", std::ios::binary) << "old";
-    fs::remove(dir / "link.vtu");
+    for (const char* f : {"link.vtu", "out.vtu", "out.vtk"}) fs::remove(dir / f);
     fs::create_symlink(dir / "m.qst", dir / "link.vtu");
   };
   const auto model_kept = [&](const fs::path& d) { EXPECT_EQ(read_all(d / "m.qst"), model) << "the model was changed"; };
@@ -118,6 +118,17 @@ TEST(PnmodelProgram, CommandLineAndFiles) {
        [](const fs::path&) { EXPECT_TRUE(fs::is_character_file("/dev/full")); }},
       {"vtk to standard output on a full disk", "PNMODEL vtk m.qst - >/dev/full", 1, "", "pnmodel: cannot write standard output: No space left on device\n"},
       {"vtk to standard output", "PNMODEL vtk m.qst -", 0, "<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\"", ""},
+      {"vtk to a .vtk name: the legacy format", "PNMODEL vtk m.qst out.vtk && head -c 47 out.vtk", 0,
+       "# vtk DataFile Version 4.2\nLOADS\nBINARY\nDATASET", ""},
+      {"vtk --ascii to a .vtk name", "PNMODEL vtk --ascii m.qst out.vtk && head -c 46 out.vtk", 0,
+       "# vtk DataFile Version 4.2\nLOADS\nASCII\nDATASET", ""},
+      {"vtk --compress to a .vtk name", "PNMODEL vtk --compress m.qst out.vtk", 2, "",
+       "pnmodel: out.vtk: the legacy .vtk format has no compression; name the output .vtu\n",
+       [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "out.vtk")); }},
+      {"vtk to a .vtu name: VTK XML", "PNMODEL vtk m.qst out.vtu && head -c 21 out.vtu", 0, "<?xml version=\"1.0\"?>", ""},
+      {"vtk of a case the model lacks", "PNMODEL vtk --cases 1,3 m.qst out.vtu", 2, "",
+       "pnmodel: --cases: load case 3 is not in the model, which has 2 load cases\n",
+       [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "out.vtu")); }},
       {"vtk onto its input", "PNMODEL vtk m.qst m.qst", 1, "", "pnmodel: 'm.qst' and 'm.qst' are the same file\n", model_kept},
       {"vtk onto its input by another name", "PNMODEL vtk m.qst ./sub/../m.qst", 1, "", "pnmodel: 'm.qst' and './sub/../m.qst' are the same file\n", model_kept},
       {"vtk onto a link to its input", "PNMODEL vtk m.qst link.vtu", 1, "", "pnmodel: 'm.qst' and 'link.vtu' are the same file\n", model_kept},

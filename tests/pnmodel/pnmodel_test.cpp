@@ -538,3 +538,84 @@ TEST(PnmodelDump, ThermalTables) {
   EXPECT_NE(info.str().find("3-D Thermal tetrahedron"), std::string::npos) << info.str();
   EXPECT_NE(info.str().find("ndyn 10, extension .qtt"), std::string::npos) << info.str();
 }
+
+namespace {
+
+/// The bytes of the appended array `name` of a raw .vtu: its UInt64 byte count, then its data.
+std::string appended_array(const std::string& vtu, const std::string& name, std::uint64_t& count) {
+  const auto at = vtu.find("Name=\"" + name + "\"");
+  const auto off = vtu.find("offset=\"", at);
+  if (at == std::string::npos || off == std::string::npos) return "<missing>";
+  const std::size_t offset = std::stoul(vtu.substr(off + 8));
+  const std::size_t data = vtu.find('_', vtu.find("<AppendedData encoding=\"raw\">")) + 1;
+  count = 0;
+  for (int i = 7; i >= 0; --i) count = count << 8 | static_cast<unsigned char>(vtu[data + offset + i]);
+  return vtu.substr(data + offset + 8, count);
+}
+
+}  // namespace
+
+// The default form: every array appended as raw little-endian bytes after a
+// 64-bit byte count; the points are the node records' floats, byte for byte.
+TEST(PnmodelVtk, RawAppendedBinary) {
+  const std::string model = short_plate_model();
+  std::ostringstream vtu, err;
+  ASSERT_EQ(insp::vtk(model, {}, vtu, err), 0) << err.str();
+  const std::string v = vtu.str();
+  EXPECT_NE(v.find("header_type=\"UInt64\""), std::string::npos);
+  EXPECT_EQ(v.find("format=\"ascii\""), std::string::npos);
+  std::uint64_t n = 0;
+  std::string points;
+  for (int node = 0; node < 4; ++node) points += model.substr(66 + 18 * node, 12);  // ptt of each node record
+  EXPECT_EQ(to_hex(appended_array(v, "Points", n)), to_hex(points));
+  EXPECT_EQ(n, 48u);
+  EXPECT_EQ(to_hex(appended_array(v, "types", n)), "09 05 03");
+  EXPECT_EQ(to_hex(appended_array(v, "connectivity", n)), to_hex(hex("00000000 01000000 02000000 03000000"
+                                                                    "00000000 01000000 02000000 00000000 03000000")));
+  EXPECT_EQ(to_hex(appended_array(v, "offsets", n)),
+            to_hex(hex("04000000 00000000 07000000 00000000 09000000 00000000")));
+  EXPECT_EQ(to_hex(appended_array(v, "node", n)), to_hex(hex("01000000 02000000 03000000 04000000")));
+  EXPECT_EQ(to_hex(appended_array(v, "element", n)), to_hex(hex("01000000 02000000 01000000")));  // position in group
+  EXPECT_EQ(to_hex(appended_array(v, "restraint", n)), "00 00 00 01");
+  // force_1: node 3 has (0, 0, -5): -5.0f is c0a00000.
+  EXPECT_EQ(to_hex(appended_array(v, "force_1", n).substr(24, 12)), to_hex(hex("00000000 00000000 0000a0c0")));
+  EXPECT_EQ(v.substr(v.size() - 30), "\n  </AppendedData>\n</VTKFile>\n");
+}
+
+// Legacy .vtk: big-endian binary, cells as counts and nodes.
+TEST(PnmodelVtk, LegacyBinaryIsBigEndian) {
+  insp::VtkOptions opt;
+  opt.legacy = true;
+  std::ostringstream vtk, err;
+  ASSERT_EQ(insp::vtk(short_plate_model(), opt, vtk, err), 0) << err.str();
+  const std::string v = vtk.str();
+  EXPECT_EQ(v.rfind("# vtk DataFile Version 4.2\nP\nBINARY\nDATASET UNSTRUCTURED_GRID\nPOINTS 4 float\n", 0), 0u) << v;
+  const auto cells = v.find("CELLS 3 12\n");
+  ASSERT_NE(cells, std::string::npos);
+  EXPECT_EQ(to_hex(v.substr(cells + 11, 48)), to_hex(hex("00000004 00000000 00000001 00000002 00000003"
+                                                          "00000003 00000000 00000001 00000002"
+                                                          "00000002 00000000 00000003")));
+  const auto points = v.find("POINTS 4 float\n") + 15;
+  EXPECT_EQ(to_hex(v.substr(points + 36, 12)), to_hex(hex("00000000 3f800000 3f000000")));  // node 4: 0, 1, 0.5
+}
+
+// Load vectors are dense (24 bytes per node and case): past a bound the
+// default leaves them out, says so and lists the cases; chosen cases are
+// always written.
+TEST(PnmodelVtk, TooManyLoadVectorsAreListedNotWritten) {
+  insp::VtkOptions opt = kAsciiVtk;
+  opt.max_case_values = 1;  // the truss model: 1 loaded case at 2 nodes
+  std::ostringstream vtu, err;
+  ASSERT_EQ(insp::vtk(long_truss_model(), opt, vtu, err), 0);
+  EXPECT_EQ(vtu.str().find("force_1"), std::string::npos);
+  EXPECT_EQ(data_array(vtu.str(), "omitted_load_cases"), "1");
+  EXPECT_NE(err.str().find("load vectors of 1 load cases at 2 nodes"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("--cases"), std::string::npos) << err.str();
+
+  opt.cases = std::vector<insp::CaseRange>{{1, 1}};
+  std::ostringstream chosen, err2;
+  ASSERT_EQ(insp::vtk(long_truss_model(), opt, chosen, err2), 0);
+  EXPECT_EQ(data_array(chosen.str(), "force_1"), "0 0 0 1 2 3");
+  EXPECT_EQ(chosen.str().find("omitted_load_cases"), std::string::npos);
+  EXPECT_EQ(err2.str(), "");
+}

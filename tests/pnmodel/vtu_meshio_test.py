@@ -3,11 +3,15 @@
 usage: vtu_meshio_test.py PNGEN PNMODEL SOURCE_DIR
 
 Converts examples/frame.dat (a copy in a temporary directory) to a SHORT and
-to a LONG model file, exports each with `pnmodel vtk` and reads the grid back
-with meshio: 17 points at the deck's coordinates, the 4 beams and 4 trusses
-as lines, the floor plate as a quad, the footing brick as a hexahedron, each
-with its nodes, group, element type and material, and the point data taken
-from the node and load cards. Exits 77 (skipped) when meshio is not there.
+to a LONG model file, exports each with `pnmodel vtk` in every form (raw
+binary, text and zlib VTK XML, binary and text legacy .vtk) and reads the
+grid back with meshio: 17 points at the deck's coordinates, the 4 beams and
+4 trusses as lines, the floor plate as a quad, the footing brick as a
+hexahedron, each with its nodes, group, element type, material and position
+in its group, and the point data taken from the node and load cards; every
+form gives the same grid. A deck of 50 load cases of which two have loads
+gives load vectors for those two only and lists the other 48 by number, and
+--cases chooses among them. Exits 77 (skipped) when meshio is not there.
 """
 
 import os
@@ -24,7 +28,8 @@ except ImportError as e:
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vtu_support import check, cells_in_order, convert_and_export, main  # noqa: E402
+from vtu_support import (ENCODINGS, check, check_same_grid, cells_in_order, convert, convert_and_export,  # noqa: E402
+                         export_all, legacy_field_data, main, run)
 
 # Node cards of the sample deck: x, y, z, restraint codes, temperature.
 NODES = [
@@ -53,18 +58,18 @@ def restraint_bits(codes):
     return sum(1 << (5 - i) for i, c in enumerate(codes) if c != "0")
 
 
-# (VTK cell type, 1-based nodes, group, element type, material), in group and card order.
+# (VTK cell type, 1-based nodes, group, element type, material, element of the group), in group and card order.
 CELLS = [
-    ("line", (1, 5), 1, 2, 1),
-    ("line", (2, 6), 1, 2, 1),
-    ("line", (3, 7), 1, 2, 1),
-    ("line", (4, 8), 1, 2, 1),
-    ("line", (5, 6), 2, 1, 1),
-    ("line", (6, 7), 2, 1, 1),
-    ("line", (7, 8), 2, 1, 1),
-    ("line", (8, 5), 2, 1, 1),
-    ("quad", (5, 6, 7, 8), 3, 6, 1),
-    ("hexahedron", (10, 11, 12, 13, 14, 15, 16, 17), 4, 5, 1),
+    ("line", (1, 5), 1, 2, 1, 1),
+    ("line", (2, 6), 1, 2, 1, 2),
+    ("line", (3, 7), 1, 2, 1, 3),
+    ("line", (4, 8), 1, 2, 1, 4),
+    ("line", (5, 6), 2, 1, 1, 1),
+    ("line", (6, 7), 2, 1, 1, 2),
+    ("line", (7, 8), 2, 1, 1, 3),
+    ("line", (8, 5), 2, 1, 1, 4),
+    ("quad", (5, 6, 7, 8), 3, 6, 1, 1),
+    ("hexahedron", (10, 11, 12, 13, 14, 15, 16, 17), 4, 5, 1, 1),
 ]
 
 # Load cards: (node, load case, force vector); no moments.
@@ -72,9 +77,8 @@ LOADS = [(5, 1, (5000.0, 0, 0)), (6, 1, (5000.0, 0, 0)), (9, 2, (0, 0, -20000.0)
          (7, 2, (0, 0, -5000.0)), (8, 2, (0, 0, -5000.0))]
 
 
-def check_grid(vtu, variant):
-    mesh = meshio.read(vtu)
-    what = "%s variant: " % variant
+def check_grid(mesh, what):
+    what += ": "
 
     check(mesh.points.shape == (17, 3), what + "points %s, expected 17 × 3" % (mesh.points.shape,))
     want = np.array([n[0] for n in NODES], dtype=np.float32)
@@ -85,13 +89,14 @@ def check_grid(vtu, variant):
     for t, _ in cells:
         counts[t] = counts.get(t, 0) + 1
     check(counts == {"line": 8, "quad": 1, "hexahedron": 1}, what + "cell counts %s" % counts)
-    want_cells = [(t, tuple(v - 1 for v in nodes)) for t, nodes, _, _, _ in CELLS]
+    want_cells = [(c[0], tuple(v - 1 for v in c[1])) for c in CELLS]
     check(cells == want_cells, what + "cells\n%s\nexpected\n%s" % (cells, want_cells))
-    for name, col in (("group", 2), ("element_type", 3), ("material", 4)):
+    for name, col in (("group", 2), ("element_type", 3), ("material", 4), ("element", 5)):
         check(data.get(name) == [c[col] for c in CELLS],
               what + "cell data %s = %s, expected %s" % (name, data.get(name), [c[col] for c in CELLS]))
 
     pd = mesh.point_data
+    check(list(pd["node"]) == list(range(1, 18)), what + "node %s" % list(pd["node"]))
     check(list(pd["restraint"]) == [restraint_bits(n[1]) for n in NODES],
           what + "restraint %s" % list(pd["restraint"]))
     check(np.array_equal(pd["temperature"], np.array([n[2] for n in NODES], dtype=np.float32)),
@@ -103,8 +108,56 @@ def check_grid(vtu, variant):
                 force[node - 1] += np.array(f, dtype=np.float32)
         check(np.array_equal(pd["force_%d" % case], force), what + "force_%d\n%s" % (case, pd["force_%d" % case]))
         check(not np.any(pd["moment_%d" % case]), what + "moment_%d not zero" % case)
-    check(sorted(pd) == ["force_1", "force_2", "moment_1", "moment_2", "restraint", "temperature"],
+    check(sorted(pd) == ["force_1", "force_2", "moment_1", "moment_2", "node", "restraint", "temperature"],
           what + "point data %s" % sorted(pd))
+    check(not mesh.field_data, what + "field data %s, but every case has loads" % mesh.field_data)
+
+
+# Three nodes, one truss, 50 load cases; loads only in case 3 (node 2, force
+# x 5) and case 47 (node 3, force z 1).
+MANY_CASES = ["MANY CASES", "    3    1   50    0  0 0", "1 0 0 0 0 0 0 0.0 0.0 0.0 0 20.0 0 0",
+              "2 0 0 0 0 0 0 1.0 2.0 3.0 0 21.0", "3 0 0 0 0 0 0 1.0 0.0 0.0 0 0.0",
+              "    1    1    1", "    1   29000.0   6.5E-06       0.0       2.0     0.283"] + \
+             ["       0.0       0.0       0.0       0.0"] * 4 + [" 1   1  2  1  70.0",
+              "    2    3       5.0", "    3   47                           1.0", ""] + ["       1.0"] * 50 + [""]
+
+
+def check_cases(mesh, what, loaded, empty, path):
+    """Load vectors for the cases `loaded` only, the cases `empty` listed by number."""
+    pd = mesh.point_data
+    want = sorted(["node", "restraint", "temperature"] + ["%s_%d" % (v, c) for c in loaded for v in ("force", "moment")])
+    check(sorted(pd) == want, "%s: point data %s, expected %s" % (what, sorted(pd), want))
+    forces = {3: ((1, (5.0, 0, 0)),), 47: ((2, (0, 0, 1.0)),)}
+    for c in loaded:
+        force = np.zeros((3, 3), np.float32)
+        for node, f in forces[c]:
+            force[node] = f
+        check(np.array_equal(pd["force_%d" % c], force), "%s: force_%d %s" % (what, c, pd["force_%d" % c]))
+        check(not np.any(pd["moment_%d" % c]), "%s: moment_%d not zero" % (what, c))
+    fields = {k: [int(v) for v in np.asarray(a).reshape(-1)] for k, a in mesh.field_data.items()}
+    if path.endswith(".vtk"):
+        fields = legacy_field_data(path)
+        if fields is None:
+            return
+    want = {"empty_load_cases": empty} if empty else {}
+    check(fields == want, "%s: field data %s, expected %s" % (what, fields, want))
+
+
+def many_cases(pngen, pnmodel, work):
+    with open(os.path.join(work, "many.dat"), "w") as f:
+        f.write("\n".join(MANY_CASES) + "\n")
+    model = convert(pngen, pnmodel, work, "many.dat")
+    paths = export_all(pnmodel, model, work)
+    meshes = {name: meshio.read(path) for name, path in paths.items()}
+    for name, mesh in meshes.items():
+        check_cases(mesh, "many cases, " + name, [3, 47], [c for c in range(1, 51) if c not in (3, 47)], paths[name])
+    check_same_grid(meshes, "many cases")
+    for cases, loaded, empty in (("3,10-12", [3], [10, 11, 12]), ("47,1-2", [47], [1, 2]), ("none", [], []),
+                                 ("all", [3, 47], [c for c in range(1, 51) if c not in (3, 47)])):
+        for name, options, ending in ENCODINGS:
+            path = os.path.join(work, "chosen" + ending)
+            run([pnmodel, "vtk", "--cases", cases, *options, model, path], work)
+            check_cases(meshio.read(path), "--cases %s, %s" % (cases, name), loaded, empty, path)
 
 
 def body():
@@ -114,7 +167,14 @@ def body():
             work = os.path.join(tmp, variant)
             os.mkdir(work)
             shutil.copy(os.path.join(source, "examples", "frame.dat"), work)
-            check_grid(convert_and_export(pngen, pnmodel, work, "frame.dat", switches), variant)
+            meshes = {}
+            for name, path in convert_and_export(pngen, pnmodel, work, "frame.dat", switches).items():
+                meshes[name] = meshio.read(path)
+                check_grid(meshes[name], "%s variant, %s" % (variant, name))
+            check_same_grid(meshes, variant + " variant")
+        work = os.path.join(tmp, "many")
+        os.mkdir(work)
+        many_cases(pngen, pnmodel, work)
 
 
 if __name__ == "__main__":
