@@ -209,12 +209,12 @@ def sample(pngen, pnmodel, b, tmp):
     # Between nodes 6 and 7 of the plate (and the truss on that edge), nearer the plate's middle.
     elem = click_between(b, [5, 6, 7, 7, 6, 7])
     check(elem.get("group") == "3: 3-D Plate/Shell" and elem.get("element") == "1 of 1 in group 3"
-          and elem.get("nodes") == "5 6 7 8" and elem.get("C11") == "4000" and elem.get("G") == "1400",
+          and elem.get("nodes") == "5 6 7 8" and elem.get("reference node") == "9" and elem.get("C11") == "4000" and elem.get("G") == "1400",
           "frame: the plate picked, the page shows %s (%s)" % (elem, b.body().get("picked")))
     b.eval("pnview.setView('+x')")
     elem = click_between(b, [2, 6])  # column 2, a beam, seen along x in front of column 3
     check(elem.get("group") == "1: 3-D Beam" and elem.get("element") == "2 of 4 in group 1"
-          and elem.get("nodes") == "2 6" and elem.get("E") == "29000",
+          and elem.get("nodes") == "2 6" and elem.get("reference node") == "9" and elem.get("E") == "29000",
           "frame: a column picked, the page shows %s" % elem)
     check(not b.errors(), "frame: script errors: %s" % b.errors())
     print("frame     counts, colours, hiding, facts, load cases and picking as expected")

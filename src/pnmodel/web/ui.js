@@ -116,6 +116,19 @@ function row(k, v) {
   return el('tr', {}, el('th', {}, k), el('td', {}, v));
 }
 
+/// The element's node fields by what they hold: its nodes (corners and
+/// mid-edge nodes), then reference and direction nodes.
+function nodeRows(nodes, slots) {
+  const kinds = { nodes: [], 'reference node': [], 'direction nodes': [] };
+  nodes.forEach((n, i) => {
+    const s = slots[i] || 'corner';
+    if (s === 'reference') kinds['reference node'].push(n);
+    else if (s === 'direction') kinds['direction nodes'].push(n);
+    else kinds.nodes.push(n);
+  });
+  return Object.entries(kinds).filter(([, v]) => v.length).map(([k, v]) => row(k, v.join(' ')));
+}
+
 function elementView(model, e) {
   const a = model.a;
   const g = a.elem_group[e];
@@ -124,7 +137,7 @@ function elementView(model, e) {
     row('element', `${a.elem_index[e]} of ${group.nele} in group ${g + 1}`),
     row('group', `${g + 1}: ${group.name}`),
     row('type', String(group.type)),
-    row('nodes', elementNodes(model, e).join(' ')));
+    ...nodeRows(elementNodes(model, e), group.slots || []));
   const mat = a.elem_mat[e];
   const table = group.materials;
   if (table && mat > 0) {
