@@ -3,7 +3,11 @@
 // several load cases. The deck is the same byte for byte for the same options.
 //
 //   gendeck [--cells N | --dims NX NY NZ] [--fixed | --free] [--no-elements]
-//           [--loads K] [--cases L] -o DECK
+//           [--loads K] [--cases L] [--scatter] [--many-cases] -o DECK
+//
+// --scatter spreads the loads over the load cases in a scattered order
+// instead of in turn. --many-cases is the many-load-case deck: 2 million
+// loads over 32767 load cases (the most a load-case field holds), scattered.
 //
 // A fixed-format deck keeps its counts in 5-column fields, so it holds at most
 // 99999 nodes and 99999 elements; larger meshes need --free (commas in the
@@ -25,6 +29,7 @@ struct Options {
   bool elements = true;
   long loads = 400;
   long cases = 4;
+  bool scatter = false;
   std::string out;
 };
 
@@ -32,7 +37,7 @@ struct Options {
   std::fprintf(stderr,
                "gendeck: %s\n"
                "usage: gendeck [--cells N | --dims NX NY NZ] [--fixed | --free] [--no-elements]\n"
-               "               [--loads K] [--cases L] -o DECK\n",
+               "               [--loads K] [--cases L] [--scatter] [--many-cases] -o DECK\n",
                why);
   std::exit(2);
 }
@@ -72,6 +77,12 @@ Options parse(int argc, char** argv) {
       o.loads = to_long(next());
     } else if (a == "--cases") {
       o.cases = to_long(next());
+    } else if (a == "--scatter") {
+      o.scatter = true;
+    } else if (a == "--many-cases") {
+      o.loads = 2000000;
+      o.cases = 32767;
+      o.scatter = true;
     } else if (a == "-o") {
       o.out = next();
     } else {
@@ -129,7 +140,7 @@ int main(int argc, char** argv) {
                  nnodes, nele);
     return 2;
   }
-  if (ncases > 99999) usage("too many load cases");
+  if (ncases > 32767) usage("more load cases than a load-case field holds (32767)");
 
   std::FILE* f = std::fopen(o.out.c_str(), "wb");
   if (!f) {
@@ -202,7 +213,7 @@ int main(int argc, char** argv) {
     const long top = px * py;
     for (long l = 0; l < nloads; ++l) {
       long n = nnodes - top + 1 + (l * 7919) % top;
-      long lc = 1 + l % ncases;
+      long lc = 1 + (o.scatter ? (l * 7919 + l / ncases) % ncases : l % ncases);
       double fxv = 10.0 + static_cast<double>(l % 13), fy = 2.5 * static_cast<double>(l % 3) - 5.0, fz = -100.0;
       if (fx)
         out.line("%5ld%5ld%10.3f%10.3f%10.3f%10.3f%10.3f%10.3f", n, lc, fxv, fy, fz, 0.0, 0.0, 0.0);

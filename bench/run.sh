@@ -1,28 +1,38 @@
 #!/usr/bin/env bash
-# Conversion speed and memory of pngen beside a parse-only baseline.
+# Speed and memory of the chain beside a baseline, paired in one run.
 #
-#   bench/run.sh [--no-elements] [--repeat N] [--workdir DIR] [--keep] [--save-checksums]
+#   bench/run.sh [--no-elements] [--quick] [--repeat N] [--workdir DIR] [--keep] [--save-checksums]
 #
 # Builds a release pngen and the bench tools (-O2) with cmake --preset release,
-# generates decks of about 27 thousand (fixed format, fits SHORT), 130 thousand
-# and 1 million bricks (free format, so LONG only), and prints for each deck
-# and run: deck size, wall time (best of N), MB/s, peak resident memory and the
-# ratio to the baseline measured in the same run. On the 130k deck it checks
-# that the model file of the default work buffer and of --memory=16M are the
-# same bytes, and compares its checksum with bench/checksums.txt when that
-# file has an entry for it.
+# generates decks of about 27 thousand bricks (fixed format, fits SHORT),
+# 1 million and 4 million bricks (free format, so LONG only) and the
+# many-load-case deck (2 million loads over 32767 load cases), and prints for
+# each deck and run: deck size, wall time (best of N), CPU time, MB/s, peak
+# resident memory and the ratio to the baseline. The baseline is the least
+# work any converter must do: read the deck in 64 KiB blocks, find the line
+# ends with memchr, convert every number with from_chars and write a file of
+# the model's size in 64000-byte blocks. Each repetition runs the baseline and
+# then every row of the deck, so that all rows see the same machine.
+#
+# Checks: pngen ends without data errors; the model files of the standard
+# work buffer (node cards read once, node records kept in a scratch file) and
+# of a buffer that holds the whole node section are the same bytes; SHORT and
+# LONG differ; every checksum matches bench/checksums.txt where it has one.
 #
 #   --no-elements     decks of node and load cards only (no element group)
+#   --quick           leave out the 4-million-brick deck
 #   --repeat N        timed runs per row, best time kept (default 3)
 #   --workdir DIR     where decks and model files go (default: a temp dir)
 #   --keep            keep the work directory
 #   --save-checksums  write the model checksums of this run to bench/checksums.txt
+#   PNGEN=FILE        measure that pngen instead of the release build
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 
 elements=1
+quick=0
 repeat=3
 work=""
 keep=0
@@ -30,11 +40,12 @@ save=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-elements) elements=0 ;;
+    --quick) quick=1 ;;
     --repeat) repeat=$2; shift ;;
     --workdir) work=$2; shift ;;
     --keep) keep=1 ;;
     --save-checksums) save=1 ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,29p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -50,48 +61,71 @@ work=$(cd "$work" && pwd)
 
 echo "== building release pngen and the bench tools"
 (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release -j 4 >/dev/null)
-pngen="$root/build/release/pngen"
+pngen=${PNGEN:-"$root/build/release/pngen"}
+pngen=$(cd "$(dirname "$pngen")" && pwd)/$(basename "$pngen")
 bin="$root/build/release/bench"
 
 genopt=()
 tag=""
 if [ "$elements" = 0 ]; then genopt+=(--no-elements); tag="-noelem"; fi
 
+decks=(s27k l1m)
+[ "$quick" = 1 ] || decks+=(l4m)
+decks+=(c32k)
+
 echo "== generating decks in $work"
 # Fixed-format decks carry their node count in five columns (at most 99999
-# nodes), so the 130k and 1M decks are free format, which always writes LONG.
-"$bin/gendeck" --dims 30 30 30 --fixed "${genopt[@]}" -o "$work/s27k.dat"
-"$bin/gendeck" --cells 130000 --free "${genopt[@]}" -o "$work/m130k.dat"
-"$bin/gendeck" --cells 1000000 --free "${genopt[@]}" -o "$work/l1m.dat"
+# nodes), so the larger decks are free format, which always writes LONG.
+for deck in "${decks[@]}"; do
+  case $deck in
+    s27k) "$bin/gendeck" --dims 30 30 30 --fixed "${genopt[@]}" -o "$work/s27k.dat" ;;
+    l1m) "$bin/gendeck" --cells 1000000 --free "${genopt[@]}" -o "$work/l1m.dat" ;;
+    l4m) "$bin/gendeck" --cells 4000000 --free "${genopt[@]}" -o "$work/l4m.dat" ;;
+    c32k) "$bin/gendeck" --dims 30 30 30 --free --no-elements --many-cases -o "$work/c32k.dat" ;;
+  esac
+done
+
+# A work buffer that holds the whole node section, so that the node cards are
+# read once without a scratch file: 56 bytes a node, in whole MiB.
+whole_buffer() { echo "--memory=$(( (56 * ($1 + 1) + 1048575) / 1048576 + 1 ))M"; }
+
+# The rows of a deck, one "label|kind|arguments" each. The first row makes the
+# model file that sets the size of the baseline's output and that the model
+# rows read ({model} in their arguments).
+rows_of() {
+  local deck=$1 nodes=$2
+  case $deck in
+    s27k) echo "SHORT|pngen|"; echo "LONG|pngen|/l"; echo "LONG whole buffer|pngen|/l $(whole_buffer "$nodes")" ;;
+    l1m|l4m) echo "LONG|pngen|/l"; echo "LONG whole buffer|pngen|/l $(whole_buffer "$nodes")" ;;
+    # The standard buffer holds about 2100 loads; 64M holds 2.2 million.
+    c32k) echo "LONG --memory=64M|pngen|/l --memory=64M" ;;
+  esac
+  # The model-file tools, on the model of the first row ({vtu}: an output beside it).
+  case $deck in
+    s27k|l1m|l4m)
+      echo "pnmodel info|pnmodel|info {model}"
+      echo "pnmodel check|pnmodel|check {model}"
+      echo "pnmodel vtk|pnmodel|vtk {model} {vtu}"
+      echo "pnmodel vtk --ascii|pnmodel|vtk --ascii {model} {vtu}.ascii.vtu" ;;
+  esac
+}
 
 results="$work/results.txt"
 : >"$results"
 fail=0
 
-# best_of N RESULT_VAR LOG -- command...: runs N times, keeps the least wall
-# time, the least CPU time and the largest peak RSS: "wall rss status cpu".
-best_of() {
-  local n=$1 var=$2 log=$3
-  shift 4
-  local best="" bcpu="" rss=0 st=0 i w r s c
-  for ((i = 0; i < n; i++)); do
-    "$bin/measure" "$work/.m" "$@" >"$log" 2>&1 || true
-    read -r w r s c <"$work/.m"
-    if [ -z "$best" ] || awk -v a="$w" -v b="$best" 'BEGIN{exit !(a<b)}'; then best=$w; fi
-    if [ -z "$bcpu" ] || awk -v a="$c" -v b="$bcpu" 'BEGIN{exit !(a<b)}'; then bcpu=$c; fi
-    [ "$r" -gt "$rss" ] && rss=$r
-    [ "$s" != 0 ] && st=$s
-  done
-  printf -v "$var" '%s %s %s %s' "$best" "$rss" "$st" "$bcpu"
+# run_once LOG -- command...: one timed run; sets w r s c (wall, RSS KiB, status, CPU).
+run_once() {
+  local log=$1
+  shift 2
+  "$bin/measure" "$work/.m" "$@" >"$log" 2>&1 || true
+  read -r w r s c <"$work/.m"
 }
 
-row() {  # deck label size_bytes "wall rss status cpu" baseline_wall note
-  local deck=$1 label=$2 size=$3 m=$4 base=$5 note=${6:-}
-  local w r s c
-  read -r w r s c <<<"$m"
-  awk -v d="$deck" -v l="$label" -v sz="$size" -v w="$w" -v r="$r" -v s="$s" -v c="$c" -v b="$base" -v n="$note" 'BEGIN{
+row() {  # deck label size_bytes wall rss status cpu baseline_wall
+  awk -v d="$1" -v l="$2" -v sz="$3" -v w="$4" -v r="$5" -v s="$6" -v c="$7" -v b="$8" 'BEGIN{
       st = (s == 0) ? "" : " EXIT " s;
-      printf "%-7s %-20s %8.1f %8.3f %8.3f %8.1f %8.2f %6.2f%s%s\n", d, l, sz/1e6, w, c, sz/1e6/w, r/1024, w/b, st, (n=="" ? "" : "  " n)
+      printf "%-6s %-24s %8.1f %8.3f %8.3f %8.1f %8.2f %6.2f%s\n", d, l, sz/1e6, w, c, sz/1e6/w, r/1024, w/b, st
     }' | tee -a "$results"
 }
 
@@ -105,64 +139,110 @@ check_log() {
 }
 
 sum_of() { sha256sum "$1" | cut -d' ' -f1; }
+less() { awk -v a="$1" -v b="$2" 'BEGIN{exit !(a<b)}'; }
 
 declare -A sums
 
 echo
 echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')  repeat=$repeat  elements=$elements" | tee -a "$results"
-printf '%-7s %-20s %8s %8s %8s %8s %8s %6s\n' deck run "size MB" "wall s" "cpu s" "MB/s" "RSS MB" "ratio" | tee -a "$results"
+printf '%-6s %-24s %8s %8s %8s %8s %8s %6s\n' deck run "size MB" "wall s" "cpu s" "MB/s" "RSS MB" "ratio" | tee -a "$results"
 
-for deck in s27k m130k l1m; do
+for deck in "${decks[@]}"; do
   dat="$work/$deck.dat"
   size=$(stat -c %s "$dat")
   nodes=$(sed -n 2p "$dat" | tr ',' ' ' | awk '{print $1}')
   cd "$work"
-  best_of "$repeat" mb "$work/$deck.baseline.log" -- "$bin/baseline" "$dat"
-  read -r bw _ _ <<<"$mb"
-  row "$deck" "baseline" "$size" "$mb" "$bw"
+  mapfile -t rows < <(rows_of "$deck" "$nodes")
+  model="$work/$deck.qst"
 
-  runs=()
-  if [ "$deck" = s27k ]; then
-    runs+=("SHORT|" "LONG|/l")
-  else
-    printf '%-7s %-20s n/a: %s nodes (SHORT holds at most 32767; a free-format deck is LONG)\n' "$deck" SHORT "$nodes" |
-      tee -a "$results"
-    runs+=("LONG|/l" "LONG --memory=16M|/l --memory=16M")
-    [ "$deck" = l1m ] && runs+=("LONG --memory=64M|/l --memory=64M")
-  fi
-  for r in "${runs[@]}"; do
-    label=${r%%|*}
-    read -r -a args <<<"${r#*|}"
-    log="$work/$deck.${label// /_}.log"
-    best_of "$repeat" m "$log" -- "$pngen" "${args[@]}" "$dat"
-    note=""
-    case "$label" in
-      *--memory=16M*) [ "$deck" = l1m ] && note="(node cards still read twice: 16M holds ~299k nodes)" ;;
-      *--memory=64M*) note="(node cards read once; extra row)" ;;
-    esac
-    row "$deck" "$label" "$size" "$m" "$bw" "$note"
-    check_log "$log"
-    model="$work/$deck.qst"
-    cp "$model" "$work/$deck.${label// /_}.qst"
-    sums["$deck$tag-${label// /_}"]=$(sum_of "$model")
+  # An untimed run first: it reads the deck into the page cache and makes the
+  # model file whose size the baseline writes.
+  IFS='|' read -r _ _ a0 <<<"${rows[0]}"
+  read -r -a args <<<"$a0"
+  "$pngen" "${args[@]}" "$dat" >/dev/null 2>&1 </dev/null || true
+  msize=$(stat -c %s "$model" 2>/dev/null || echo 0)
+  first_model="$work/$deck.first.qst"
+  cp "$model" "$first_model" 2>/dev/null || true
+
+  declare -A bw bc br bs
+  for ((i = 0; i < repeat; i++)); do
+    for ((k = -1; k < ${#rows[@]}; k++)); do
+      if [ "$k" = -1 ]; then
+        key=baseline
+        run_once "$work/$deck.baseline.log" -- "$bin/baseline" "$dat" -o "$work/$deck.base.bin" --bytes "$msize"
+      else
+        IFS='|' read -r label kind a <<<"${rows[$k]}"
+        key=$label
+        a=${a//\{model\}/$first_model}
+        a=${a//\{vtu\}/$work/$deck.vtu}
+        read -r -a args <<<"$a"
+        log="$work/$deck.${label// /_}.log"
+        case $kind in
+          pngen) run_once "$log" -- "$pngen" "${args[@]}" "$dat" ;;
+          pnmodel) run_once "$log" -- "$root/build/release/src/pnmodel/pnmodel" "${args[@]}" ;;
+        esac
+        if [ "$kind" = pngen ] && [ "$i" = 0 ]; then
+          check_log "$log"
+          cp "$model" "$work/$deck.${label// /_}.qst"
+          sums["$deck$tag-${label// /_}"]=$(sum_of "$model")
+        fi
+      fi
+      if [ -z "${bw[$key]:-}" ] || less "$w" "${bw[$key]}"; then bw[$key]=$w; fi
+      if [ -z "${bc[$key]:-}" ] || less "$c" "${bc[$key]}"; then bc[$key]=$c; fi
+      if [ -z "${br[$key]:-}" ] || [ "$r" -gt "${br[$key]}" ]; then br[$key]=$r; fi
+      if [ "$s" != 0 ]; then bs[$key]=$s; fi
+    done
   done
+  base=${bw[baseline]}
+  row "$deck" baseline "$size" "$base" "${br[baseline]}" "${bs[baseline]:-0}" "${bc[baseline]}" "$base"
+  for r0 in "${rows[@]}"; do
+    IFS='|' read -r label _ _ <<<"$r0"
+    row "$deck" "$label" "$size" "${bw[$label]}" "${br[$label]}" "${bs[$label]:-0}" "${bc[$label]}" "$base"
+  done
+  # VTK's XML reader on the binary .vtu, timed inside Python (best of 3), where Python's vtk is there.
+  if [ -f "$work/$deck.vtu" ] && /usr/bin/python3 -c 'import vtk' >/dev/null 2>&1; then
+    t=$(/usr/bin/python3 "$here/vtu_read.py" "$work/$deck.vtu")
+    row "$deck" "VTK XML reader, .vtu" "$size" "$t" 0 0 "$t" "$base"
+  fi
+  unset bw bc br bs
+  rm -f "$work/$deck.base.bin" "$work/$deck.vtu" "$work/$deck.vtu.ascii.vtu"
 done
 
 echo | tee -a "$results"
 echo "== model files" | tee -a "$results"
-for deck in m130k l1m; do
+for deck in "${decks[@]}"; do
   a="$work/$deck.LONG.qst"
-  b="$work/$deck.LONG_--memory=16M.qst"
+  b="$work/$deck.LONG_whole_buffer.qst"
+  [ -f "$a" ] && [ -f "$b" ] || continue
   if cmp -s "$a" "$b"; then
-    echo "$deck: default and --memory=16M model files identical ($(stat -c %s "$a") bytes)" | tee -a "$results"
+    echo "$deck: standard and whole work buffer model files identical ($(stat -c %s "$a") bytes)" | tee -a "$results"
   else
-    echo "$deck: default and --memory=16M model files DIFFER" | tee -a "$results"
+    echo "$deck: standard and whole work buffer model files DIFFER" | tee -a "$results"
     fail=1
   fi
 done
 if cmp -s "$work/s27k.SHORT.qst" "$work/s27k.LONG.qst"; then
   echo "s27k: SHORT and LONG model files are the same bytes: a switch is being ignored" | tee -a "$results"
   fail=1
+fi
+
+# pnmodel on the 1M-brick model file: the structure walk (check) and the model
+# checks (lint), whose time is meant to stay within 3 x that of check.
+if [ "$elements" = 1 ]; then
+  echo | tee -a "$results"
+  echo "== pnmodel on the l1m model file (ratio: to pnmodel check)" | tee -a "$results"
+  pnmodel="$root/build/release/src/pnmodel/pnmodel"
+  l1m_model="$work/l1m.LONG.qst"
+  msize=$(stat -c %s "$l1m_model")
+  best_of "$repeat" mc "$work/l1m.check.log" -- "$pnmodel" check "$l1m_model"
+  read -r cw _ _ <<<"$mc"
+  row l1m "pnmodel check" "$msize" "$mc" "$cw"
+  best_of "$repeat" ml "$work/l1m.lint.log" -- "$pnmodel" lint "$l1m_model"
+  row l1m "pnmodel lint" "$msize" "$ml" "$cw" "(at most 3 is the aim)"
+  grep -q '^summary of .*: 0 errors, 0 warnings' "$work/l1m.lint.log" || {
+    echo "        ^ lint reports findings on the generated model, see $work/l1m.lint.log" | tee -a "$results"
+    fail=1
+  }
 fi
 
 ref="$here/checksums.txt"

@@ -20,6 +20,7 @@ constexpr const char* kNodeNames =
 
 /// The control card's values: what each npar value counts for the group's type.
 std::string npar_name(const Run& run, std::size_t k) {
+  if (k >= run.elfr.l.npar.size()) return {};
   const std::int32_t type = run.elfr.l.npar[0];
   const char* what = nullptr;
   switch (k) {
@@ -98,7 +99,6 @@ const C kBeamEndVectors{"end vector line", nullptr, "idptt x|idptt y|idptt z|jdp
 
 // Stiffness matrix (10).
 const C kStiffnessCard{"stiffness matrix card", "2I5", "nnode|nd"};
-const C kStiffnessLine{"stiffness matrix line, passed over", nullptr, "", C::part};
 
 // Pipe (12).
 const C kPipeBlock{"material block card", "2I5", "block number|ntc, lines that follow"};
@@ -197,9 +197,10 @@ constexpr const char* kFirstLoadFreeNames =
 constexpr const char* kLoadNames = "node number|load case number|x force|y force|z force|x moment|y moment|z moment";
 }  // namespace
 
-const C kFirstLoadCard{"first load card (centrifugal card or nodal load)", "A5 i5 6f10", kFirstLoadNames, C::single};
+const C kFirstLoadCard{"first load card (centrifugal card or nodal load)", "A5 i5 6f10", kFirstLoadNames,
+                       C::single, -1, nullptr, nullptr, nullptr, &kLoadCard};
 const C kFirstLoadFree{"first load card (centrifugal card or nodal load)", "A80", kFirstLoadFreeNames, C::single,
-                       -1, nullptr, "sdffffff"};
+                       -1, nullptr, "sdffffff", nullptr, &kLoadFree};
 const C kLoadCard{"nodal load card", "I5 i5 6f10", kLoadNames, C::counted, 0, "node"};
 const C kLoadFree{"nodal load card", "A80", kLoadNames, C::counted, 0, "node", "ddffffff"};
 const C kMultiplierCard{"load-case multiplier card", "*4f10",
@@ -214,7 +215,7 @@ std::span<const CardLayout* const> all_card_layouts() {
       &kTitleLook, &kMasterLook, &kTitleCard, &kMasterCard, &kMasterFree, &kNodeCard, &kNodeAhead, &kNodeSlaves,
       &kControlCard, &kControlFree, &kPassedOver, &kFactorRow, &kFactorColumn, &kTrussMaterial, &kTrussElement,
       &kBeamMaterial, &kBeamSection, &kBeamVector, &kBeamVector2, &kBeamCoded, &kBeamCoded2, &kBeamElement,
-      &kBeamEndVectors, &kStiffnessCard, &kStiffnessLine, &kPipeBlock, &kPipeSection, &kPipeElement,
+      &kBeamEndVectors, &kStiffnessCard, &kPipeBlock, &kPipeSection, &kPipeElement,
       &kPipeSecondLine, &kRigidCard, &kRigidNodes, &kGapMaterial, &kGapElement, &kMembraneMaterial,
       &kMembraneTemp, &kMembraneTemp2, &kMembraneElement, &kBrickMaterial, &kBrickFace, &kBrickElement,
       &kTetraElement, &kPlateMaterial, &kPlateMaterial2, &kPlateElement, &kCompositeMaterial, &kCompositeC2,

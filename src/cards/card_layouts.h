@@ -34,6 +34,9 @@ struct CardLayout {
   /// Names that depend on the values already read (the control card's npar
   /// values mean different counts by element type); nullptr for `names` alone.
   std::string (*name_of)(const Run& run, std::size_t k) = nullptr;
+  /// Cards of this kind are numbered with those of another ("first load
+  /// card" and "nodal load card"); nullptr for their own numbers.
+  const CardLayout* counts_as = nullptr;
 };
 
 /// The name of value `k` (from 0) of the layout, empty when it has none.
@@ -51,7 +54,7 @@ extern const CardLayout kControlCard, kControlFree, kPassedOver, kFactorRow, kFa
 extern const CardLayout kTrussMaterial, kTrussElement;
 extern const CardLayout kBeamMaterial, kBeamSection, kBeamVector, kBeamVector2, kBeamCoded, kBeamCoded2,
     kBeamElement, kBeamEndVectors;
-extern const CardLayout kStiffnessCard, kStiffnessLine;
+extern const CardLayout kStiffnessCard;
 extern const CardLayout kPipeBlock, kPipeSection, kPipeElement, kPipeSecondLine;
 extern const CardLayout kRigidCard, kRigidNodes;
 extern const CardLayout kGapMaterial, kGapElement;

@@ -53,7 +53,7 @@ std::string quoted(const std::string& text) {
   std::string q = "\"";
   for (char c : text) {
     auto u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) {
+    if (u < 32 || u >= 127) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", u);
       q += hex;
@@ -105,13 +105,15 @@ void begin_card(Run& run, const CardLayout* layout) {
   c.part = nullptr;
   c.layout = layout;
   c.key[0] = '\0';
-  if (!layout || layout->count != CardLayout::counted) return;
+  c.first_line = run.inpln + 1;
+  if (!layout || (layout->count != CardLayout::counted && !layout->counts_as)) return;
+  const CardLayout* counter = layout->counts_as ? layout->counts_as : layout;
   for (auto& [l, n] : c.counts)
-    if (l == layout) {
+    if (l == counter) {
       c.ordinal = ++n;
       return;
     }
-  c.counts.emplace_back(layout, 1);
+  c.counts.emplace_back(counter, 1);
   c.ordinal = 1;
 }
 
@@ -180,6 +182,33 @@ void point_value(Run& run, std::size_t k, const std::string& tail) {
   }
   if (have_text) where += ": " + quoted(text);
   point(run, where + tail);
+}
+
+void point_named(Run& run, const char* name, const std::string& tail) {
+  auto find = [&](const CardLayout* l) {
+    if (l && !l->name_of)
+      for (std::size_t k = 0; k < 64; ++k) {
+        const std::string n = value_name(run, *l, k);
+        if (n.empty()) break;
+        if (n == name) return k;
+      }
+    return std::string::npos;
+  };
+  CardPlace& c = run.place;
+  if (const std::size_t k = find(c.part ? c.part : c.layout); k != std::string::npos) return point_value(run, k, tail);
+  // A value of the card's first line, read before the further line that is current now.
+  if (const std::size_t k = c.part ? find(c.layout) : std::string::npos; k != std::string::npos) {
+    std::size_t first = 0, width = 0;
+    const CardLayout* part = c.part;
+    c.part = nullptr;
+    std::string where = "pngen: line " + std::to_string(c.first_line) + ", " + card_words(run);
+    if (c.layout->format && value_columns(c.layout->format, k, first, width))
+      where += ", columns " + std::to_string(first) + "-" + std::to_string(first + width - 1) + " (" + name + ")";
+    run.sys.console().hint(where + tail + "\n");
+    c.part = part;
+    return;
+  }
+  point(run, tail);
 }
 
 void point_columns(Run& run, std::size_t first, std::size_t last, const std::string& names) {

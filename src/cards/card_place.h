@@ -31,6 +31,9 @@ void point(Run& run, const std::string& rest);
 /// column-bound field or its free-format entry, with the text found there;
 /// `tail` follows it.
 void point_value(Run& run, std::size_t k, const std::string& tail = {});
+/// Points at the value called `name` on the current card (the card alone
+/// when it has none of that name).
+void point_named(Run& run, const char* name, const std::string& tail = {});
 /// Points at the columns `first` to `last` of the last column-bound card.
 void point_columns(Run& run, std::size_t first, std::size_t last, const std::string& names);
 

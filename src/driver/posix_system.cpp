@@ -57,6 +57,20 @@ namespace {
 
 std::string reason(int err) { return err == ENOENT ? std::string() : std::string(std::strerror(err)); }
 
+/// An unnamed file in the temporary folder ($TMPDIR, else /tmp), or -1.
+int temporary_file() {
+  const char* env = std::getenv("TMPDIR");
+  const std::string dir = env && *env ? env : "/tmp";
+#ifdef O_TMPFILE
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+#endif
+  std::string name = dir + "/pngen-XXXXXX";
+  int fd2 = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd2 >= 0) ::unlink(name.c_str());
+  return fd2;
+}
+
 /// A deck that can be repositioned; `base` is where its first byte stands.
 class FdSource : public ByteSource {
  public:
@@ -84,15 +98,15 @@ class SpoolSource : public ByteSource {
   explicit SpoolSource(int fd) : fd_(fd) {}
   ~SpoolSource() override {
     ::close(fd_);
-    if (file_) std::fclose(file_);
+    if (file_ >= 0) ::close(file_);
   }
   std::size_t read(std::uint8_t* buf, std::size_t n) override {
     if (pos_ == size_ && !more(n)) return 0;
     std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - pos_));
-    if (!file_) {
+    if (file_ < 0) {
       std::memcpy(buf, mem_.data() + pos_, k);
     } else {
-      ssize_t got = ::pread(fileno(file_), buf, k, static_cast<off_t>(pos_));
+      ssize_t got = ::pread(file_, buf, k, static_cast<off_t>(pos_));
       if (got <= 0) return 0;
       k = static_cast<std::size_t>(got);
     }
@@ -121,12 +135,12 @@ class SpoolSource : public ByteSource {
     while (got < 0 && errno == EINTR);
     if (got <= 0) return false;
     const auto k = static_cast<std::size_t>(got);
-    if (!file_ && mem_.size() + k > kMemoryBound) {
-      file_ = std::tmpfile();
-      if (!file_ || !put(mem_.data(), mem_.size(), 0)) return false;
+    if (file_ < 0 && mem_.size() + k > kMemoryBound) {
+      file_ = temporary_file();
+      if (file_ < 0 || !put(mem_.data(), mem_.size(), 0)) return false;
       std::vector<std::uint8_t>().swap(mem_);
     }
-    if (file_) {
+    if (file_ >= 0) {
       if (!put(chunk, k, size_)) return false;
     } else {
       mem_.insert(mem_.end(), chunk, chunk + k);
@@ -136,7 +150,7 @@ class SpoolSource : public ByteSource {
   }
   bool put(const std::uint8_t* p, std::size_t n, std::uint64_t at) {
     while (n > 0) {
-      ssize_t w = ::pwrite(fileno(file_), p, n, static_cast<off_t>(at));
+      ssize_t w = ::pwrite(file_, p, n, static_cast<off_t>(at));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) return false;
       p += w, at += static_cast<std::uint64_t>(w), n -= static_cast<std::size_t>(w);
@@ -146,7 +160,7 @@ class SpoolSource : public ByteSource {
 
   int fd_;
   std::vector<std::uint8_t> mem_;
-  std::FILE* file_ = nullptr;
+  int file_ = -1;  // the spool's file, once memory is not enough
   std::uint64_t size_ = 0, pos_ = 0;
 };
 
@@ -370,7 +384,11 @@ std::unique_ptr<ByteSource> open_deck_file(const std::string& name, std::string*
 
 bool same_file(const std::string& a, const std::string& b) {
   struct stat sa, sb;
-  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+  // "-" is standard input, which may be a file redirected from the model's name.
+  auto look = [](const std::string& name, struct stat& st) {
+    return name == "-" ? ::fstat(STDIN_FILENO, &st) == 0 : ::stat(name.c_str(), &st) == 0;
+  };
+  if (look(a, sa) && look(b, sb))
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   return false;
 }
@@ -388,10 +406,7 @@ std::unique_ptr<ModelSink> open_model_file(const std::string& name, bool unnamed
     if (probe < 0) return nullptr;
     ::close(probe);
     if (!S_ISREG(st.st_mode)) {
-      std::FILE* f = std::tmpfile();
-      if (!f) return nullptr;
-      int fd = ::fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
-      std::fclose(f);
+      int fd = temporary_file();
       if (fd < 0) return nullptr;
       return std::make_unique<FileSink>(fd, std::string(), target, true);
     }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 
+#include "cards/card_place.h"
 #include "cards/card_readers.h"
 #include "run/console.h"
 #include "passes/groups.h"
@@ -69,15 +71,16 @@ struct MatCtx {
   }
 
   /// Reads a factor card "*4f10" into factor row `row` (1 to 5).
-  void factor_row(int row) { for_fscanf(run, "*4f10", std::span<float>(elfac[row - 1], 4)); }
+  void factor_row(int row) { for_fscanf(run, kFactorRow, std::span<float>(elfac[row - 1], 4)); }
   /// Reads the four "5f10" factor cards: card k fills column k of rows 1 to 5.
   void factor_columns() {
     for (int k = 0; k < 4; ++k)
-      for_fscanf(run, "5f10", &elfac[0][k], &elfac[1][k], &elfac[2][k], &elfac[3][k], &elfac[4][k]);
+      for_fscanf(run, kFactorColumn, &elfac[0][k], &elfac[1][k], &elfac[2][k], &elfac[3][k], &elfac[4][k]);
   }
   /// A negative count read from a card ends the run.
-  void nonnegative(const char* name, std::int32_t v) const {
-    if (v < 0) input_error(run, "Negative count (%s = %ld)", name, static_cast<long>(v));
+  /// `value` is the count's place on the card just read, from 0.
+  void nonnegative(const char* name, std::int32_t v, std::size_t value) const {
+    if (v < 0) input_error_at(run, value, "Negative count (%s = %ld)", name, static_cast<long>(v));
   }
   /// Writes a table record and counts its bytes into lchoff.
   template <class R>
@@ -96,17 +99,61 @@ struct MatCtx {
 /// Writes the group's tables from the areas the material cards filled.
 void wmat(MatCtx& c);
 
-// Each family of element types reads its own material cards and writes its
-// own tables; @return : false when the type is not of the family.
-bool line_materials(MatCtx& c);
-bool line_tables(MatCtx& c);
-bool line_elements(Run& run, std::int32_t nele, std::int32_t n1);
-bool solid_materials(MatCtx& c);
-bool solid_tables(MatCtx& c);
-bool solid_elements(Run& run, std::int32_t nele, std::int32_t n1);
-bool field_materials(MatCtx& c);
-bool field_tables(MatCtx& c);
-bool field_elements(Run& run, std::int32_t nele, std::int32_t n1);
+/// How one element type's cards are read: its material, table and factor
+/// cards, the tables written from them, and its element cards with their
+/// records. A null entry reads and writes nothing.
+struct TypeHandlers {
+  std::int32_t code;
+  void (*materials)(MatCtx& c);
+  void (*tables)(MatCtx& c);
+  void (*elements)(Run& run, std::int32_t nele, std::int32_t n1);
+};
+
+/// The handlers of every element type code, in code order.
+std::span<const TypeHandlers> type_handlers();
+/// The handlers of a type code; nullptr for an unknown code.
+const TypeHandlers* handlers_of(std::int32_t code);
+
+// The per-type readers and writers (types_line.cpp, types_solid.cpp, types_field.cpp).
+void truss_materials(MatCtx& c);
+void truss_tables(MatCtx& c);
+void truss_elements(Run& run, std::int32_t nele);
+void beam_materials(MatCtx& c);
+void beam_tables(MatCtx& c);
+void beam_elements(Run& run, std::int32_t nele);
+void stiffness_materials(MatCtx& c);
+void pipe_materials(MatCtx& c);
+void pipe_elements(Run& run, std::int32_t nele);
+void rigid_materials(MatCtx& c);
+void rigid_elements(Run& run, std::int32_t nele);
+void gap_materials(MatCtx& c);
+void gap_tables(MatCtx& c);
+void gap_elements(Run& run, std::int32_t nele, std::int32_t n1);
+void membrane_materials(MatCtx& c);
+void membrane_tables(MatCtx& c);
+void membrane_elements(Run& run, std::int32_t nele, std::int32_t n1);
+void brick_materials(MatCtx& c);
+void brick_tables(MatCtx& c);
+void brick_elements(Run& run, std::int32_t nele);
+void tetra_elements(Run& run, std::int32_t nele);
+void plate_materials(MatCtx& c);
+void plate_tables(MatCtx& c);
+void plate_elements(Run& run, std::int32_t nele);
+void boundary_elements(Run& run, std::int32_t nele);
+void composite_materials(MatCtx& c);
+void composite_tables(MatCtx& c);
+void composite_elements(Run& run, std::int32_t nele);
+void thermal_boundary_materials(MatCtx& c);
+void thermal_boundary_elements(Run& run, std::int32_t nele);
+void thermal_tetra_materials(MatCtx& c);
+void thermal_tetra_tables(MatCtx& c);
+void thermal_tetra_elements(Run& run, std::int32_t nele);
+void thermal_brick_materials(MatCtx& c);
+void thermal_brick_tables(MatCtx& c);
+void thermal_brick_elements(Run& run, std::int32_t nele);
+void thermal_plane_materials(MatCtx& c);
+void thermal_plane_tables(MatCtx& c);
+void thermal_plane_elements(Run& run, std::int32_t nele);
 
 /// Reads `nele` elements with `read_one` into LONG records gathered in the
 /// work buffer from byte `start`, and writes them block by block: LONG in one
@@ -147,8 +194,8 @@ inline void skip_int(Run& run) { for_skiplong(run); }
 /// Starts the card of a four-node element: a new line, the element number
 /// (read as a real and dropped), then the nodes i, j, k, l.
 template <class L>
-void read_corners(Run& run, L& r) {
-  for_newline(run);
+void read_corners(Run& run, const CardLayout& layout, L& r) {
+  for_newline(run, layout);
   skip_real(run);
   r.i = get_i32(run);
   r.j = get_i32(run);

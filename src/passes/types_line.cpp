@@ -22,10 +22,8 @@ std::int8_t endrel(std::int32_t ier) {
   return static_cast<std::int8_t>(mask);
 }
 
-namespace {
-
 /// Case-blind comparison of a card text with a code.
-bool same_text(const char* text, const char* code) {
+static bool same_text(const char* text, const char* code) {
   for (; *text && *code; ++text, ++code)
     if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*code)))
       return false;
@@ -33,17 +31,17 @@ bool same_text(const char* text, const char* code) {
 }
 
 /// Passes over `n` lines of the deck.
-void pass_lines(Run& run, std::int64_t n) {
-  for (std::int64_t k = 0; k < n; ++k) for_newline(run);
+static void pass_lines(Run& run, std::int64_t n) {
+  for (std::int64_t k = 0; k < n; ++k) for_newline(run, kPassedOver);
 }
 
-float grav(const MatCtx& c) { return c.run.mhdr.l.grav; }
+static float grav(const MatCtx& c) { return c.run.mhdr.l.grav; }
 
-void truss_cards(MatCtx& c) {
+void truss_materials(MatCtx& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     c.need(4);
     float e = 0, alpha = 0, ro = 0, area = 0, wt = 0;
-    for_fscanf(c.run, "I5 5f10", nullptr, &e, &alpha, &ro, &area, &wt);
+    for_fscanf(c.run, kTrussMaterial, nullptr, &e, &alpha, &ro, &area, &wt);
     wtms(c.run, wt, ro, grav(c));
     c.put(e), c.put(alpha), c.put(wt), c.put(area);
   }
@@ -51,19 +49,19 @@ void truss_cards(MatCtx& c) {
 }
 
 /// The number stored for a coded entry of a beam group, 0 for none of the codes.
-int coded_entry_number(const char* code) {
+static int coded_entry_number(const char* code) {
   static constexpr const char* codes[] = {"cl", "cm", "tn", "dl", "tl"};
   for (int k = 0; k < 5; ++k)
     if (same_text(code, codes[k])) return k + 1;
   return 0;
 }
 
-void beam_cards(MatCtx& c) {
+void beam_materials(MatCtx& c) {
   Run& run = c.run;
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     c.need(7);
     float eg[2] = {}, ro = 0, wt = 0, at[4] = {};
-    for_fscanf(run, "I5 *2f10 2f10 *4f8", nullptr, std::span<float>(eg), &ro, &wt, std::span<float>(at));
+    for_fscanf(run, kBeamMaterial, nullptr, std::span<float>(eg), &ro, &wt, std::span<float>(at));
     wtms(run, wt, ro, grav(c));
     c.put(eg[0]), c.put(eg[1]), c.put(wt);
     for (float v : at) c.put(v);
@@ -73,7 +71,7 @@ void beam_cards(MatCtx& c) {
     c.need(8);
     float v[6] = {}, z[2] = {}, alt[2] = {};
     char sel[3] = {};
-    for_fscanf(run, "I5 *6f10 *2f5 *2f10 A2", nullptr, std::span<float>(v), std::span<float>(z),
+    for_fscanf(run, kBeamSection, nullptr, std::span<float>(v), std::span<float>(z),
                std::span<float>(alt), Target::string(sel));
     // "A" in either selector column takes the alternative Z2, Z3; the reader
     // drops the trailing blank of "A ".
@@ -86,8 +84,8 @@ void beam_cards(MatCtx& c) {
   for (std::uint32_t k = 0; k < nvec; ++k) {
     c.need(12);
     float v[12] = {};
-    for_fscanf(run, "I5 *6f10", nullptr, std::span<float>(v, 6));
-    for_fscanf(run, "X5 *6f10", std::span<float>(v + 6, 6));
+    for_fscanf(run, kBeamVector, nullptr, std::span<float>(v, 6));
+    for_fscanf(run, kBeamVector2, std::span<float>(v + 6, 6));
     for (float x : v) c.put(x);
   }
   const auto ncoded = static_cast<std::uint32_t>(c.npar(5));
@@ -95,23 +93,23 @@ void beam_cards(MatCtx& c) {
     c.need(9);
     char code[3] = {};
     float v[8] = {};
-    for_fscanf(run, "I5 X3 A2 *4f10", nullptr, Target::string(code), std::span<float>(v, 4));
+    for_fscanf(run, kBeamCoded, nullptr, Target::string(code), std::span<float>(v, 4));
     const int number = coded_entry_number(code);
-    if (number == 0) input_error(run, "Unknown coded entry code [%s]", code);
-    if (number >= 4) for_fscanf(run, "X10 *4f10", std::span<float>(v + 4, 4));
+    if (number == 0) input_error_at(run, 1, "Unknown coded entry code [%s]", code);
+    if (number >= 4) for_fscanf(run, kBeamCoded2, std::span<float>(v + 4, 4));
     c.put(static_cast<float>(number));
     for (float x : v) c.put(x);
   }
 }
 
-void stiffness_cards(MatCtx& c) {
+void stiffness_materials(MatCtx& c) {
   Run& run = c.run;
   const std::int32_t nele = run.ghdr.l.nele;
   for (std::int32_t e = 0; e < nele; ++e) {
     std::int32_t nnode = 0, nd = 0;
-    for_fscanf(run, "2I5", &nnode, &nd);
-    c.nonnegative("nnode", nnode);
-    c.nonnegative("nd", nd);
+    for_fscanf(run, kStiffnessCard, &nnode, &nd);
+    c.nonnegative("nnode", nnode, 0);
+    c.nonnegative("nd", nd, 1);
     pass_lines(run, nnode);
     // Lower triangle of nd rows, row j holding j + 1 values at six a line.
     // The sum of (j + 6) / 6 over j < nd is the sum of t / 6 over t <= nd + 5.
@@ -120,43 +118,44 @@ void stiffness_cards(MatCtx& c) {
   }
 }
 
-void pipe_cards(MatCtx& c) {
+void pipe_materials(MatCtx& c) {
   Run& run = c.run;
   const auto nblocks = static_cast<std::uint32_t>(c.npar(2));
   for (std::uint32_t b = 0; b < nblocks; ++b) {
     std::int32_t ntc = 0;
-    for_fscanf(run, "2I5", nullptr, &ntc);
-    c.nonnegative("ntc", ntc);
+    for_fscanf(run, kPipeBlock, nullptr, &ntc);
+    c.nonnegative("ntc", ntc, 1);
     pass_lines(run, ntc);
   }
   const auto nsect = static_cast<std::uint32_t>(c.npar(4));
   for (std::uint32_t s = 0; s < nsect; ++s)
-    for_fscanf(run, "I5 5f10", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    for_fscanf(run, kPipeSection, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   const std::int32_t p5 = c.npar(5);
   if (p5 > 1) pass_lines(run, (p5 - 1) / 10 + 1);
   for (int row = 1; row <= 5; ++row) c.factor_row(row);
 }
 
-void rigid_cards(MatCtx& c) {
+void rigid_materials(MatCtx& c) {
   Run& run = c.run;
   std::vector<std::int32_t>& ia2 = run.group.ia2;
   const std::int32_t nele = run.ghdr.l.nele;
   for (std::int32_t e = 0; e < nele; ++e) {
     std::int16_t head[2] = {};
-    for_fscanf(run, "*2i5", std::span<std::int16_t>(head));
+    for_fscanf(run, kRigidCard, std::span<std::int16_t>(head));
     const std::int16_t nd = head[1];
-    if (nd < 1) input_error(run, "Rigid element node count %d below 1", static_cast<int>(nd));
+    if (nd < 1) input_error_at(run, 1, "Rigid element node count %d below 1", static_cast<int>(nd));
     const auto ue = static_cast<std::uint32_t>(e);
     c.irig_put(2 * ue, static_cast<std::int16_t>(nd - 1));
     c.irig_put(2 * ue + 1, nd);
     c.nrgel += nd - 1;
     if (std::uint64_t{c.im2} + static_cast<std::uint64_t>(nd) > c.imax) {
       say(run, " ### Dimension exceeded for RIGID elements at line # %ld\n", static_cast<long>(run.inpln));
+      point_value(run, 1);
       quit(run, 2);
     }
     for (std::int32_t missing = nd; missing > 0;) {
       std::int32_t line[14] = {};
-      for_fscanf(run, "*14I5", std::span<std::int32_t>(line));
+      for_fscanf(run, kRigidNodes, std::span<std::int32_t>(line));
       const std::int32_t nred = std::min<std::int32_t>(14, missing);
       ia2.insert(ia2.end(), line, line + nred);
       c.im2 += static_cast<std::uint32_t>(nred);
@@ -165,99 +164,77 @@ void rigid_cards(MatCtx& c) {
   }
 }
 
-void gap_cards(MatCtx& c) {
+void gap_materials(MatCtx& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     float stiff = 0;
-    for_fscanf(c.run, "I5 f10", nullptr, &stiff);
+    for_fscanf(c.run, kGapMaterial, nullptr, &stiff);
     c.awt_put(static_cast<std::uint32_t>(m), stiff);
   }
   for (int row = 1; row <= 4; ++row) c.factor_row(row);
 }
 
-}  // namespace
+/// Takes the next value of the material-data area.
+static float next(MatCtx& c) { return c.amat(c.jm++); }
 
-bool line_materials(MatCtx& c) {
-  switch (c.type()) {
-    case 1: truss_cards(c); return true;
-    case 2: beam_cards(c); return true;
-    case 8: return true;
-    case 10: stiffness_cards(c); return true;
-    case 12: pipe_cards(c); return true;
-    case 13: rigid_cards(c); return true;
-    case 14: gap_cards(c); return true;
-    default: return false;
+static fpoint3st next_point(MatCtx& c) {
+  fpoint3st p;
+  p.x = next(c);
+  p.y = next(c);
+  p.z = next(c);
+  return p;
+}
+
+void truss_tables(MatCtx& c) {
+  for (std::int32_t m = 0; m < c.nmat; ++m) {
+    TY1_MAT r;
+    r.E = next(c), r.Alpha = next(c), r.Wden = next(c), r.Area = next(c);
+    c.write(r);
   }
 }
 
-bool line_tables(MatCtx& c) {
-  auto next = [&c] { return c.amat(c.jm++); };
-  auto next_point = [&] {
-    fpoint3st p;
-    p.x = next();
-    p.y = next();
-    p.z = next();
-    return p;
-  };
-  switch (c.type()) {
-    case 1:
-      for (std::int32_t m = 0; m < c.nmat; ++m) {
-        TY1_MAT r;
-        r.E = next(), r.Alpha = next(), r.Wden = next(), r.Area = next();
-        c.write(r);
-      }
-      return true;
-    case 2: {
-      for (std::int32_t m = 0; m < c.nmat; ++m) {
-        TY2_MAT r;
-        r.E = next(), r.GN = next(), r.Wden = next();
-        r.Alpha1 = next(), r.Alpha2 = next(), r.Alpha3 = next(), r.Tref = next();
-        c.write(r);
-      }
-      const auto nsect = static_cast<std::uint32_t>(c.npar(2));
-      for (std::uint32_t s = 0; s < nsect; ++s) {
-        TY2_GR1 r;
-        r.A1 = next(), r.S2 = next(), r.S3 = next(), r.T1 = next();
-        r.I2 = next(), r.I3 = next(), r.Z2 = next(), r.Z3 = next();
-        c.write(r);
-      }
-      const auto nvec = static_cast<std::uint32_t>(c.npar(3));
-      for (std::uint32_t k = 0; k < nvec; ++k) {
-        TY2_GR2 r;
-        r.fiptt = next_point();
-        r.miptt = next_point();
-        r.fjptt = next_point();
-        r.mjptt = next_point();
-        c.write(r);
-      }
-      const auto ncoded = static_cast<std::uint32_t>(c.npar(5));
-      for (std::uint32_t k = 0; k < ncoded; ++k) {
-        TY2_GR3 r;
-        r.NCL = MatCtx::to16(next());
-        for (float& v : r.STIL) v = next();
-        c.write(r);
-      }
-      return true;
-    }
-    case 14:
-      for (std::int32_t m = 0; m < c.nmat; ++m) {
-        TY14_MAT r;
-        r.Stiff = c.awt(static_cast<std::uint32_t>(m));
-        c.write(r);
-      }
-      return true;
-    case 8:
-    case 10:
-    case 12:
-    case 13: return true;
-    default: return false;
+void beam_tables(MatCtx& c) {
+  for (std::int32_t m = 0; m < c.nmat; ++m) {
+    TY2_MAT r;
+    r.E = next(c), r.GN = next(c), r.Wden = next(c);
+    r.Alpha1 = next(c), r.Alpha2 = next(c), r.Alpha3 = next(c), r.Tref = next(c);
+    c.write(r);
+  }
+  const auto nsect = static_cast<std::uint32_t>(c.npar(2));
+  for (std::uint32_t s = 0; s < nsect; ++s) {
+    TY2_GR1 r;
+    r.A1 = next(c), r.S2 = next(c), r.S3 = next(c), r.T1 = next(c);
+    r.I2 = next(c), r.I3 = next(c), r.Z2 = next(c), r.Z3 = next(c);
+    c.write(r);
+  }
+  const auto nvec = static_cast<std::uint32_t>(c.npar(3));
+  for (std::uint32_t k = 0; k < nvec; ++k) {
+    TY2_GR2 r;
+    r.fiptt = next_point(c);
+    r.miptt = next_point(c);
+    r.fjptt = next_point(c);
+    r.mjptt = next_point(c);
+    c.write(r);
+  }
+  const auto ncoded = static_cast<std::uint32_t>(c.npar(5));
+  for (std::uint32_t k = 0; k < ncoded; ++k) {
+    TY2_GR3 r;
+    r.NCL = MatCtx::to16(next(c));
+    for (float& v : r.STIL) v = next(c);
+    c.write(r);
   }
 }
 
-namespace {
+void gap_tables(MatCtx& c) {
+  for (std::int32_t m = 0; m < c.nmat; ++m) {
+    TY14_MAT r;
+    r.Stiff = c.awt(static_cast<std::uint32_t>(m));
+    c.write(r);
+  }
+}
 
 void truss_elements(Run& run, std::int32_t nele) {
   block_scheme<LONG_TY1_PROP>(run, nele, 0, [&run](LONG_TY1_PROP& r) {
-    for_newline(run);
+    for_newline(run, kTrussElement);
     skip_real(run);
     r.i = get_i32(run);
     r.j = get_i32(run);
@@ -268,7 +245,7 @@ void truss_elements(Run& run, std::int32_t nele) {
 
 void beam_elements(Run& run, std::int32_t nele) {
   block_scheme<LONG_TY2_PROP>(run, nele, 0, [&run](LONG_TY2_PROP& r) {
-    for_newline(run);
+    for_newline(run, kBeamElement);
     skip_int(run);
     r.i = get_i32(run);
     r.j = get_i32(run);
@@ -280,7 +257,7 @@ void beam_elements(Run& run, std::int32_t nele) {
     r.jrel = endrel(get_i32(run));
     skip_int(run);
     if (get_i32(run) == 1) {
-      for_newline(run);
+      for_newline(run, kBeamEndVectors);
       r.idptt.x = get_f(run), r.idptt.y = get_f(run), r.idptt.z = get_f(run);
       r.jdptt.x = get_f(run), r.jdptt.y = get_f(run), r.jdptt.z = get_f(run);
     }
@@ -291,8 +268,8 @@ void pipe_elements(Run& run, std::int32_t nele) {
   for (std::int32_t e = 0; e < nele; ++e) {
     cntdwn(run, nele - e);
     char tc = 0;
-    for_fscanf(run, "X4 a1", &tc);
-    if (tc == 'B' || tc == 'b') for_newline(run);
+    for_fscanf(run, kPipeElement, &tc);
+    if (tc == 'B' || tc == 'b') for_newline(run, kPipeSecondLine);
   }
 }
 
@@ -324,33 +301,19 @@ void rigid_elements(Run& run, std::int32_t nele) {
 void gap_elements(Run& run, std::int32_t nele, std::int32_t n1) {
   const std::int16_t nmat = run.group.nmat;
   block_scheme<LONG_TY14_PROP>(run, nele, static_cast<std::uint32_t>(n1), [&run, nmat](LONG_TY14_PROP& r) {
-    for_newline(run);
+    for_newline(run, kGapElement);
     skip_real(run);
     r.i = get_i32(run);
     r.j = get_i32(run);
     r.Matid = get_i16(run);
     skip_real(run);
     if (r.Matid < 1 || r.Matid > nmat)
-      input_error(run, "Material number %d out of range 1 to %d", static_cast<int>(r.Matid), static_cast<int>(nmat));
+      input_error_at(run, 3, "Material number %d out of range 1 to %d", static_cast<int>(r.Matid),
+                     static_cast<int>(nmat));
     // The stiffness table lies in front of the block.
     r.Stiff = get_lef(run.membuf + 4 * static_cast<std::uint32_t>(r.Matid - 1));
     r.Icode = get_i16(run);
   });
-}
-
-}  // namespace
-
-bool line_elements(Run& run, std::int32_t nele, std::int32_t n1) {
-  switch (run.ghdr.l.type) {
-    case 1: truss_elements(run, nele); return true;
-    case 2: beam_elements(run, nele); return true;
-    case 12: pipe_elements(run, nele); return true;
-    case 13: rigid_elements(run, nele); return true;
-    case 14: gap_elements(run, nele, n1); return true;
-    case 8:
-    case 10: return true;
-    default: return false;
-  }
 }
 
 }  // namespace pngen

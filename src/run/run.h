@@ -27,6 +27,7 @@ struct CardPlace {
   const CardLayout* layout = nullptr;  ///< the card being read; nullptr: unnamed
   const CardLayout* part = nullptr;    ///< a further line of that card, or nullptr
   std::int32_t ordinal = 0;            ///< the card's number among the cards of its layout
+  std::int32_t first_line = 0;         ///< the line the card began on
   std::int32_t group = 0;              ///< element group being read, from 1; 0 outside the groups
   const char* group_name = nullptr;    ///< printed name of the group's element type
   std::size_t value = 0;               ///< free-field values taken from the card so far

@@ -1,0 +1,17 @@
+# cmake --install puts both programs and both manual pages under the prefix,
+# and the installed pngen runs.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${rc}")
+endif()
+foreach(f bin/pngen bin/pnmodel share/man/man1/pngen.1 share/man/man1/pnmodel.1)
+  if(NOT EXISTS "${PREFIX}/${f}")
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+execute_process(COMMAND "${PREFIX}/bin/pngen" --help RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "Usage: pngen")
+  message(FATAL_ERROR "installed pngen --help: ${rc}\n${out}")
+endif()
+file(REMOVE_RECURSE "${PREFIX}")
