@@ -310,12 +310,14 @@ void find_number(Run& run, bool real) {
 void for_newline(Run& run) {
   bool hit_end = false;
   // A last line without a line end is a card, as for the column-bound reader.
-  if (run.fpin->gets(run.for_line, kCardBytes, hit_end) == 0 && hit_end) {
+  const std::size_t n = run.fpin->gets(run.for_line, kCardBytes, hit_end);
+  if (n == 0 && hit_end) {
     run.for_line[0] = '\0';
     run.for_ptr = 0;
     for_err(run, 1);
   }
-  std::size_t n = std::strlen(run.for_line);
+  // A NUL in the line ends its text before any line end, so only a line end
+  // at the very end is taken off.
   if (n > 0 && run.for_line[n - 1] == '\n') run.for_line[n - 1] = '\0';
   run.for_ptr = 0;
   ++run.inpln;
@@ -383,6 +385,25 @@ std::int32_t for_getlong(Run& run) {
 double for_getfloat(Run& run) {
   find_number(run, true);
   const char* s = run.for_line + run.for_ptr;
+  // The usual real, a sign, digits and a point, ended where a number ends,
+  // is converted and checked in one scan; any other goes the long way.
+  std::size_t i = s[0] == '+' || s[0] == '-' ? 1 : 0;
+  const std::size_t mant = i;
+  while (is_digit(s[i])) ++i;
+  std::size_t digits = i - mant;
+  if (s[i] == '.') {
+    const std::size_t point = ++i;
+    while (is_digit(s[i])) ++i;
+    digits += i - point;
+  }
+  if (digits > 0 && ends_number(s[i])) {
+    double d = 0.0;
+    const auto r = std::from_chars(s + mant, s + i, d, std::chars_format::general);
+    if (r.ec == std::errc{} && r.ptr == s + i) {
+      run.for_ptr += i;
+      return static_cast<float>(s[0] == '-' ? -d : d);
+    }
+  }
   const double v = static_cast<float>(dec_strtod(s, nullptr, true));
   pass_float(run, s);
   return v;
