@@ -17,9 +17,6 @@ declare -A may=(
   [pnmodel]="model pnmodel"
 )
 
-# Includes that break the rule today and are on their way out.
-known=" pnmodel/model_file.cpp:passes/groups.h "
-
 bad=0
 while IFS= read -r f; do
   layer=${f%%/*}
@@ -32,7 +29,6 @@ while IFS= read -r f; do
     target=${inc%%/*}
     case " ${may[$layer]} " in
       *" $target "*) ;;
-      *) [[ "$known" == *" $f:$inc "* ]] && continue ;;&
       *) echo "$f: includes $inc ($layer may include: ${may[$layer]})"; bad=1 ;;
     esac
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$f")

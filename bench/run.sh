@@ -100,8 +100,14 @@ rows_of() {
     # The standard buffer holds about 2100 loads; 64M holds 2.2 million.
     c32k) echo "LONG --memory=64M|pngen|/l --memory=64M" ;;
   esac
-  # Rows of the model-file tools, on the model of the first row, go here:
-  #   echo "pnmodel info|pnmodel|info {model}"
+  # The model-file tools, on the model of the first row ({vtu}: an output beside it).
+  case $deck in
+    s27k|l1m|l4m)
+      echo "pnmodel info|pnmodel|info {model}"
+      echo "pnmodel check|pnmodel|check {model}"
+      echo "pnmodel vtk|pnmodel|vtk {model} {vtu}"
+      echo "pnmodel vtk --ascii|pnmodel|vtk --ascii {model} {vtu}.ascii.vtu" ;;
+  esac
 }
 
 results="$work/results.txt"
@@ -168,11 +174,12 @@ for deck in "${decks[@]}"; do
         IFS='|' read -r label kind a <<<"${rows[$k]}"
         key=$label
         a=${a//\{model\}/$first_model}
+        a=${a//\{vtu\}/$work/$deck.vtu}
         read -r -a args <<<"$a"
         log="$work/$deck.${label// /_}.log"
         case $kind in
           pngen) run_once "$log" -- "$pngen" "${args[@]}" "$dat" ;;
-          pnmodel) run_once "$log" -- "$root/build/release/pnmodel" "${args[@]}" ;;
+          pnmodel) run_once "$log" -- "$root/build/release/src/pnmodel/pnmodel" "${args[@]}" ;;
         esac
         if [ "$kind" = pngen ] && [ "$i" = 0 ]; then
           check_log "$log"
@@ -192,8 +199,13 @@ for deck in "${decks[@]}"; do
     IFS='|' read -r label _ _ <<<"$r0"
     row "$deck" "$label" "$size" "${bw[$label]}" "${br[$label]}" "${bs[$label]:-0}" "${bc[$label]}" "$base"
   done
+  # VTK's XML reader on the binary .vtu, timed inside Python (best of 3), where Python's vtk is there.
+  if [ -f "$work/$deck.vtu" ] && /usr/bin/python3 -c 'import vtk' >/dev/null 2>&1; then
+    t=$(/usr/bin/python3 "$here/vtu_read.py" "$work/$deck.vtu")
+    row "$deck" "VTK XML reader, .vtu" "$size" "$t" 0 0 "$t" "$base"
+  fi
   unset bw bc br bs
-  rm -f "$work/$deck.base.bin"
+  rm -f "$work/$deck.base.bin" "$work/$deck.vtu" "$work/$deck.vtu.ascii.vtu"
 done
 
 echo | tee -a "$results"
@@ -212,6 +224,25 @@ done
 if cmp -s "$work/s27k.SHORT.qst" "$work/s27k.LONG.qst"; then
   echo "s27k: SHORT and LONG model files are the same bytes: a switch is being ignored" | tee -a "$results"
   fail=1
+fi
+
+# pnmodel on the 1M-brick model file: the structure walk (check) and the model
+# checks (lint), whose time is meant to stay within 3 x that of check.
+if [ "$elements" = 1 ]; then
+  echo | tee -a "$results"
+  echo "== pnmodel on the l1m model file (ratio: to pnmodel check)" | tee -a "$results"
+  pnmodel="$root/build/release/src/pnmodel/pnmodel"
+  l1m_model="$work/l1m.LONG.qst"
+  msize=$(stat -c %s "$l1m_model")
+  best_of "$repeat" mc "$work/l1m.check.log" -- "$pnmodel" check "$l1m_model"
+  read -r cw _ _ <<<"$mc"
+  row l1m "pnmodel check" "$msize" "$mc" "$cw"
+  best_of "$repeat" ml "$work/l1m.lint.log" -- "$pnmodel" lint "$l1m_model"
+  row l1m "pnmodel lint" "$msize" "$ml" "$cw" "(at most 3 is the aim)"
+  grep -q '^summary of .*: 0 errors, 0 warnings' "$work/l1m.lint.log" || {
+    echo "        ^ lint reports findings on the generated model, see $work/l1m.lint.log" | tee -a "$results"
+    fail=1
+  }
 fi
 
 ref="$here/checksums.txt"

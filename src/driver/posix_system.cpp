@@ -384,7 +384,11 @@ std::unique_ptr<ByteSource> open_deck_file(const std::string& name, std::string*
 
 bool same_file(const std::string& a, const std::string& b) {
   struct stat sa, sb;
-  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+  // "-" is standard input, which may be a file redirected from the model's name.
+  auto look = [](const std::string& name, struct stat& st) {
+    return name == "-" ? ::fstat(STDIN_FILENO, &st) == 0 : ::stat(name.c_str(), &st) == 0;
+  };
+  if (look(a, sa) && look(b, sb))
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   return false;
 }

@@ -217,6 +217,41 @@ typename Def::Short narrow(const typename Def::Long& l) {
   return s;
 }
 
+namespace detail {
+/// The value of a 16-bit field as its 32-bit twin, each with its own sign.
+template <class To, class From>
+constexpr To widen_value(const From& v) {
+  if constexpr (std::is_same_v<To, From>) {
+    return v;
+  } else if constexpr (std::is_integral_v<To>) {
+    return static_cast<To>(v);
+  } else {
+    To out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = widen_value<typename To::value_type>(v[i]);
+    return out;
+  }
+}
+}  // namespace detail
+
+/// The LONG record holding a SHORT record's values, each with its own sign:
+/// the reverse of narrow for every value a SHORT field can hold.
+template <class Def>
+typename Def::Long widen(const typename Def::Short& s) {
+  typename Def::Long l{};
+  std::apply(
+      [&](const auto&... f) {
+        ((l.*(f.lmember) = detail::widen_value<std::decay_t<decltype(l.*(f.lmember))>>(s.*(f.smember))), ...);
+      },
+      Def::fields);
+  return l;
+}
+
+/// Bytes one record of the pair takes in the variant.
+template <class Def>
+constexpr std::size_t variant_size(bool is_long) {
+  return is_long ? wire_size<typename Def::Long>() : wire_size<typename Def::Short>();
+}
+
 }  // namespace pngen
 
 /// Declares the pair LONG_NAME / SHORT_NAME from one field list, written

@@ -10,107 +10,55 @@ namespace pngen {
 GroupPlan plan_group(const std::array<std::int32_t, 18>& npar, bool out_long) {
   GroupPlan g;
   LONG_FGROUP_HDR& h = g.hdr;
-  const std::int32_t type = npar[0];
-  h.type = type;
+  h.type = npar[0];
   h.nele = npar[1];
-  h.fixlen = out_long ? 154 : 118;
-  const std::int32_t telfix = out_long ? 122 : 86;
-  // Counts as the 16-bit values the tables are laid out by; products in 64 bits.
-  const std::int64_t m = static_cast<std::int16_t>(npar[2]);
-  const std::int64_t half_m = static_cast<std::int16_t>(npar[2] >> 1);
-  const std::int64_t nele16 = static_cast<std::int16_t>(npar[1]);
-  const std::int64_t p3 = npar[3], p4 = npar[4], p5 = npar[5], p9 = npar[9];
-  const std::int16_t sub = static_cast<std::int16_t>(npar[4]);
-  const std::int64_t w = out_long ? 12 : 6;
-  g.nmat = static_cast<std::int16_t>(m);
+  h.fixlen = static_cast<std::int32_t>(variant_size<ELFACTOR_pair>(out_long));
+  g.nmat = static_cast<std::int16_t>(npar[2]);
   g.nmat_card = npar[2];
-  g.known = true;
+  const ElementType* t = element_type(npar[0]);
   std::int64_t fixed = 0, n1 = 0, n2 = 0;
-  auto set = [&](std::int32_t narray, std::int32_t lsize, std::int32_t ssize, std::int32_t numnode) {
-    h.narray = narray;
-    h.proplen = out_long ? lsize : ssize;
-    h.numnode = numnode;
-  };
-  // Offsets of the tables of 16-bit counters behind per-material values.
-  auto tables = [&](int per_material) {
-    n1 = per_material * m;
-    n2 = half_m + per_material * m + 1;
-  };
-  switch (type) {
-    case 1: g.name = "3-D Truss"; set(1, 14, 10, 2); fixed = 16 * m; break;
-    case 2:
-      g.name = "3-D Beam";
-      set(4, 50, 44, 2);
-      fixed = 32 * std::int64_t{npar[2]} + 48 * p3 + 28 * p4 + 34 * p5;
+  if (t) {
+    g.type = t;
+    const std::int16_t sub = static_cast<std::int16_t>(npar[4]);
+    g.known = t->knows_subtype(sub);
+    if (g.known) g.name = t->name(sub);
+    h.fixlen = static_cast<std::int32_t>(factor_record_size(t->factor, out_long));
+    h.narray = t->narray;
+    h.proplen = static_cast<std::int32_t>(element_record_size(t->element, out_long));
+    h.numnode = t->numnode;
+    if (t->materials == MaterialsFrom::Npar4) {
       g.nmat = static_cast<std::int16_t>(npar[4]);
       g.nmat_card = npar[4];
-      break;
-    case 3: g.name = "3-D Membrane"; set(2, 34, 26, 4); fixed = 12 * m; tables(2); break;
-    case 4:
-      if (sub == 0) g.name = "2-D axisymmetric - elasticity";
-      else if (sub == 1) g.name = "2-D plane-strain - elasticity";
-      else if (sub == 2) g.name = "2-D plane-nmat * stress - elasticity";
-      else g.known = false;
-      set(2, 34, 26, 4);
-      fixed = 12 * m;
-      tables(2);
-      break;
-    case 5: g.name = "3-D Brick"; set(2, 48, 32, 8); fixed = 20 * m; break;
-    case 6: g.name = "3-D Plate/Shell"; set(1, 38, 28, 5); fixed = 40 * m; break;
-    case 7: g.name = "3-D boundary"; set(0, 34, 24, 5); break;
-    case 8: g.name = "3-D 21-node brick"; set(1, 0, 0, 8); break;
-    case 9: g.name = "3-D Tetra"; set(2, 56, 36, 10); fixed = 20 * m; break;
-    case 10: g.name = "3-D Stiffness matrix"; set(0, 0, 0, 0); break;
-    case 12: g.name = "3-D Pipe"; set(0, 0, 0, 0);
-      g.nmat = static_cast<std::int16_t>(npar[4]), g.nmat_card = npar[4];
-      break;
-    case 13: g.name = "3-D Rigid element"; set(0, 14, 8, 2); n1 = nele16; break;
-    case 14: g.name = "3-D Gap element"; set(1, 16, 12, 2); fixed = 4 * m; n1 = m; break;
-    case 15: g.name = "Type 15 thin composite element"; set(2, 40, 28, 4); fixed = 60 * m; break;
-    case 16: g.name = "Type 16 Thick sandwich composite element"; set(2, 40, 28, 4); fixed = 76 * m; break;
-    case 35:
-    case 45:
-      g.name = type == 35 ? "Thermal boundary" : "Voltage boundary";
-      h.fixlen = telfix;
-      set(0, 12, 10, 1);
-      break;
-    case 38:
-    case 48:
-      g.name = type == 38 ? "3-D Thermal tetrahedron" : "3-D Electrostat tetrahedron";
-      h.fixlen = telfix;
-      set(4, 58, 38, 10);
-      fixed = 16 * m + w * p4 + 24 * p9;
-      tables(3);
-      break;
-    case 39:
-    case 49:
-      g.name = type == 39 ? "3-D Thermal brick" : "3-D Electrostat brick";
-      h.fixlen = telfix;
-      set(3, 62, 46, 8);
-      fixed = 16 * m + w * p4;
-      tables(3);
-      break;
-    case 40:
-    case 50: {
-      const bool thermal = type == 40;
-      if (sub == 0) g.name = thermal ? "2-D axisymmetric - thermal" : "2-D axisymmetric - electrostat";
-      else if (sub == 1) g.name = thermal ? "2-D planar - thermal" : "2-D planar - electrostat";
-      else g.known = false;
-      h.fixlen = telfix;
-      set(2, 44, 36, 4);
-      fixed = 16 * m;
-      tables(3);
-      break;
     }
-    default: g.known = false; break;
+    // The fixed part of propoff: the arrays of fixed-size items whose count
+    // the control card gives. The beam's material records count npar[4]
+    // whole here, as its table of sizes does. Products in 64 bits.
+    for (const PropertyArray& a : t->property_arrays()) {
+      const std::int64_t size = item_size(a.item, out_long);
+      if (size <= 0) continue;
+      if (a.count == CountFrom::Npar) fixed += size * npar[a.npar];
+      if (a.count == CountFrom::Materials)
+        fixed += size * (t->materials == MaterialsFrom::Npar4 ? std::int64_t{npar[4]} : std::int64_t{g.nmat});
+    }
+    // Counts as the 16-bit values the tables are laid out by.
+    const std::int64_t m = static_cast<std::int16_t>(npar[2]);
+    switch (t->tables) {
+      case WorkTables::Counters:
+        n1 = t->per_material * m;
+        n2 = static_cast<std::int16_t>(npar[2] >> 1) + t->per_material * m + 1;
+        break;
+      case WorkTables::RigidNodes: n1 = static_cast<std::int16_t>(npar[1]); break;
+      case WorkTables::Stiffness: n1 = m; break;
+      case WorkTables::None: break;
+    }
   }
   // Units of 4 bytes; whether the tables fit is checked before they are read.
   g.n1 = static_cast<std::int32_t>(n1 * 4);
   g.n2 = static_cast<std::int32_t>(n2 * 4);
   if (!g.known) g.name = "Unknown element, program aborted";
-  const std::int32_t ghsize = out_long ? 32 : 16;
-  h.arrayoff = h.fixlen + ghsize;
-  h.propoff = static_cast<std::int32_t>(fixed + h.arrayoff + h.narray * (out_long ? 8 : 4));
+  h.arrayoff = h.fixlen + static_cast<std::int32_t>(variant_size<FGROUP_HDR_pair>(out_long));
+  h.propoff = static_cast<std::int32_t>(fixed + h.arrayoff +
+                                        h.narray * static_cast<std::int64_t>(variant_size<FARRAY_HDR_pair>(out_long)));
   return g;
 }
 
@@ -120,30 +68,22 @@ namespace {
 /// the group's cards; each ends the run, in the order the cards use them.
 void check_counts(Run& run, const GroupPlan& g) {
   const auto& np = run.elfr.l.npar;
-  const std::int32_t type = np[0];
   auto need = [&](const char* name, std::int32_t v) {
     if (v < 0) input_error(run, "Negative count (%s = %ld)", name, static_cast<long>(v));
   };
-  if (type != 8) need("nele", np[1]);
-  switch (type) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 9: case 12: case 14: case 15: case 16:
-    case 38: case 39: case 40: case 48: case 49: case 50:
-      need("nmat", g.nmat_card);
-      // The material count is 16-bit in both variants; a wrapped count would
-      // read the following cards as the wrong cards.
-      if (g.nmat_card > 32767)
-        input_error(run, "Number of materials (nmat = %ld) exceeds 32767", static_cast<long>(g.nmat_card));
-      break;
-    default: break;
+  // The 21-node brick reads no cards at all.
+  if (g.type->code != 8) need("nele", np[1]);
+  if (g.type->materials != MaterialsFrom::None) {
+    need("nmat", g.nmat_card);
+    // The material count is 16-bit in both variants; a wrapped count would
+    // read the following cards as the wrong cards.
+    if (g.nmat_card > 32767)
+      input_error(run, "Number of materials (nmat = %ld) exceeds 32767", static_cast<long>(g.nmat_card));
   }
-  switch (type) {
-    case 2: need("npar[2]", np[2]), need("npar[3]", np[3]), need("npar[5]", np[5]); break;
-    case 5: case 9: case 15: case 16: need("npar[3]", np[3]); break;
-    case 12: need("npar[2]", np[2]), need("npar[4]", np[4]); break;
-    case 38: case 48: need("npar[4]", np[4]), need("npar[9]", np[9]); break;
-    case 39: case 49: need("npar[4]", np[4]); break;
-    default: break;
-  }
+  static constexpr const char* kNames[] = {"npar[0]", "npar[1]", "npar[2]", "npar[3]", "npar[4]", "npar[5]",
+                                           "npar[6]", "npar[7]", "npar[8]", "npar[9]"};
+  for (std::int8_t k : g.type->loop_counts)
+    if (k >= 0) need(kNames[k], np[static_cast<std::size_t>(k)]);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@ namespace pngen {
 
 void doprop(Run& run, std::int32_t nele, std::int32_t n1) {
   if (nele > 10) say(run, "   %ld elements remaining\r", static_cast<long>(nele));
-  if (!line_elements(run, nele, n1) && !solid_elements(run, nele, n1)) field_elements(run, nele, n1);
+  const TypeHandlers* h = handlers_of(run.ghdr.l.type);
+  if (h && h->elements) h->elements(run, nele, n1);
   say(run, "%39s\r", "");
 }
 

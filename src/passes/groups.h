@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "model/element_types.h"
 #include "run/run.h"
 
 namespace pngen {
@@ -11,6 +12,7 @@ namespace pngen {
 /// What the control card of one group decides before its cards are read.
 struct GroupPlan {
   bool known = false;        ///< the type code (and sub-type) is in the type table
+  const ElementType* type = nullptr;  ///< the type's row; nullptr for an unknown code
   const char* name = "";     ///< printed name of the type
   std::int16_t nmat = 0;     ///< material sets: low 16 bits of npar[2], or npar[4]
   std::int32_t nmat_card = 0;  ///< the material count as the card gives it (npar[2], or npar[4])

@@ -45,9 +45,8 @@ void domat(Run& run, std::int16_t nmat, std::int32_t n1, std::int32_t n2) {
   run.group.ia2.clear();
 
   const std::int32_t type = run.ghdr.l.type;
-  if (type != 8) {
-    if (!line_materials(c) && !solid_materials(c)) field_materials(c);
-  }
+  const TypeHandlers* h = handlers_of(type);
+  if (h && h->materials) h->materials(c);
 
   const std::int32_t nele = run.ghdr.l.nele;
   if (type == 13) run.ghdr.l.nele = c.nrgel;
@@ -63,7 +62,7 @@ void domat(Run& run, std::int16_t nmat, std::int32_t n1, std::int32_t n2) {
   c.jm = 0;
   c.jwt = 0;
   wmat(c);
-  add_bytes(run.mhdr.l.lchoff, run.out_long ? 32 : 16);
+  add_bytes(run.mhdr.l.lchoff, variant_size<FGROUP_HDR_pair>(run.out_long != 0));
 }
 
 void doelfac(Run& run, const float (&elfac)[5][4]) {
@@ -71,42 +70,31 @@ void doelfac(Run& run, const float (&elfac)[5][4]) {
   LONG_TELFACTOR& t = run.telf.l;
   e.flags = 0;
   t.flags = 0;
-  auto row = [&](int r) {
+  const ElementType* type = element_type(run.ghdr.l.type);
+  // Rows of the factor table into the fields, 0 for a field of zeros.
+  const std::array<std::int8_t, 5> rows = type ? type->factor_rows : std::array<std::int8_t, 5>{1, 2, 3, 4, 5};
+  auto row = [&](int k) {
+    const int r = rows[static_cast<std::size_t>(k)];
     factor4 f{};
     if (r > 0)
-      for (int k = 0; k < 4; ++k) f[static_cast<std::size_t>(k)] = elfac[r - 1][k];
+      for (int c = 0; c < 4; ++c) f[static_cast<std::size_t>(c)] = elfac[r - 1][c];
     return f;
   };
-  // Rows of the factor table into the fields: Xgrav, Ygrav, Zgrav, Therm, Press.
-  const std::int32_t type = run.ghdr.l.type;
-  int map[5] = {1, 2, 3, 4, 5};
-  switch (type) {
-    case 2: map[3] = 0, map[4] = 0; break;
-    case 3:
-    case 4: map[0] = 3, map[1] = 4, map[2] = 5, map[3] = 1, map[4] = 2; break;
-    case 5:
-    case 6:
-    case 9:
-    case 15:
-    case 16: map[0] = 3, map[1] = 4, map[2] = 5, map[3] = 2, map[4] = 1; break;
-    case 7: map[0] = 2, map[1] = 3, map[2] = 4, map[3] = 5, map[4] = 1; break;
-    default: break;
-  }
-  if (type >= 35) {
-    t.Conv = row(1);
-    t.Rad = row(2);
-    t.Heat = row(3);
+  if (type && type->factor == FactorRecord::Thermal) {
+    t.Conv = row(0);
+    t.Rad = row(1);
+    t.Heat = row(2);
     put_variant(run, t);
-    add_bytes(run.mhdr.l.lchoff, run.out_long ? 122 : 86);
+    add_bytes(run.mhdr.l.lchoff, variant_size<TELFACTOR_pair>(run.out_long != 0));
   } else {
-    e.Xgrav = row(map[0]);
-    e.Ygrav = row(map[1]);
-    e.Zgrav = row(map[2]);
-    e.Therm = row(map[3]);
-    e.Press = row(map[4]);
-    if (type == 3 || type == 4) e.flags = static_cast<std::int16_t>(e.npar[4]);
+    e.Xgrav = row(0);
+    e.Ygrav = row(1);
+    e.Zgrav = row(2);
+    e.Therm = row(3);
+    e.Press = row(4);
+    if (type && type->flags_subtype) e.flags = static_cast<std::int16_t>(e.npar[4]);
     put_variant(run, e);
-    add_bytes(run.mhdr.l.lchoff, run.out_long ? 154 : 118);
+    add_bytes(run.mhdr.l.lchoff, variant_size<ELFACTOR_pair>(run.out_long != 0));
   }
 }
 
@@ -114,49 +102,34 @@ void do1arr(Run& run, std::int32_t nitems, std::int16_t nbytes) {
   if (!run.out_long && (nitems < 0 || nitems > 65535)) short_limit(run, "array items", nitems);
   if (run.out_long) {
     put_record(run, LONG_FARRAY_HDR{nitems, nbytes});
-    add_bytes(run.mhdr.l.lchoff, 8);
   } else {
     put_record(run, SHORT_FARRAY_HDR{static_cast<std::uint16_t>(nitems), nbytes});
-    add_bytes(run.mhdr.l.lchoff, 4);
   }
+  add_bytes(run.mhdr.l.lchoff, variant_size<FARRAY_HDR_pair>(run.out_long != 0));
 }
 
 void doarr(Run& run, std::int16_t nmat, std::uint32_t ntemp) {
+  const ElementType* type = element_type(run.ghdr.l.type);
+  if (!type) return;
   const auto& np = run.elfr.l.npar;
   // Table counts go out whole: with the standard buffer they always fit 16 bits.
-  auto p = [&](int k) { return np[static_cast<std::size_t>(k)]; };
-  const auto nt = static_cast<std::int32_t>(ntemp);
-  const std::int16_t axis = run.out_long ? 12 : 6;
-  const auto lam = static_cast<std::int16_t>(10 * ntemp + 6);
-  switch (run.ghdr.l.type) {
-    case 1: do1arr(run, nmat, 16); break;
-    case 2:
-      do1arr(run, nmat, 28);
-      do1arr(run, p(2), 32);
-      do1arr(run, p(3), 48);
-      do1arr(run, p(5), 34);
-      break;
-    case 3:
-    case 4: do1arr(run, nmat, 12), do1arr(run, nt, 44); break;
-    case 5:
-    case 9: do1arr(run, nmat, 20), do1arr(run, nt, 12); break;
-    case 6: do1arr(run, nmat, 40); break;
-    case 8: do1arr(run, 0, 0); break;
-    case 14: do1arr(run, nmat, 4); break;
-    case 15: do1arr(run, nmat, 60), do1arr(run, p(3), lam); break;
-    case 16: do1arr(run, nmat, 76), do1arr(run, p(3), lam); break;
-    case 38:
-    case 48: do1arr(run, nmat, 16), do1arr(run, nt, 20), do1arr(run, p(4), axis), do1arr(run, p(9), 24); break;
-    case 39:
-    case 49: do1arr(run, nmat, 16), do1arr(run, nt, 20), do1arr(run, p(4), axis); break;
-    case 40:
-    case 50: do1arr(run, nmat, 16), do1arr(run, nt, 20); break;
-    default: break;
+  for (const PropertyArray& a : type->property_arrays()) {
+    std::int32_t nitems = 0;
+    switch (a.count) {
+      case CountFrom::None: break;
+      case CountFrom::Materials: nitems = nmat; break;
+      case CountFrom::Npar: nitems = np[a.npar]; break;
+      case CountFrom::Tables: nitems = static_cast<std::int32_t>(ntemp); break;
+    }
+    // A laminate holds as many layers as the group's largest one.
+    const std::int64_t size = a.item == ItemRecord::Laminate ? laminate_size(ntemp) : item_size(a.item, run.out_long != 0);
+    do1arr(run, nitems, static_cast<std::int16_t>(size));
   }
 }
 
 void wmat(MatCtx& c) {
-  if (!line_tables(c) && !solid_tables(c)) field_tables(c);
+  const TypeHandlers* h = handlers_of(c.type());
+  if (h && h->tables) h->tables(c);
 }
 
 }  // namespace pngen

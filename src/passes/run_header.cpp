@@ -8,19 +8,6 @@
 
 namespace pngen {
 
-std::size_t extension_start(const std::string& name) {
-  std::size_t slash = name.rfind('/');
-  std::size_t from = slash == std::string::npos ? 0 : slash + 1;
-  std::size_t dot = name.find('.', from);
-  return dot == std::string::npos ? name.size() : dot;
-}
-
-const char* model_extension(std::int32_t ndyn) {
-  if (ndyn == 10 || ndyn == 11) return ".qtt";
-  if (ndyn == 40 || ndyn == 41) return ".qet";
-  return ".qst";
-}
-
 namespace {
 
 /// The 18 values of the master control card.
@@ -56,15 +43,14 @@ std::string ask_deck_name(Run& run, bool after_failure) {
 void open_deck(Run& run, std::optional<std::string>& parm) {
   bool failed = false;
   for (;;) {
-    if (parm) {
-      run.fname = *parm;
-      parm.reset();
-    } else {
-      run.fname = ask_deck_name(run, failed);
-    }
+    const bool asked = !parm;
+    run.fname = asked ? ask_deck_name(run, failed) : *parm;
+    parm.reset();
     if (run.fname.empty()) quit(run, 1);
     std::string why;
-    if (auto src = run.sys.open_input(run.fname, &why)) {
+    if (asked && run.fname == "-") {
+      why = "standard input answers this prompt";
+    } else if (auto src = run.sys.open_input(run.fname, &why)) {
       run.fpin = std::make_unique<DeckReader>(std::move(src));
       run.deck_opened = true;
       return;
@@ -75,7 +61,7 @@ void open_deck(Run& run, std::optional<std::string>& parm) {
       say(run, "\a\a   Input file [%s] cannot be opened: %s\n", run.fname.c_str(), why.c_str());
     failed = true;
     // Standard input was to be the deck: no answer can come from it.
-    if (run.fname == "-") quit(run, 2);
+    if (!asked && run.fname == "-") quit(run, 2);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "cards/card_readers.h"
 #include "run/console.h"
@@ -96,17 +97,61 @@ struct MatCtx {
 /// Writes the group's tables from the areas the material cards filled.
 void wmat(MatCtx& c);
 
-// Each family of element types reads its own material cards and writes its
-// own tables; @return : false when the type is not of the family.
-bool line_materials(MatCtx& c);
-bool line_tables(MatCtx& c);
-bool line_elements(Run& run, std::int32_t nele, std::int32_t n1);
-bool solid_materials(MatCtx& c);
-bool solid_tables(MatCtx& c);
-bool solid_elements(Run& run, std::int32_t nele, std::int32_t n1);
-bool field_materials(MatCtx& c);
-bool field_tables(MatCtx& c);
-bool field_elements(Run& run, std::int32_t nele, std::int32_t n1);
+/// How one element type's cards are read: its material, table and factor
+/// cards, the tables written from them, and its element cards with their
+/// records. A null entry reads and writes nothing.
+struct TypeHandlers {
+  std::int32_t code;
+  void (*materials)(MatCtx& c);
+  void (*tables)(MatCtx& c);
+  void (*elements)(Run& run, std::int32_t nele, std::int32_t n1);
+};
+
+/// The handlers of every element type code, in code order.
+std::span<const TypeHandlers> type_handlers();
+/// The handlers of a type code; nullptr for an unknown code.
+const TypeHandlers* handlers_of(std::int32_t code);
+
+// The per-type readers and writers (types_line.cpp, types_solid.cpp, types_field.cpp).
+void truss_materials(MatCtx& c);
+void truss_tables(MatCtx& c);
+void truss_elements(Run& run, std::int32_t nele);
+void beam_materials(MatCtx& c);
+void beam_tables(MatCtx& c);
+void beam_elements(Run& run, std::int32_t nele);
+void stiffness_materials(MatCtx& c);
+void pipe_materials(MatCtx& c);
+void pipe_elements(Run& run, std::int32_t nele);
+void rigid_materials(MatCtx& c);
+void rigid_elements(Run& run, std::int32_t nele);
+void gap_materials(MatCtx& c);
+void gap_tables(MatCtx& c);
+void gap_elements(Run& run, std::int32_t nele, std::int32_t n1);
+void membrane_materials(MatCtx& c);
+void membrane_tables(MatCtx& c);
+void membrane_elements(Run& run, std::int32_t nele, std::int32_t n1);
+void brick_materials(MatCtx& c);
+void brick_tables(MatCtx& c);
+void brick_elements(Run& run, std::int32_t nele);
+void tetra_elements(Run& run, std::int32_t nele);
+void plate_materials(MatCtx& c);
+void plate_tables(MatCtx& c);
+void plate_elements(Run& run, std::int32_t nele);
+void boundary_elements(Run& run, std::int32_t nele);
+void composite_materials(MatCtx& c);
+void composite_tables(MatCtx& c);
+void composite_elements(Run& run, std::int32_t nele);
+void thermal_boundary_materials(MatCtx& c);
+void thermal_boundary_elements(Run& run, std::int32_t nele);
+void thermal_tetra_materials(MatCtx& c);
+void thermal_tetra_tables(MatCtx& c);
+void thermal_tetra_elements(Run& run, std::int32_t nele);
+void thermal_brick_materials(MatCtx& c);
+void thermal_brick_tables(MatCtx& c);
+void thermal_brick_elements(Run& run, std::int32_t nele);
+void thermal_plane_materials(MatCtx& c);
+void thermal_plane_tables(MatCtx& c);
+void thermal_plane_elements(Run& run, std::int32_t nele);
 
 /// Reads `nele` elements with `read_one` into LONG records gathered in the
 /// work buffer from byte `start`, and writes them block by block: LONG in one

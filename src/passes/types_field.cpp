@@ -1,26 +1,20 @@
 // Card layouts, tables and element records of the field element types: the
 // thermal elements 35, 38, 39, 40 and their electrostatic twins 45, 48, 49, 50,
 // which share cards and records with them.
+#include <type_traits>
+
 #include "passes/typecards.h"
 
 namespace pngen {
 
 namespace {
 
-/// The electrostatic code of a pair is its thermal code plus 10.
-std::int32_t thermal_code(std::int32_t type) {
-  switch (type) {
-    case 35: case 38: case 39: case 40: return type;
-    case 45: case 48: case 49: case 50: return type - 10;
-    default: return 0;
-  }
-}
-
 /// Values each temperature point, material axis and convection and
 /// radiation set takes in the material-data area.
 constexpr std::uint32_t kTempValues = 5;
 constexpr std::uint32_t kAxisValues = 3;
 constexpr std::uint32_t kMcolValues = 5;
+static_assert(wire_size<TY38_TEMP>() == wire_size<TY40_TEMP>(), "both temperature points take the same bytes");
 
 /// Material header cards with their temperature points (types 38, 39, 40).
 void read_thermal_materials(MatCtx& c) {
@@ -36,7 +30,7 @@ void read_thermal_materials(MatCtx& c) {
     c.awt_put(c.jwt++, rest[1]);  // ATconv
     c.intc_put(static_cast<std::uint32_t>(m), static_cast<std::int16_t>(ntc));
     c.ntemp += static_cast<std::uint32_t>(ntc);
-    add_bytes(run.ghdr.l.propoff, 20u * static_cast<std::uint32_t>(ntc));
+    add_bytes(run.ghdr.l.propoff, wire_size<TY38_TEMP>() * static_cast<std::uint32_t>(ntc));
     for (std::int32_t t = 0; t < ntc; ++t) {
       c.need(kTempValues);
       float v[4] = {};
@@ -49,50 +43,32 @@ void read_thermal_materials(MatCtx& c) {
   }
 }
 
-}  // namespace
-
-bool field_materials(MatCtx& c) {
-  Run& run = c.run;
-  const std::int32_t type = thermal_code(c.type());
-  if (type == 0) return false;
-  if (type == 35) {
-    c.factor_row(1);
-    return true;
+/// The material axis cards: npar[4] of them.
+void read_axes(MatCtx& c) {
+  const auto naxis = static_cast<std::uint32_t>(c.npar(4));
+  for (std::uint32_t a = 0; a < naxis; ++a) {
+    c.need(kAxisValues);
+    float v[3] = {};
+    for_fscanf(c.run, "*3f5", std::span<float>(v));
+    for (float x : v) c.put(x);
   }
-  read_thermal_materials(c);
-  if (type == 38 || type == 39) {
-    const auto naxis = static_cast<std::uint32_t>(c.npar(4));
-    for (std::uint32_t a = 0; a < naxis; ++a) {
-      c.need(kAxisValues);
-      float v[3] = {};
-      for_fscanf(run, "*3f5", std::span<float>(v));
-      for (float x : v) c.put(x);
-    }
-  }
-  if (type == 38) {
-    const auto nset = static_cast<std::uint32_t>(c.npar(9));
-    for (std::uint32_t s = 0; s < nset; ++s) {
-      c.need(kMcolValues);
-      float v[5] = {};
-      for_fscanf(run, "x5 *5f11", std::span<float>(v));
-      for (float x : v) c.put(x);
-    }
-  }
-  if (type == 40) {
-    c.factor_columns();
-  } else {
-    for (int row = 1; row <= 3; ++row) c.factor_row(row);
-  }
-  return true;
 }
 
-bool field_tables(MatCtx& c) {
-  Run& run = c.run;
-  const std::int32_t type = thermal_code(c.type());
-  if (type == 0) return false;
-  if (type == 35) return true;  // the boundary elements have no tables
+/// The convection and radiation set cards of the tetrahedra: npar[9] of them.
+void read_mcol(MatCtx& c) {
+  const auto nset = static_cast<std::uint32_t>(c.npar(9));
+  for (std::uint32_t s = 0; s < nset; ++s) {
+    c.need(kMcolValues);
+    float v[5] = {};
+    for_fscanf(c.run, "x5 *5f11", std::span<float>(v));
+    for (float x : v) c.put(x);
+  }
+}
 
-  // Material headers: ITC counts the temperature points of the earlier materials.
+float next(MatCtx& c) { return c.amat(c.jm++); }
+
+/// Material headers: ITC counts the temperature points of the earlier materials.
+void write_thermal_materials(MatCtx& c) {
   std::uint16_t itc = 0;
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     TY38_MAT r;
@@ -104,50 +80,48 @@ bool field_tables(MatCtx& c) {
     c.write(r);
     itc = static_cast<std::uint16_t>(itc + static_cast<std::uint16_t>(r.NTC));
   }
+}
 
-  // Temperature points, material by material.
-  auto next = [&c] { return c.amat(c.jm++); };
+/// Temperature points, material by material; the 2-D elements name the
+/// conductivities by direction n, s, t, the others by axis i, j, k.
+template <class Temp>
+void write_temperatures(MatCtx& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     const auto npts = static_cast<std::uint16_t>(c.intc(static_cast<std::uint32_t>(m)));
     for (std::uint32_t t = 0; t < npts; ++t) {
-      if (type == 40) {
-        TY40_TEMP r;
-        r.temp = next(), r.En = next(), r.Es = next(), r.Et = next(), r.Cp = next();
-        c.write(r);
+      Temp r;
+      if constexpr (std::is_same_v<Temp, TY40_TEMP>) {
+        r.temp = next(c), r.En = next(c), r.Es = next(c), r.Et = next(c), r.Cp = next(c);
       } else {
-        TY38_TEMP r;
-        r.temp = next(), r.Ei = next(), r.Ej = next(), r.Ek = next(), r.Cp = next();
-        c.write(r);
+        r.temp = next(c), r.Ei = next(c), r.Ej = next(c), r.Ek = next(c), r.Cp = next(c);
       }
-    }
-  }
-
-  if (type == 38 || type == 39) {
-    // Axis node numbers are kept to 16 bits and carried unsigned in the LONG form.
-    auto node = [&] { return static_cast<std::int32_t>(static_cast<std::uint16_t>(MatCtx::to16(next()))); };
-    const auto naxis = static_cast<std::uint32_t>(c.npar(4));
-    const std::uint32_t size = run.out_long ? 12 : 6;
-    for (std::uint32_t a = 0; a < naxis; ++a) {
-      LONG_TY39_MAXIS r;
-      r.nc = node(), r.ni = node(), r.nj = node();
-      put_variant(run, r);
-      add_bytes(run.mhdr.l.lchoff, size);
-    }
-  }
-
-  if (type == 38) {
-    const auto nset = static_cast<std::uint32_t>(c.npar(9));
-    for (std::uint32_t s = 0; s < nset; ++s) {
-      TY38_MCOL r;
-      r.Tconv = next(), r.Cconv = next(), r.Trad = next(), r.Crad = next(), r.Hgen = next();
-      r.dum = 0.0f;
       c.write(r);
     }
   }
-  return true;
 }
 
-namespace {
+/// Material axes; node numbers are kept to 16 bits and carried unsigned in the LONG form.
+void write_axes(MatCtx& c) {
+  Run& run = c.run;
+  auto node = [&] { return static_cast<std::int32_t>(static_cast<std::uint16_t>(MatCtx::to16(next(c)))); };
+  const auto naxis = static_cast<std::uint32_t>(c.npar(4));
+  for (std::uint32_t a = 0; a < naxis; ++a) {
+    LONG_TY39_MAXIS r;
+    r.nc = node(), r.ni = node(), r.nj = node();
+    put_variant(run, r);
+    add_bytes(run.mhdr.l.lchoff, variant_size<TY39_MAXIS_pair>(run.out_long != 0));
+  }
+}
+
+void write_mcol(MatCtx& c) {
+  const auto nset = static_cast<std::uint32_t>(c.npar(9));
+  for (std::uint32_t s = 0; s < nset; ++s) {
+    TY38_MCOL r;
+    r.Tconv = next(c), r.Cconv = next(c), r.Trad = next(c), r.Crad = next(c), r.Hgen = next(c);
+    r.dum = 0.0f;
+    c.write(r);
+  }
+}
 
 /// The first of the three lines of a tetrahedron or brick element.
 template <class L>
@@ -163,57 +137,93 @@ void read_first_line(Run& run, L& r) {
 
 }  // namespace
 
-bool field_elements(Run& run, std::int32_t nele, std::int32_t) {
-  switch (thermal_code(run.ghdr.l.type)) {
-    case 35:
-      block_scheme<LONG_TY35_PROP>(run, nele, 0, [&run](LONG_TY35_PROP& r) {
-        for_newline(run);
-        r.np = get_i32(run);
-        skip_real(run);
-        skip_real(run);
-        r.Temp = get_f(run);
-        r.Trace = get_f(run);
-      });
-      return true;
-    case 38:
-      block_scheme<LONG_TY38_PROP>(run, nele, 0, [&run](LONG_TY38_PROP& r) {
-        read_first_line(run, r);
-        for_newline(run);
-        for (auto& f : r.BCface) f = get_i16(run);
-        for_newline(run);
-        for (auto& n : r.n) n = get_i32(run);
-      });
-      return true;
-    case 39:
-      block_scheme<LONG_TY39_PROP>(run, nele, 0, [&run](LONG_TY39_PROP& r) {
-        read_first_line(run, r);
-        for_newline(run);
-        r.Tconv = get_f(run);
-        r.Cconv = get_f(run);
-        r.Trad = get_f(run);
-        r.Crad = get_f(run);
-        r.HTgen = get_f(run);
-        r.BCface = get_i16(run);
-        for_newline(run);
-        for (auto& n : r.n) n = get_i32(run);
-      });
-      return true;
-    case 40:
-      block_scheme<LONG_TY40_PROP>(run, nele, 0, [&run](LONG_TY40_PROP& r) {
-        read_corners(run, r);
-        r.Matid = get_i16(run);
-        r.Tconv = get_f(run);
-        r.Cconv = get_f(run);
-        r.Trad = get_f(run);
-        r.Crad = get_f(run);
-        r.HTgen = get_f(run);
-        r.BCface = get_i16(run);  // read after the reals, stored before them
-        skip_real(run);
-        r.Thick = get_f(run);
-      });
-      return true;
-    default: return false;
-  }
+void thermal_boundary_materials(MatCtx& c) { c.factor_row(1); }
+
+void thermal_tetra_materials(MatCtx& c) {
+  read_thermal_materials(c);
+  read_axes(c);
+  read_mcol(c);
+  for (int row = 1; row <= 3; ++row) c.factor_row(row);
+}
+
+void thermal_brick_materials(MatCtx& c) {
+  read_thermal_materials(c);
+  read_axes(c);
+  for (int row = 1; row <= 3; ++row) c.factor_row(row);
+}
+
+void thermal_plane_materials(MatCtx& c) {
+  read_thermal_materials(c);
+  c.factor_columns();
+}
+
+void thermal_tetra_tables(MatCtx& c) {
+  write_thermal_materials(c);
+  write_temperatures<TY38_TEMP>(c);
+  write_axes(c);
+  write_mcol(c);
+}
+
+void thermal_brick_tables(MatCtx& c) {
+  write_thermal_materials(c);
+  write_temperatures<TY38_TEMP>(c);
+  write_axes(c);
+}
+
+void thermal_plane_tables(MatCtx& c) {
+  write_thermal_materials(c);
+  write_temperatures<TY40_TEMP>(c);
+}
+
+void thermal_boundary_elements(Run& run, std::int32_t nele) {
+  block_scheme<LONG_TY35_PROP>(run, nele, 0, [&run](LONG_TY35_PROP& r) {
+    for_newline(run);
+    r.np = get_i32(run);
+    skip_real(run);
+    skip_real(run);
+    r.Temp = get_f(run);
+    r.Trace = get_f(run);
+  });
+}
+
+void thermal_tetra_elements(Run& run, std::int32_t nele) {
+  block_scheme<LONG_TY38_PROP>(run, nele, 0, [&run](LONG_TY38_PROP& r) {
+    read_first_line(run, r);
+    for_newline(run);
+    for (auto& f : r.BCface) f = get_i16(run);
+    for_newline(run);
+    for (auto& n : r.n) n = get_i32(run);
+  });
+}
+
+void thermal_brick_elements(Run& run, std::int32_t nele) {
+  block_scheme<LONG_TY39_PROP>(run, nele, 0, [&run](LONG_TY39_PROP& r) {
+    read_first_line(run, r);
+    for_newline(run);
+    r.Tconv = get_f(run);
+    r.Cconv = get_f(run);
+    r.Trad = get_f(run);
+    r.Crad = get_f(run);
+    r.HTgen = get_f(run);
+    r.BCface = get_i16(run);
+    for_newline(run);
+    for (auto& n : r.n) n = get_i32(run);
+  });
+}
+
+void thermal_plane_elements(Run& run, std::int32_t nele) {
+  block_scheme<LONG_TY40_PROP>(run, nele, 0, [&run](LONG_TY40_PROP& r) {
+    read_corners(run, r);
+    r.Matid = get_i16(run);
+    r.Tconv = get_f(run);
+    r.Cconv = get_f(run);
+    r.Trad = get_f(run);
+    r.Crad = get_f(run);
+    r.HTgen = get_f(run);
+    r.BCface = get_i16(run);  // read after the reals, stored before them
+    skip_real(run);
+    r.Thick = get_f(run);
+  });
 }
 
 }  // namespace pngen

@@ -22,10 +22,8 @@ std::int8_t endrel(std::int32_t ier) {
   return static_cast<std::int8_t>(mask);
 }
 
-namespace {
-
 /// Case-blind comparison of a card text with a code.
-bool same_text(const char* text, const char* code) {
+static bool same_text(const char* text, const char* code) {
   for (; *text && *code; ++text, ++code)
     if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*code)))
       return false;
@@ -33,13 +31,13 @@ bool same_text(const char* text, const char* code) {
 }
 
 /// Passes over `n` lines of the deck.
-void pass_lines(Run& run, std::int64_t n) {
+static void pass_lines(Run& run, std::int64_t n) {
   for (std::int64_t k = 0; k < n; ++k) for_newline(run);
 }
 
-float grav(const MatCtx& c) { return c.run.mhdr.l.grav; }
+static float grav(const MatCtx& c) { return c.run.mhdr.l.grav; }
 
-void truss_cards(MatCtx& c) {
+void truss_materials(MatCtx& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     c.need(4);
     float e = 0, alpha = 0, ro = 0, area = 0, wt = 0;
@@ -51,14 +49,14 @@ void truss_cards(MatCtx& c) {
 }
 
 /// The number stored for a coded entry of a beam group, 0 for none of the codes.
-int coded_entry_number(const char* code) {
+static int coded_entry_number(const char* code) {
   static constexpr const char* codes[] = {"cl", "cm", "tn", "dl", "tl"};
   for (int k = 0; k < 5; ++k)
     if (same_text(code, codes[k])) return k + 1;
   return 0;
 }
 
-void beam_cards(MatCtx& c) {
+void beam_materials(MatCtx& c) {
   Run& run = c.run;
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     c.need(7);
@@ -104,7 +102,7 @@ void beam_cards(MatCtx& c) {
   }
 }
 
-void stiffness_cards(MatCtx& c) {
+void stiffness_materials(MatCtx& c) {
   Run& run = c.run;
   const std::int32_t nele = run.ghdr.l.nele;
   for (std::int32_t e = 0; e < nele; ++e) {
@@ -120,7 +118,7 @@ void stiffness_cards(MatCtx& c) {
   }
 }
 
-void pipe_cards(MatCtx& c) {
+void pipe_materials(MatCtx& c) {
   Run& run = c.run;
   const auto nblocks = static_cast<std::uint32_t>(c.npar(2));
   for (std::uint32_t b = 0; b < nblocks; ++b) {
@@ -137,7 +135,7 @@ void pipe_cards(MatCtx& c) {
   for (int row = 1; row <= 5; ++row) c.factor_row(row);
 }
 
-void rigid_cards(MatCtx& c) {
+void rigid_materials(MatCtx& c) {
   Run& run = c.run;
   std::vector<std::int32_t>& ia2 = run.group.ia2;
   const std::int32_t nele = run.ghdr.l.nele;
@@ -165,7 +163,7 @@ void rigid_cards(MatCtx& c) {
   }
 }
 
-void gap_cards(MatCtx& c) {
+void gap_materials(MatCtx& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     float stiff = 0;
     for_fscanf(c.run, "I5 f10", nullptr, &stiff);
@@ -174,86 +172,64 @@ void gap_cards(MatCtx& c) {
   for (int row = 1; row <= 4; ++row) c.factor_row(row);
 }
 
-}  // namespace
+/// Takes the next value of the material-data area.
+static float next(MatCtx& c) { return c.amat(c.jm++); }
 
-bool line_materials(MatCtx& c) {
-  switch (c.type()) {
-    case 1: truss_cards(c); return true;
-    case 2: beam_cards(c); return true;
-    case 8: return true;
-    case 10: stiffness_cards(c); return true;
-    case 12: pipe_cards(c); return true;
-    case 13: rigid_cards(c); return true;
-    case 14: gap_cards(c); return true;
-    default: return false;
+static fpoint3st next_point(MatCtx& c) {
+  fpoint3st p;
+  p.x = next(c);
+  p.y = next(c);
+  p.z = next(c);
+  return p;
+}
+
+void truss_tables(MatCtx& c) {
+  for (std::int32_t m = 0; m < c.nmat; ++m) {
+    TY1_MAT r;
+    r.E = next(c), r.Alpha = next(c), r.Wden = next(c), r.Area = next(c);
+    c.write(r);
   }
 }
 
-bool line_tables(MatCtx& c) {
-  auto next = [&c] { return c.amat(c.jm++); };
-  auto next_point = [&] {
-    fpoint3st p;
-    p.x = next();
-    p.y = next();
-    p.z = next();
-    return p;
-  };
-  switch (c.type()) {
-    case 1:
-      for (std::int32_t m = 0; m < c.nmat; ++m) {
-        TY1_MAT r;
-        r.E = next(), r.Alpha = next(), r.Wden = next(), r.Area = next();
-        c.write(r);
-      }
-      return true;
-    case 2: {
-      for (std::int32_t m = 0; m < c.nmat; ++m) {
-        TY2_MAT r;
-        r.E = next(), r.GN = next(), r.Wden = next();
-        r.Alpha1 = next(), r.Alpha2 = next(), r.Alpha3 = next(), r.Tref = next();
-        c.write(r);
-      }
-      const auto nsect = static_cast<std::uint32_t>(c.npar(2));
-      for (std::uint32_t s = 0; s < nsect; ++s) {
-        TY2_GR1 r;
-        r.A1 = next(), r.S2 = next(), r.S3 = next(), r.T1 = next();
-        r.I2 = next(), r.I3 = next(), r.Z2 = next(), r.Z3 = next();
-        c.write(r);
-      }
-      const auto nvec = static_cast<std::uint32_t>(c.npar(3));
-      for (std::uint32_t k = 0; k < nvec; ++k) {
-        TY2_GR2 r;
-        r.fiptt = next_point();
-        r.miptt = next_point();
-        r.fjptt = next_point();
-        r.mjptt = next_point();
-        c.write(r);
-      }
-      const auto ncoded = static_cast<std::uint32_t>(c.npar(5));
-      for (std::uint32_t k = 0; k < ncoded; ++k) {
-        TY2_GR3 r;
-        r.NCL = MatCtx::to16(next());
-        for (float& v : r.STIL) v = next();
-        c.write(r);
-      }
-      return true;
-    }
-    case 14:
-      for (std::int32_t m = 0; m < c.nmat; ++m) {
-        TY14_MAT r;
-        r.Stiff = c.awt(static_cast<std::uint32_t>(m));
-        c.write(r);
-      }
-      return true;
-    case 8:
-    case 10:
-    case 12:
-    case 13: return true;
-    default: return false;
+void beam_tables(MatCtx& c) {
+  for (std::int32_t m = 0; m < c.nmat; ++m) {
+    TY2_MAT r;
+    r.E = next(c), r.GN = next(c), r.Wden = next(c);
+    r.Alpha1 = next(c), r.Alpha2 = next(c), r.Alpha3 = next(c), r.Tref = next(c);
+    c.write(r);
+  }
+  const auto nsect = static_cast<std::uint32_t>(c.npar(2));
+  for (std::uint32_t s = 0; s < nsect; ++s) {
+    TY2_GR1 r;
+    r.A1 = next(c), r.S2 = next(c), r.S3 = next(c), r.T1 = next(c);
+    r.I2 = next(c), r.I3 = next(c), r.Z2 = next(c), r.Z3 = next(c);
+    c.write(r);
+  }
+  const auto nvec = static_cast<std::uint32_t>(c.npar(3));
+  for (std::uint32_t k = 0; k < nvec; ++k) {
+    TY2_GR2 r;
+    r.fiptt = next_point(c);
+    r.miptt = next_point(c);
+    r.fjptt = next_point(c);
+    r.mjptt = next_point(c);
+    c.write(r);
+  }
+  const auto ncoded = static_cast<std::uint32_t>(c.npar(5));
+  for (std::uint32_t k = 0; k < ncoded; ++k) {
+    TY2_GR3 r;
+    r.NCL = MatCtx::to16(next(c));
+    for (float& v : r.STIL) v = next(c);
+    c.write(r);
   }
 }
 
-namespace {
+void gap_tables(MatCtx& c) {
+  for (std::int32_t m = 0; m < c.nmat; ++m) {
+    TY14_MAT r;
+    r.Stiff = c.awt(static_cast<std::uint32_t>(m));
+    c.write(r);
+  }
+}
 
 void truss_elements(Run& run, std::int32_t nele) {
   block_scheme<LONG_TY1_PROP>(run, nele, 0, [&run](LONG_TY1_PROP& r) {
@@ -336,21 +312,6 @@ void gap_elements(Run& run, std::int32_t nele, std::int32_t n1) {
     r.Stiff = get_lef(run.membuf + 4 * static_cast<std::uint32_t>(r.Matid - 1));
     r.Icode = get_i16(run);
   });
-}
-
-}  // namespace
-
-bool line_elements(Run& run, std::int32_t nele, std::int32_t n1) {
-  switch (run.ghdr.l.type) {
-    case 1: truss_elements(run, nele); return true;
-    case 2: beam_elements(run, nele); return true;
-    case 12: pipe_elements(run, nele); return true;
-    case 13: rigid_elements(run, nele); return true;
-    case 14: gap_elements(run, nele, n1); return true;
-    case 8:
-    case 10: return true;
-    default: return false;
-  }
 }
 
 }  // namespace pngen

@@ -5,8 +5,6 @@
 
 namespace pngen {
 
-namespace {
-
 // ---- material, table and factor cards ----------------------------------------
 
 /// Membrane and 2-D solid: per material a header card and its temperature
@@ -22,7 +20,7 @@ void membrane_materials(MatCtx& c) {
     c.awt_put(2 * static_cast<std::uint32_t>(m), wt);
     c.awt_put(2 * static_cast<std::uint32_t>(m) + 1, wang);
     c.intc_put(static_cast<std::uint32_t>(m), static_cast<std::int16_t>(ntc));
-    add_bytes(c.run.ghdr.l.propoff, 44u * static_cast<std::uint32_t>(ntc));
+    add_bytes(c.run.ghdr.l.propoff, wire_size<TY3_TEMP>() * static_cast<std::uint32_t>(ntc));
     c.ntemp += static_cast<std::uint32_t>(ntc);
     for (std::int32_t t = 0; t < ntc; ++t) {
       c.need(11);
@@ -59,7 +57,7 @@ void brick_materials(MatCtx& c) {
     c.put(vy[1]);
   }
   c.ntemp = static_cast<std::uint32_t>(nface);
-  add_bytes(c.run.ghdr.l.propoff, 12u * c.ntemp);
+  add_bytes(c.run.ghdr.l.propoff, wire_size<TY5_GR2>() * c.ntemp);
   for (int row = 1; row <= 5; ++row) c.factor_row(row);
 }
 
@@ -123,14 +121,14 @@ void composite_materials(MatCtx& c) {
     }
   }
   c.ntemp = nlam != 0 ? c.maxlam : 0;
-  add_bytes(c.run.ghdr.l.propoff, static_cast<std::uint32_t>(nlam) * (10u * c.maxlam + 6u));
+  add_bytes(c.run.ghdr.l.propoff, static_cast<std::uint32_t>(nlam) * laminate_size(c.maxlam));
   for (int row = 1; row <= 5; ++row) c.factor_row(row);
 }
 
 // ---- tables ------------------------------------------------------------------
 
 /// Takes the next value of the material-data area.
-float next(MatCtx& c) { return c.amat(c.jm++); }
+static float next(MatCtx& c) { return c.amat(c.jm++); }
 
 void membrane_tables(MatCtx& c) {
   std::int16_t itc = 0;
@@ -236,7 +234,7 @@ void membrane_elements(Run& run, std::int32_t nele, std::int32_t n1) {
 /// Brick and tetrahedron cards differ in their node count and in the two
 /// reals the brick reads (and drops) before Tref.
 template <class L>
-void volume_elements(Run& run, std::int32_t nele, int skipped_before_tref) {
+static void volume_elements(Run& run, std::int32_t nele, int skipped_before_tref) {
   block_scheme<L>(run, nele, 0, [&](L& r) {
     for_newline(run);
     skip_real(run);
@@ -292,48 +290,8 @@ void boundary_elements(Run& run, std::int32_t nele) {
   });
 }
 
-}  // namespace
+void brick_elements(Run& run, std::int32_t nele) { volume_elements<LONG_TY5_PROP>(run, nele, 2); }
 
-bool solid_materials(MatCtx& c) {
-  switch (c.type()) {
-    case 3:
-    case 4: membrane_materials(c); return true;
-    case 5:
-    case 9: brick_materials(c); return true;
-    case 6: plate_materials(c); return true;
-    case 7: c.factor_row(1); return true;
-    case 15:
-    case 16: composite_materials(c); return true;
-    default: return false;
-  }
-}
-
-bool solid_tables(MatCtx& c) {
-  switch (c.type()) {
-    case 3:
-    case 4: membrane_tables(c); return true;
-    case 5:
-    case 9: brick_tables(c); return true;
-    case 6: plate_tables(c); return true;
-    case 7: return true;
-    case 15:
-    case 16: composite_tables(c); return true;
-    default: return false;
-  }
-}
-
-bool solid_elements(Run& run, std::int32_t nele, std::int32_t n1) {
-  switch (run.ghdr.l.type) {
-    case 3:
-    case 4: membrane_elements(run, nele, n1); return true;
-    case 5: volume_elements<LONG_TY5_PROP>(run, nele, 2); return true;
-    case 9: volume_elements<LONG_TY9_PROP>(run, nele, 0); return true;
-    case 6: plate_elements(run, nele); return true;
-    case 7: boundary_elements(run, nele); return true;
-    case 15:
-    case 16: composite_elements(run, nele); return true;
-    default: return false;
-  }
-}
+void tetra_elements(Run& run, std::int32_t nele) { volume_elements<LONG_TY9_PROP>(run, nele, 0); }
 
 }  // namespace pngen

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "model/file_name.h"
 #include "pnmodel/model_file.h"
 
 namespace pngen::inspect {
@@ -108,12 +109,6 @@ std::string dump_line(const RecordRef& r, std::string_view file, bool json) {
   return s;
 }
 
-const char* extension(std::int32_t ndyn) {
-  if (ndyn == 10 || ndyn == 11) return ".qtt";
-  if (ndyn == 40 || ndyn == 41) return ".qet";
-  return ".qst";
-}
-
 struct Collected {
   Model model;
   std::vector<RecordRef> records;
@@ -146,7 +141,7 @@ int info(std::string_view file, const std::string& name, std::ostream& out, cons
   const LONG_MAIN_HDR& h = m.hdr;
   out << "variant     " << (m.is_long ? "LONG" : "SHORT") << " (len " << h.len << ", version " << h.version << ")\n";
   out << "title       " << m.title << "\n";
-  out << "analysis    ndyn " << h.ndyn << ", extension " << extension(h.ndyn) << "\n";
+  out << "analysis    ndyn " << h.ndyn << ", extension " << model_extension(h.ndyn) << "\n";
   out << "nodes       " << h.nnodes << ", special-node records " << h.nsnodes << "\n";
   out << "groups      " << h.ngroups << "\n";
   for (std::size_t g = 0; g < m.groups.size(); ++g) {

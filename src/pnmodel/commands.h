@@ -38,6 +38,9 @@ struct VtkOptions {
   bool legacy = false;    ///< the legacy .vtk format instead of VTK XML
   /// The load cases to write (those among them with a load get vectors); none given: all.
   std::optional<std::vector<CaseRange>> cases;
+  /// Without `cases`, the most load-case vectors × nodes written (24 bytes
+  /// each): beyond it the vectors are left out and their cases listed.
+  std::uint64_t max_case_values = std::uint64_t{1} << 26;
 };
 
 /// Reads "1,3,5-7", "all" or "none". @return : false with `why` set for anything else.

@@ -68,6 +68,9 @@ MappedInput::Status MappedInput::open(const std::string& name) {
         data_ = static_cast<const char*>(p);
         mapped_ = true;
         ::madvise(p, size_, MADV_SEQUENTIAL);
+        // Pages, not 2 MiB blocks: a block would be mapped whole at its first
+        // touch and stay counted until the walk has passed all of it.
+        ::madvise(p, size_, MADV_NOHUGEPAGE);
       }
     }
   }

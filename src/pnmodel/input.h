@@ -41,7 +41,7 @@ class MappedInput {
   static std::size_t max_size();
 
  private:
-  static constexpr std::size_t kStep = std::size_t{4} << 20;
+  static constexpr std::size_t kStep = std::size_t{256} << 10;
   const char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t released_ = 0;

@@ -40,7 +40,7 @@ constexpr CheckInfo kChecks[] = {
      "a beam cross-section or composite laminate number outside the group's records"},
     {"material-unused", N, kNone, "used by an element", "material records no element of the group uses"},
     // Shape
-    {"zero-length", E, 1e-6, "length > 1e-6 x model size", "a truss or beam whose ends are at the same place"},
+    {"zero-length", E, 1e-6, "length > 1e-6 x model size (--tol)", "a truss or beam whose ends are at the same place"},
     {"zero-length-gap", W, 1e-6, "length > 1e-6 x model size",
      "a gap whose ends are at the same place: the gap direction comes from its nodes"},
     {"zero-length-link", N, 1e-6, "length > 1e-6 x model size",
@@ -54,7 +54,7 @@ constexpr CheckInfo kChecks[] = {
      "a 2-D element whose nodes run clockwise in the plane of the model"},
     {"inverted", E, 0.0, "scaled Jacobian > 0 (volume > 0)",
      "an inverted or folded brick, tetrahedron or quad (scaled Jacobian 0 or less)"},
-    {"poor-shape", N, 0.2, "scaled Jacobian >= 0.2", "a badly shaped element"},
+    {"poor-shape", N, 0.2, "scaled Jacobian >= 0.2 (--poor)", "a badly shaped element"},
     {"warped", W, 15.0, "warping <= 15 degrees", "a quad whose corners lie far out of one plane"},
     {"midside", E, 0.25, "distance from the edge midpoint <= 0.25 x edge length",
      "a 10-node tetrahedron whose mid-edge nodes are not at their edges (the order they fit is named)"},
@@ -83,7 +83,7 @@ constexpr CheckInfo kChecks[] = {
     {"density", E, 0.0, ">= 0", "a negative density"},
     {"section", E, 0.0, "> 0",
      "a non-positive truss area, beam section value, gap stiffness, layer or element thickness"},
-    {"material-consistency", N, 2.0, "G within a factor 2 of E / (2 (1 + nu))",
+    {"material-consistency", W, 2.0, "G within a factor 2 of E / (2 (1 + nu))",
      "an isotropic material whose shear modulus does not fit its E and nu (a shifted column?)"},
 };
 
@@ -575,62 +575,99 @@ class Linter {
     coincident();
   }
 
-  /// Pairs of distinct nodes within tol_ of each other: each node is paired
-  /// with the first earlier node found near it.
+  /// Pairs of distinct nodes within tol_ of each other. The nodes are
+  /// bucketed into a grid of about one node per cell (a counting sort, 8
+  /// bytes per node), each cell's nodes sorted by x; a node is compared with
+  /// the nodes of its own cell that follow it in x, and, when it lies within
+  /// tol_ of a cell face, with those of the neighbouring cells.
   void coincident() {
     const auto nn = static_cast<std::size_t>(nn_);
     if (nn < 2) return;
-    const double h = std::max({tol_ * 64, diag_ / double(1 << 20), 1e-30});
-    std::size_t cap = 16;
-    while (cap < nn * 2) cap <<= 1;
-    std::vector<std::uint64_t> keys(cap, ~0ull);
-    std::vector<std::uint32_t> head(cap, 0);
-    std::vector<std::uint32_t> next(nn + 1, 0);
     const double lo[3] = {rep_.box_min[0], rep_.box_min[1], rep_.box_min[2]};
-    auto slot = [&](std::uint64_t key) {
-      std::size_t s = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (cap - 1);
-      while (keys[s] != ~0ull && keys[s] != key) s = (s + 1) & (cap - 1);
-      return s;
-    };
-    const double tol2 = tol_ * tol_;
-    for (std::uint32_t n = 1; n <= nn; ++n) {
-      const Vec3 p = at(n);
-      const double c[3] = {(p.x - lo[0]) / h, (p.y - lo[1]) / h, (p.z - lo[2]) / h};
-      if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) continue;
-      std::int64_t cell[3], from[3], to[3];
-      for (int k = 0; k < 3; ++k) {
-        cell[k] = static_cast<std::int64_t>(std::floor(c[k]));
-        const double frac = (c[k] - static_cast<double>(cell[k])) * h;
-        from[k] = cell[k] - (frac <= tol_ ? 1 : 0);
-        to[k] = cell[k] + (h - frac <= tol_ ? 1 : 0);
-      }
-      auto key_of = [](std::int64_t x, std::int64_t y, std::int64_t z) {
-        return (static_cast<std::uint64_t>(x + 1) & 0x1fffff) | ((static_cast<std::uint64_t>(y + 1) & 0x1fffff) << 21) |
-               ((static_cast<std::uint64_t>(z + 1) & 0x1fffff) << 42);
-      };
-      std::uint32_t twin = 0;
-      for (std::int64_t x = from[0]; x <= to[0] && !twin; ++x)
-        for (std::int64_t y = from[1]; y <= to[1] && !twin; ++y)
-          for (std::int64_t z = from[2]; z <= to[2] && !twin; ++z) {
-            const std::size_t s = slot(key_of(x, y, z));
-            if (keys[s] == ~0ull) continue;
-            for (std::uint32_t o = head[s]; o != 0; o = next[o])
-              if (norm2(at(o) - p) <= tol2) {
-                twin = o;
-                break;
-              }
-          }
-      if (twin) {
-        twins_.push_back({twin, n});
-        flag_[twin] |= kTwin;
-        flag_[n] |= kTwin;
-        unjoined_.insert(pair_key(twin, n));
-      }
-      const std::size_t s = slot(key_of(cell[0], cell[1], cell[2]));
-      keys[s] = key_of(cell[0], cell[1], cell[2]);
-      next[n] = head[s];
-      head[s] = n;
+    double ext[3], vol = 1;
+    int dims = 0;
+    for (int k = 0; k < 3; ++k) {
+      ext[k] = rep_.box_max[k] - rep_.box_min[k];
+      if (ext[k] > tol_ && ext[k] > 0) vol *= ext[k], ++dims;
     }
+    double h = dims ? std::pow(vol / static_cast<double>(nn), 1.0 / dims) : 1.0;
+    h = std::max(h, 4 * tol_);
+    std::size_t cells = 1;
+    std::size_t n[3];
+    for (;;) {
+      cells = 1;
+      for (int k = 0; k < 3; ++k) {
+        const double c = ext[k] > 0 ? std::floor(ext[k] / h) + 1 : 1;
+        n[k] = c > 1e7 ? 10000000 : static_cast<std::size_t>(c);
+        cells *= n[k];
+      }
+      if (cells <= 2 * nn + 8) break;
+      h *= 1.26;
+    }
+    auto coord = [&](const Vec3& p, int k) { return k == 0 ? p.x : k == 1 ? p.y : p.z; };
+    auto index = [&](const Vec3& p, int k) {
+      const double c = std::floor((coord(p, k) - lo[k]) / h);
+      return c < 0 ? std::size_t{0} : std::min(static_cast<std::size_t>(c), n[k] - 1);
+    };
+    auto cell_of = [&](const Vec3& p) { return index(p, 0) + n[0] * (index(p, 1) + n[1] * index(p, 2)); };
+    auto finite = [&](std::uint32_t v) {
+      const float* c = &xyz_[(v - 1) * std::size_t{3}];
+      return std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]);
+    };
+    std::vector<std::uint32_t> start(cells + 1, 0), order(nn);
+    for (std::uint32_t v = 1; v <= nn; ++v)
+      if (finite(v)) ++start[cell_of(at(v)) + 1];
+    for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+    {
+      std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+      for (std::uint32_t v = 1; v <= nn; ++v)
+        if (finite(v)) order[fill[cell_of(at(v))]++] = v;
+    }
+    auto xless = [&](std::uint32_t a, std::uint32_t b) { return at(a).x < at(b).x; };
+    for (std::size_t c = 0; c < cells; ++c)
+      if (start[c + 1] - start[c] > 1) std::sort(order.begin() + start[c], order.begin() + start[c + 1], xless);
+    const double tol2 = tol_ * tol_;
+    constexpr int kMostTwins = 8;  // per node; a heap of coincident nodes is reported by its first pairs
+    auto pair_up = [&](std::uint32_t a, std::uint32_t b, int& found) {
+      if (norm2(at(a) - at(b)) > tol2) return;
+      twins_.push_back({std::min(a, b), std::max(a, b)});
+      flag_[a] |= kTwin;
+      flag_[b] |= kTwin;
+      unjoined_.insert(pair_key(a, b));
+      ++found;
+    };
+    for (std::size_t c = 0; c < cells; ++c)
+      for (std::uint32_t i = start[c]; i < start[c + 1]; ++i) {
+        const std::uint32_t v = order[i];
+        const Vec3 p = at(v);
+        int found = 0;
+        for (std::uint32_t j = i + 1; j < start[c + 1] && at(order[j]).x - p.x <= tol_ && found < kMostTwins; ++j)
+          pair_up(v, order[j], found);
+        // Neighbouring cells that a point within tol_ could lie in; each pair once, from the lower cell.
+        std::size_t idx[3];
+        int lo_off[3], hi_off[3];
+        bool near = false;
+        for (int k = 0; k < 3; ++k) {
+          idx[k] = index(p, k);
+          const double f = coord(p, k) - lo[k] - static_cast<double>(idx[k]) * h;
+          lo_off[k] = idx[k] > 0 && f <= tol_ ? -1 : 0;
+          hi_off[k] = idx[k] + 1 < n[k] && h - f <= tol_ ? 1 : 0;
+          near = near || lo_off[k] || hi_off[k];
+        }
+        if (!near) continue;
+        for (int dz = lo_off[2]; dz <= hi_off[2]; ++dz)
+          for (int dy = lo_off[1]; dy <= hi_off[1]; ++dy)
+            for (int dx = lo_off[0]; dx <= hi_off[0]; ++dx) {
+              const std::size_t o = (idx[0] + dx) + n[0] * ((idx[1] + dy) + n[1] * (idx[2] + dz));
+              if (o <= c) continue;
+              auto first = std::lower_bound(order.begin() + start[o], order.begin() + start[o + 1], p.x - tol_,
+                                            [&](std::uint32_t a, double x) { return at(a).x < x; });
+              for (auto it = first; it != order.begin() + start[o + 1] && at(*it).x - p.x <= tol_ && found < kMostTwins;
+                   ++it)
+                pair_up(v, *it, found);
+            }
+      }
+    std::sort(twins_.begin(), twins_.end());
   }
   static std::uint64_t pair_key(std::uint64_t a, std::uint64_t b) {
     return a < b ? (a << 32) | b : (b << 32) | a;
@@ -951,7 +988,8 @@ class Linter {
       for (int m = 0; m < k; ++m) seen = seen || r.n[static_cast<std::size_t>(m)] == r.n[static_cast<std::size_t>(k)];
       distinct += !seen;
     }
-    const double vol = hex_volume(p);
+    const HexMeasure hm = hex_measure(p, std::max(opt_.poor_shape, 1e-300));
+    const double vol = hm.volume;
     if (distinct < 8) {
       if (vol <= 0) {
         add("inverted", g, e, {},
@@ -969,6 +1007,7 @@ class Linter {
               ")");
       return vol;
     }
+    if (vol > 0 && !hm.below) return vol;
     const double sj = hex_scaled_jacobian(p);
     if (sj <= 0 || vol <= 0 || sj >= std::numeric_limits<double>::max()) {
       add("inverted", g, e, {},
@@ -1169,7 +1208,11 @@ class Linter {
     if (norm(w) < 1e-6 * norm(t)) return "translation along " + direction(t);
     // u(p) = t + w x p: a rotation about the axis through a = (w x t) / |w|^2 (screw part ignored).
     const Vec3 a = (1.0 / norm2(w)) * cross(w, t);
-    const Vec3 through = c + (1.0 / s) * a;
+    Vec3 through = c + (1.0 / s) * a;
+    // Rounding leaves traces of the centring; what is far below the model's size is 0.
+    const double tiny = 1e-9 / s;
+    for (double* v : {&through.x, &through.y, &through.z})
+      if (std::abs(*v) < tiny) *v = 0;
     return "rotation about an axis along " + direction(w) + " through (" + fmt(through.x) + ", " + fmt(through.y) +
            ", " + fmt(through.z) + ")";
   }
@@ -1557,8 +1600,11 @@ int lint(std::string_view file, const std::string& name, bool json, long max, co
       out << "the file cannot be read to its end; no model checks were made\n";
       return 2;
     }
-    out << r.count(Severity::Error) << " errors, " << r.count(Severity::Warning) << " warnings, "
-        << r.count(Severity::Note) << " notes\n";
+    auto counted = [](std::int64_t n, const char* what) {
+      return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    out << counted(r.count(Severity::Error), "error") << ", " << counted(r.count(Severity::Warning), "warning") << ", "
+        << counted(r.count(Severity::Note), "note") << "\n";
     for (const CheckInfo& c : kChecks) {
       const auto n = std::count_if(r.findings.begin(), r.findings.end(), [&](const Finding& f) { return f.check == &c; });
       if (n) out << "  " << severity_name(c.severity) << " " << c.name << ": " << n << "\n";

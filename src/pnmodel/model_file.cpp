@@ -4,7 +4,7 @@
 // bytes that really remain before anything is read.
 #include "pnmodel/model_file.h"
 
-#include "passes/groups.h"
+#include "model/element_types.h"
 
 #include <cstring>
 #include <string>
@@ -87,32 +87,8 @@ constexpr RecordKind title_kind{"TITLE", 0, &title_fields};
 constexpr RecordKind end_kind{"END", 8, &end_fields};
 constexpr RecordKind raw_kind{"BYTES", 0, &raw_fields};
 // The tetrahedra's axis records share the bricks' declaration; named for their own type here.
-constexpr RecordKind long_ty38_maxis{"LONG_TY38_MAXIS", 12, &fields_from<LONG_TY38_MAXIS>};
-constexpr RecordKind short_ty38_maxis{"SHORT_TY38_MAXIS", 6, &fields_from<SHORT_TY38_MAXIS>};
-
-// ---- LONG form of a SHORT record ------------------------------------------
-
-template <class To, class From>
-To widen_value(const From& v) {
-  if constexpr (std::is_same_v<To, From>) {
-    return v;
-  } else if constexpr (std::is_integral_v<To>) {
-    return static_cast<To>(v);
-  } else {
-    To out{};
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = widen_value<typename To::value_type>(v[i]);
-    return out;
-  }
-}
-
-/// The LONG record holding a SHORT record's values, each with its own sign.
-template <class Pair>
-typename Pair::Long widen(const typename Pair::Short& s) {
-  typename Pair::Long l{};
-  std::apply([&](const auto&... f) { ((l.*(f.lmember) = widen_value<std::decay_t<decltype(l.*(f.lmember))>>(s.*(f.smember))), ...); },
-             Pair::fields);
-  return l;
-}
+constexpr RecordKind long_ty38_maxis{"LONG_TY38_MAXIS", wire_size<LONG_TY38_MAXIS>(), &fields_from<LONG_TY38_MAXIS>};
+constexpr RecordKind short_ty38_maxis{"SHORT_TY38_MAXIS", wire_size<SHORT_TY38_MAXIS>(), &fields_from<SHORT_TY38_MAXIS>};
 
 /// Byte offset of the named field inside a record of type R.
 template <class R>
@@ -122,117 +98,6 @@ std::size_t offset_of(const char* name) {
     if (std::strcmp(n, name) == 0) at = off;
   });
   return at;
-}
-
-// ---- element types -------------------------------------------------------
-
-enum class Tab {
-  None, TY1_MAT, TY2_MAT, TY2_GR1, TY2_GR2, TY2_GR3, TY3_MAT, TY3_TEMP, TY5_MAT, TY5_GR2, TY6_MAT, TY14_MAT,
-  TY15_MAT, TY16_MAT, LAM, TY38_MAT, TY38_TEMP, TY40_TEMP, MAXIS, TY38_MCOL, EMPTY
-};
-enum class Elem { None, TY1, TY2, TY3, TY5, TY6, TY7, TY9, TY13, TY14, TY15, TY35, TY38, TY39, TY40 };
-
-struct TypeInfo {
-  bool known = false;
-  bool thermal = false;
-  int narray = 0;
-  Elem elem = Elem::None;
-  int numnode = 0;
-  std::array<Tab, 4> tabs{};
-};
-
-TypeInfo type_info(std::int32_t t) {
-  using T = Tab;
-  switch (t) {
-    case 1: return {true, false, 1, Elem::TY1, 2, {T::TY1_MAT}};
-    case 2: return {true, false, 4, Elem::TY2, 2, {T::TY2_MAT, T::TY2_GR1, T::TY2_GR2, T::TY2_GR3}};
-    case 3:
-    case 4: return {true, false, 2, Elem::TY3, 4, {T::TY3_MAT, T::TY3_TEMP}};
-    case 5: return {true, false, 2, Elem::TY5, 8, {T::TY5_MAT, T::TY5_GR2}};
-    case 6: return {true, false, 1, Elem::TY6, 5, {T::TY6_MAT}};
-    case 7: return {true, false, 0, Elem::TY7, 5, {}};
-    case 8: return {true, false, 1, Elem::None, 8, {T::EMPTY}};
-    case 9: return {true, false, 2, Elem::TY9, 10, {T::TY5_MAT, T::TY5_GR2}};
-    case 10:
-    case 12: return {true, false, 0, Elem::None, 0, {}};
-    case 13: return {true, false, 0, Elem::TY13, 2, {}};
-    case 14: return {true, false, 1, Elem::TY14, 2, {T::TY14_MAT}};
-    case 15: return {true, false, 2, Elem::TY15, 4, {T::TY15_MAT, T::LAM}};
-    case 16: return {true, false, 2, Elem::TY15, 4, {T::TY16_MAT, T::LAM}};
-    case 35:
-    case 45: return {true, true, 0, Elem::TY35, 1, {}};
-    case 38:
-    case 48: return {true, true, 4, Elem::TY38, 10, {T::TY38_MAT, T::TY38_TEMP, T::MAXIS, T::TY38_MCOL}};
-    case 39:
-    case 49: return {true, true, 3, Elem::TY39, 8, {T::TY38_MAT, T::TY38_TEMP, T::MAXIS}};
-    case 40:
-    case 50: return {true, true, 2, Elem::TY40, 4, {T::TY38_MAT, T::TY40_TEMP}};
-    default: return {};
-  }
-}
-
-template <class F>
-void with_elem(Elem e, F&& f) {
-  switch (e) {
-    case Elem::TY1: f(std::type_identity<TY1_PROP_pair>{}); break;
-    case Elem::TY2: f(std::type_identity<TY2_PROP_pair>{}); break;
-    case Elem::TY3: f(std::type_identity<TY3_PROP_pair>{}); break;
-    case Elem::TY5: f(std::type_identity<TY5_PROP_pair>{}); break;
-    case Elem::TY6: f(std::type_identity<TY6_PROP_pair>{}); break;
-    case Elem::TY7: f(std::type_identity<TY7_PROP_pair>{}); break;
-    case Elem::TY9: f(std::type_identity<TY9_PROP_pair>{}); break;
-    case Elem::TY13: f(std::type_identity<TY13_PROP_pair>{}); break;
-    case Elem::TY14: f(std::type_identity<TY14_PROP_pair>{}); break;
-    case Elem::TY15: f(std::type_identity<TY15_PROP_pair>{}); break;
-    case Elem::TY35: f(std::type_identity<TY35_PROP_pair>{}); break;
-    case Elem::TY38: f(std::type_identity<TY38_PROP_pair>{}); break;
-    case Elem::TY39: f(std::type_identity<TY39_PROP_pair>{}); break;
-    case Elem::TY40: f(std::type_identity<TY40_PROP_pair>{}); break;
-    case Elem::None: break;
-  }
-}
-
-std::size_t elem_size(Elem e, bool is_long) {
-  std::size_t n = 0;
-  with_elem(e, [&](auto tag) {
-    using P = typename decltype(tag)::type;
-    n = is_long ? wire_size<typename P::Long>() : wire_size<typename P::Short>();
-  });
-  return n;
-}
-
-/// Calls f with the one-form record type of a table; false for the tables
-/// that have no such single type (material axes, laminates, the empty one).
-template <class F>
-bool with_tab(Tab t, F&& f) {
-  switch (t) {
-    case Tab::TY1_MAT: f(std::type_identity<TY1_MAT>{}); return true;
-    case Tab::TY2_MAT: f(std::type_identity<TY2_MAT>{}); return true;
-    case Tab::TY2_GR1: f(std::type_identity<TY2_GR1>{}); return true;
-    case Tab::TY2_GR2: f(std::type_identity<TY2_GR2>{}); return true;
-    case Tab::TY2_GR3: f(std::type_identity<TY2_GR3>{}); return true;
-    case Tab::TY3_MAT: f(std::type_identity<TY3_MAT>{}); return true;
-    case Tab::TY3_TEMP: f(std::type_identity<TY3_TEMP>{}); return true;
-    case Tab::TY5_MAT: f(std::type_identity<TY5_MAT>{}); return true;
-    case Tab::TY5_GR2: f(std::type_identity<TY5_GR2>{}); return true;
-    case Tab::TY6_MAT: f(std::type_identity<TY6_MAT>{}); return true;
-    case Tab::TY14_MAT: f(std::type_identity<TY14_MAT>{}); return true;
-    case Tab::TY15_MAT: f(std::type_identity<TY15_MAT>{}); return true;
-    case Tab::TY16_MAT: f(std::type_identity<TY16_MAT>{}); return true;
-    case Tab::TY38_MAT: f(std::type_identity<TY38_MAT>{}); return true;
-    case Tab::TY38_TEMP: f(std::type_identity<TY38_TEMP>{}); return true;
-    case Tab::TY40_TEMP: f(std::type_identity<TY40_TEMP>{}); return true;
-    case Tab::TY38_MCOL: f(std::type_identity<TY38_MCOL>{}); return true;
-    default: return false;
-  }
-}
-
-std::int64_t tab_size(Tab t, bool is_long) {
-  std::int64_t n = -1;
-  if (with_tab(t, [&](auto tag) { n = wire_size<typename decltype(tag)::type>(); })) return n;
-  if (t == Tab::MAXIS) return is_long ? 12 : 6;
-  if (t == Tab::EMPTY) return 0;
-  return -1;  // laminates: 6 + 10 x the largest layer count
 }
 
 // ---- the walk ------------------------------------------------------------
@@ -345,13 +210,13 @@ class Walker {
     const auto version = static_cast<std::int16_t>(get_le16(b_ + 2));
     if (version == 20 || version == -20) {
       m_.is_long = version == -20;
-      const int want = m_.is_long ? 84 : 64;
+      const int want = static_cast<int>(variant_size<MAIN_HDR_pair>(m_.is_long));
       if (len != want)
         fault(0, m_.is_long ? "LONG_MAIN_HDR" : "SHORT_MAIN_HDR", "len",
               "len is " + std::to_string(len) + ", but version " + std::to_string(version) + " marks a header of " +
                   std::to_string(want) + " bytes");
-    } else if (len == 64 || len == 84) {
-      m_.is_long = len == 84;
+    } else if (len == static_cast<int>(wire_size<SHORT_MAIN_HDR>()) || len == static_cast<int>(wire_size<LONG_MAIN_HDR>())) {
+      m_.is_long = len == static_cast<int>(wire_size<LONG_MAIN_HDR>());
       fault(2, m_.is_long ? "LONG_MAIN_HDR" : "SHORT_MAIN_HDR", "version",
             "version is " + std::to_string(version) + ", but len " + std::to_string(len) + " wants " +
                 (m_.is_long ? "-20" : "20"));
@@ -363,7 +228,7 @@ class Walker {
     m_.hdr = take<MAIN_HDR_pair>(Section::Header);
     m_.has_header = true;
     const LONG_MAIN_HDR& h = m_.hdr;
-    expect<MAIN_HDR_pair>(0, "ghlen", h.ghlen, lng() ? 32 : 16, 64, "the variant's group header size is");
+    expect<MAIN_HDR_pair>(0, "ghlen", h.ghlen, static_cast<std::int64_t>(psize<FGROUP_HDR_pair>()), 64, "the variant's group header size is");
     if (h.nad != 0) field_fault<MAIN_HDR_pair>(0, "nad", "nad is " + std::to_string(h.nad) + ", expected 0");
     if (h.nrsc != 0) field_fault<MAIN_HDR_pair>(0, "nrsc", "nrsc is " + std::to_string(h.nrsc) + ", expected 0");
     if (h.runid != 0) field_fault<MAIN_HDR_pair>(0, "runid", "runid is " + std::to_string(h.runid) + ", expected 0");
@@ -405,8 +270,8 @@ class Walker {
     for (std::int64_t i = 0; i < ns; ++i) take<SPECIAL_NODE_pair>(Section::SpecialNode, 0, 0, i + 1);
     m_.nsnodes = ns;
     m_.nodes_offset = pos_;
-    need(nn * 18, "fnodest", "nnodes", "nnodes = " + std::to_string(nn) + ": the node records");
-    for (std::int64_t i = 0; i < nn; ++i) emit(kind_v<fnodest>, 18, Section::Node, 0, 0, i + 1);
+    need(nn * static_cast<std::int64_t>(wire_size<fnodest>()), "fnodest", "nnodes", "nnodes = " + std::to_string(nn) + ": the node records");
+    for (std::int64_t i = 0; i < nn; ++i) emit(kind_v<fnodest>, wire_size<fnodest>(), Section::Node, 0, 0, i + 1);
     m_.nnodes = nn;
   }
 
@@ -419,17 +284,19 @@ class Walker {
          label + " header (ngroups = " + std::to_string(m_.hdr.ngroups) + ")");
     gi.hdr = take<FGROUP_HDR_pair>(Section::GroupHeader, g);
     const LONG_FGROUP_HDR& h = gi.hdr;
-    const TypeInfo ti = type_info(h.type);
-    if (!ti.known) field_stop<FGROUP_HDR_pair>(at, "type", label + ": unknown element type " + std::to_string(h.type));
+    const ElementType* row = element_type(h.type);
+    if (!row) field_stop<FGROUP_HDR_pair>(at, "type", label + ": unknown element type " + std::to_string(h.type));
+    const ElementType& ti = *row;
+    const bool thermal = ti.factor == FactorRecord::Thermal;
 
     // The factor record.
     const std::size_t ghlen = psize<FGROUP_HDR_pair>();
-    const std::size_t fixlen = ti.thermal ? psize<TELFACTOR_pair>() : psize<ELFACTOR_pair>();
+    const std::size_t fixlen = factor_record_size(ti.factor, lng());
     expect<FGROUP_HDR_pair>(at, "fixlen", h.fixlen, static_cast<std::int64_t>(fixlen), 64,
                             "the factor record of type " + std::to_string(h.type) + " takes");
     const std::size_t fat = pos_;
     std::int16_t flags = 0;
-    if (ti.thermal) {
+    if (thermal) {
       const LONG_TELFACTOR f = take<TELFACTOR_pair>(Section::Factors, g);
       gi.npar = f.npar;
       flags = f.flags;
@@ -439,7 +306,7 @@ class Walker {
       flags = f.flags;
     }
     auto factor_fault = [&](const char* field, std::string msg) {
-      if (ti.thermal)
+      if (thermal)
         field_fault<TELFACTOR_pair>(fat, field, std::move(msg));
       else
         field_fault<ELFACTOR_pair>(fat, field, std::move(msg));
@@ -450,7 +317,7 @@ class Walker {
     if (h.type != 13 && static_cast<std::uint16_t>(gi.npar[1]) != static_cast<std::uint16_t>(h.nele))
       factor_fault("npar", "npar[1] is " + std::to_string(gi.npar[1]) + ", but the group header's nele is " +
                                std::to_string(h.nele));
-    const std::int16_t want_flags = (h.type == 3 || h.type == 4) ? static_cast<std::int16_t>(gi.npar[4]) : 0;
+    const std::int16_t want_flags = ti.flags_subtype ? static_cast<std::int16_t>(gi.npar[4]) : 0;
     if (flags != want_flags)
       factor_fault("flags", "flags is " + std::to_string(flags) + ", expected " + std::to_string(want_flags));
 
@@ -470,12 +337,12 @@ class Walker {
     }
 
     // The arrays.
-    for (int a = 0; a < ti.narray; ++a) table(g, a + 1, ti.tabs[a], arr[a], arr_at[a], h.type == 38 || h.type == 48);
+    for (int a = 0; a < ti.narray; ++a) table(g, a + 1, ti.arrays[static_cast<std::size_t>(a)].item, arr[a], arr_at[a]);
 
     // The element records.
     expect<FGROUP_HDR_pair>(at, "propoff", h.propoff, static_cast<std::int64_t>(pos_ - at), width(),
                             "the element records start at group offset");
-    const std::size_t esize = elem_size(ti.elem, lng());
+    const std::size_t esize = element_record_size(ti.element, lng());
     expect<FGROUP_HDR_pair>(at, "proplen", h.proplen, static_cast<std::int64_t>(esize), 64,
                             "an element record of type " + std::to_string(h.type) + " takes");
     expect<FGROUP_HDR_pair>(at, "numnode", h.numnode, ti.numnode, 64,
@@ -488,7 +355,7 @@ class Walker {
       need(static_cast<std::int64_t>(h.nele) * static_cast<std::int64_t>(esize), rname<FGROUP_HDR_pair>(), "nele",
            label + ": nele × proplen = " + std::to_string(h.nele) + " × " + std::to_string(esize) +
                " element record bytes");
-      with_elem(ti.elem, [&](auto tag) {
+      with_element_record(ti.element, [&](auto tag) {
         using P = typename decltype(tag)::type;
         for (std::int64_t e = 0; e < h.nele; ++e) take<P>(Section::Element, g, 0, e + 1);
       });
@@ -498,19 +365,20 @@ class Walker {
     m_.groups.push_back(gi);
   }
 
-  void table(int g, int a, Tab tab, const LONG_FARRAY_HDR& ah, std::size_t ah_at, bool tetra) {
+  void table(int g, int a, ItemRecord tab, const LONG_FARRAY_HDR& ah, std::size_t ah_at) {
     const std::string label = "group " + std::to_string(g) + " array " + std::to_string(a);
     if (ah.nitems < 0) field_stop<FARRAY_HDR_pair>(ah_at, "nitems", label + ": nitems is negative");
     if (ah.nbytes < 0) field_stop<FARRAY_HDR_pair>(ah_at, "nbytes", label + ": nbytes is negative");
-    const std::int64_t want = tab_size(tab, lng());
+    const std::int64_t want = item_size(tab, lng());
     bool fits = ah.nbytes == want;
-    if (tab == Tab::LAM) fits = ah.nbytes >= 6 && (ah.nbytes - 6) % 10 == 0;
+    if (tab == ItemRecord::Laminate) fits = ah.nbytes >= static_cast<std::int64_t>(wire_size<TY15_LAMH>()) &&
+                                         (ah.nbytes - static_cast<std::int64_t>(wire_size<TY15_LAMH>())) % static_cast<std::int64_t>(wire_size<TY15_LAMREC>()) == 0;
     if (!fits) {
       field_fault<FARRAY_HDR_pair>(ah_at, "nbytes",
                                    label + ": nbytes is " + std::to_string(ah.nbytes) + ", but its records take " +
-                                       (tab == Tab::LAM ? std::string("6 + 10 × layers") : std::to_string(want)));
+                                       (tab == ItemRecord::Laminate ? std::string("6 + 10 × layers") : std::to_string(want)));
     }
-    if (tab == Tab::EMPTY && ah.nitems != 0)
+    if (tab == ItemRecord::Empty && ah.nitems != 0)
       field_fault<FARRAY_HDR_pair>(ah_at, "nitems", label + ": nitems is " + std::to_string(ah.nitems) + ", expected 0");
     const std::int64_t total = static_cast<std::int64_t>(ah.nitems) * ah.nbytes;
     need(total, rname<FARRAY_HDR_pair>(), "nitems",
@@ -521,15 +389,16 @@ class Walker {
       const std::int64_t idx = i + 1;
       if (!fits) {
         emit(raw_kind, nb, Section::Table, g, a, idx);
-      } else if (tab == Tab::MAXIS && tetra) {
+      } else if (tab == ItemRecord::TY38_MAXIS) {
         emit(lng() ? long_ty38_maxis : short_ty38_maxis, nb, Section::Table, g, a, idx);
-      } else if (tab == Tab::MAXIS) {
+      } else if (tab == ItemRecord::TY39_MAXIS) {
         take<TY39_MAXIS_pair>(Section::Table, g, a, idx);
-      } else if (tab == Tab::LAM) {
+      } else if (tab == ItemRecord::Laminate) {
         emit(kind_v<TY15_LAMH>, wire_size<TY15_LAMH>(), Section::Table, g, a, idx);
-        for (std::size_t k = 0; k < (nb - 6) / 10; ++k) emit(kind_v<TY15_LAMREC>, 10, Section::Table, g, a, idx);
+        for (std::size_t k = 0; k < (nb - wire_size<TY15_LAMH>()) / wire_size<TY15_LAMREC>(); ++k)
+          emit(kind_v<TY15_LAMREC>, wire_size<TY15_LAMREC>(), Section::Table, g, a, idx);
       } else {
-        with_tab(tab, [&](auto tag) {
+        with_item_record(tab, [&](auto tag) {
           using R = typename decltype(tag)::type;
           emit(kind_v<R>, wire_size<R>(), Section::Table, g, a, idx);
         });
@@ -721,22 +590,19 @@ std::string describe(const Fault& f) {
 Model read_model(std::string_view file, const RecordFn& on_record) { return Walker(file, on_record).run(); }
 
 std::string type_name(std::int32_t type, std::int32_t subtype) {
-  // The converter's element type table knows the printed names.
-  std::array<std::int32_t, 18> npar{};
-  npar[0] = type;
-  npar[4] = subtype;
-  const GroupPlan g = plan_group(npar, true);
-  return g.known ? g.name : "Unknown element";
+  const ElementType* t = element_type(type);
+  const char* name = t ? t->name(static_cast<std::int16_t>(subtype)) : nullptr;
+  return name ? name : "Unknown element";
 }
 
 std::vector<ElementNodes> group_elements(const Model& m, const GroupInfo& g, std::string_view file) {
   std::vector<ElementNodes> out;
-  const TypeInfo ti = type_info(g.hdr.type);
-  if (g.elem_size == 0 || g.elem_size != elem_size(ti.elem, m.is_long)) return out;
+  const ElementType* t = element_type(g.hdr.type);
+  if (!t || g.elem_size == 0 || g.elem_size != element_record_size(t->element, m.is_long)) return out;
   if (g.elem_offset > file.size() || (file.size() - g.elem_offset) / g.elem_size < static_cast<std::uint64_t>(g.elem_count))
     return out;
   const auto* p = reinterpret_cast<const std::uint8_t*>(file.data()) + g.elem_offset;
-  with_elem(ti.elem, [&](auto tag) {
+  with_element_record(t->element, [&](auto tag) {
     using P = typename decltype(tag)::type;
     for (std::int64_t e = 0; e < g.elem_count; ++e, p += g.elem_size) {
       const ElementRef r = nodes_of(m.is_long ? decode<typename P::Long>(p) : widen<P>(decode<typename P::Short>(p)));
@@ -748,7 +614,9 @@ std::vector<ElementNodes> group_elements(const Model& m, const GroupInfo& g, std
 
 bool element_at(std::int32_t type, bool is_long, const std::uint8_t* rec, ElementRef& out) {
   bool known = false;
-  with_elem(type_info(type).elem, [&](auto tag) {
+  const ElementType* t = element_type(type);
+  if (!t) return false;
+  with_element_record(t->element, [&](auto tag) {
     using P = typename decltype(tag)::type;
     out = nodes_of(is_long ? decode<typename P::Long>(rec) : widen<P>(decode<typename P::Short>(rec)));
     known = true;

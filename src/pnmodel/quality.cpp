@@ -40,21 +40,47 @@ double hex_scaled_jacobian(const std::array<Vec3, 8>& p) {
   return clamp_result(least);
 }
 
+HexMeasure hex_measure(const std::array<Vec3, 8>& p, double q) {
+  // As hex_scaled_jacobian, with each quotient compared through its square:
+  // no root, no division. The corner and centre determinants also give the
+  // volume: for a trilinear brick it is exactly 1/3 of the mean corner
+  // determinant plus 2/3 of the centre one.
+  static constexpr int kCorner[8][4] = {{0, 1, 3, 4}, {1, 2, 0, 5}, {2, 3, 1, 6}, {3, 0, 2, 7},
+                                        {4, 7, 5, 0}, {5, 4, 6, 1}, {6, 5, 7, 2}, {7, 6, 4, 3}};
+  const double q2 = q * q;
+  HexMeasure m;
+  double corners = 0;
+  bool degenerate = false;
+  for (const auto& c : kCorner) {
+    const Vec3 a = p[c[1]] - p[c[0]], b = p[c[2]] - p[c[0]], d = p[c[3]] - p[c[0]];
+    const double la = norm2(a), lb = norm2(b), ld = norm2(d);
+    const double jac = dot(a, cross(b, d));
+    corners += jac;
+    degenerate = degenerate || la < kTiny || lb < kTiny || ld < kTiny;
+    m.below = m.below || (q > 0 ? jac <= 0 || jac * jac < q2 * (la * lb * ld) : jac < q * std::sqrt(la * lb * ld));
+  }
+  const Vec3 xi = (p[1] - p[0]) + (p[2] - p[3]) + (p[5] - p[4]) + (p[6] - p[7]);
+  const Vec3 et = (p[3] - p[0]) + (p[2] - p[1]) + (p[7] - p[4]) + (p[6] - p[5]);
+  const Vec3 ze = (p[4] - p[0]) + (p[5] - p[1]) + (p[6] - p[2]) + (p[7] - p[3]);
+  const double jac = dot(xi, cross(et, ze)), s2 = norm2(xi) * norm2(et) * norm2(ze);
+  m.volume = corners / 24.0 + jac / 96.0;
+  if (!m.below) m.below = q > 0 ? jac <= 0 || jac * jac < q2 * s2 : jac < q * std::sqrt(s2);
+  m.below = m.below || degenerate;
+  return m;
+}
+
 double hex_volume(const std::array<Vec3, 8>& p) {
+  // The divergence theorem over the six bilinear faces: each face's flux of
+  // the position vector is its mean corner dotted with half the cross
+  // product of its diagonals, which is exact for the trilinear brick.
   static constexpr int kFace[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
                                       {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
-  Vec3 c;
-  for (const Vec3& q : p) c = c + q;
-  c = 0.125 * c;
   double v = 0;
   for (const auto& f : kFace) {
-    const Vec3 m = 0.25 * (p[f[0]] + p[f[1]] + p[f[2]] + p[f[3]]);
-    for (int k = 0; k < 4; ++k) {
-      const Vec3 a = p[f[k]] - c, b = p[f[(k + 1) % 4]] - c, d = m - c;
-      v += dot(a, cross(b, d));
-    }
+    const Vec3 a = p[f[0]], b = p[f[1]], c = p[f[2]], d = p[f[3]];
+    v += dot(a + b + c + d, cross(c - a, d - b));
   }
-  return v / 6.0;
+  return v / 24.0;
 }
 
 double tet_scaled_jacobian(const std::array<Vec3, 4>& p) {

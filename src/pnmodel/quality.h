@@ -25,8 +25,13 @@ inline double norm(Vec3 a) { return std::sqrt(dot(a, a)); }
 /// edge vectors. 1 for a cube, 0 or less for a degenerate or inverted brick;
 /// a huge value (as Verdict gives) when an edge has zero length.
 double hex_scaled_jacobian(const std::array<Vec3, 8>& p);
-/// Volume of a hexahedron with possibly non-planar faces (24 tetrahedra
-/// around the centroid of the faces); negative when inverted.
+struct HexMeasure {
+  double volume = 0;   ///< as hex_volume
+  bool below = false;  ///< hex_scaled_jacobian(p) < q, or undefined (an edge of zero length)
+};
+/// The volume, and whether the scaled Jacobian is below q, in one pass without roots.
+HexMeasure hex_measure(const std::array<Vec3, 8>& p, double q);
+/// Volume of the trilinear hexahedron (its faces may be warped); negative when inverted.
 double hex_volume(const std::array<Vec3, 8>& p);
 
 /// Scaled Jacobian of a tetrahedron from its four corners: sqrt(2) x the

@@ -53,6 +53,7 @@ struct Export {
   Grid grid;
   std::vector<std::int64_t> loaded;  ///< 1-based cases that get vectors, ascending
   std::vector<std::int64_t> empty;   ///< 1-based chosen cases without a load, ascending
+  std::vector<std::int64_t> omitted; ///< 1-based cases with loads whose vectors would be too many
   std::size_t reported = 0;          ///< node references outside the model
 };
 
@@ -86,6 +87,14 @@ bool choose_cases(Export& x, std::string_view file, const VtkOptions& opt, std::
       (l.count > 0 ? x.loaded : x.empty).push_back(c);
     }
     next = std::max(next, r.last + 1);
+  }
+  const auto nn = static_cast<std::uint64_t>(x.grid.nnodes);
+  if (!opt.cases && nn > 0 && x.loaded.size() > opt.max_case_values / nn) {
+    err << "pnmodel: the load vectors of " << x.loaded.size() << " load cases at " << nn << " nodes would take "
+        << (x.loaded.size() * nn * 24 + (1u << 20) - 1) / (1u << 20)
+        << " MiB; left out and listed as omitted_load_cases (choose cases with --cases)\n";
+    x.omitted = std::move(x.loaded);
+    x.loaded.clear();
   }
   return true;
 }
@@ -154,13 +163,14 @@ VtkLayout lay_out(const Export& x, LoadVectors& loads) {
   l.points = static_cast<std::uint64_t>(g.nnodes);
   l.cells = g.cells();
   l.title = g.model.title;
-  if (!x.empty.empty()) {
-    l.field.push_back(held("empty_load_cases", Scalar::Int32, 1, x.empty));
-    // Case numbers are held as 64-bit; the array is Int32.
-    l.field.back().fill = [&x](ValueSink& s) {
-      generate<std::int32_t>(s, x.empty.size(), [&](std::uint64_t i) { return static_cast<std::int32_t>(x.empty[i]); });
-    };
-  }
+  // Case numbers are held as 64-bit; the arrays are Int32.
+  auto case_list = [](const char* name, const std::vector<std::int64_t>& v) {
+    return DataArray{name, Scalar::Int32, 1, v.size(), [&v](ValueSink& s) {
+                       generate<std::int32_t>(s, v.size(), [&](std::uint64_t i) { return static_cast<std::int32_t>(v[i]); });
+                     }};
+  };
+  if (!x.empty.empty()) l.field.push_back(case_list("empty_load_cases", x.empty));
+  if (!x.omitted.empty()) l.field.push_back(case_list("omitted_load_cases", x.omitted));
   const auto nn = l.points;
   l.point_data.push_back({"node", Scalar::Int32, 1, nn, [nn](ValueSink& s) {
                             generate<std::int32_t>(s, nn, [](std::uint64_t i) { return static_cast<std::int32_t>(i + 1); });

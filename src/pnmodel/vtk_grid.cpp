@@ -3,49 +3,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
+
+#include "model/element_types.h"
 
 namespace pngen::inspect {
 
-namespace {
-
-void take(const ElementRef& e, std::size_t k, std::array<std::int64_t, 10>& cell, std::size_t& ncell) {
-  ncell = std::min(k, e.count);
-  std::copy_n(e.nodes.begin(), ncell, cell.begin());
-}
-
-}  // namespace
+static_assert(static_cast<int>(VtkKind::Vertex) == static_cast<int>(VtkCell::Vertex) &&
+                  static_cast<int>(VtkKind::Triangle) == static_cast<int>(VtkCell::Triangle) &&
+                  static_cast<int>(VtkKind::Hexahedron) == static_cast<int>(VtkCell::Hexahedron) &&
+                  static_cast<int>(VtkKind::QuadraticTetra) == static_cast<int>(VtkCell::QuadraticTetra),
+              "the export's cell kinds are the table's VTK kinds");
 
 VtkKind cell_of(std::int32_t type, const ElementRef& e, std::array<std::int64_t, 10>& cell, std::size_t& ncell) {
+  // The cell of the type's shape (model/element_types.h): degenerate quads
+  // as triangles, 10-node tetrahedra without mid-edge nodes as 4-node ones.
   ncell = 0;
-  const auto& n = e.nodes;
-  switch (type) {
-    case 1: case 2: case 13: case 14:
-      take(e, 2, cell, ncell);
-      return VtkKind::Line;
-    case 3: case 4: case 6: case 15: case 16: case 40: case 50:
-      if (n[3] == n[2]) {
-        take(e, 3, cell, ncell);
-        return VtkKind::Triangle;
-      }
-      take(e, 4, cell, ncell);
-      return VtkKind::Quad;
-    case 5: case 39: case 49:  // nodes 1-4 round one face, 5-8 round the opposite one: VTK's order
-      take(e, 8, cell, ncell);
-      return VtkKind::Hexahedron;
-    case 9: case 38: case 48: {
-      // Four corners, then the mid-edge nodes of edges 1-2, 2-3, 3-1, 1-4, 2-4, 3-4: the order
-      // of VTK's quadratic tetrahedron. Six zero mid-edge nodes make a linear tetrahedron.
-      bool linear = true;
-      for (std::size_t i = 4; i < 10; ++i) linear = linear && n[i] == 0;
-      take(e, linear ? 4 : 10, cell, ncell);
-      return linear ? VtkKind::Tetra : VtkKind::QuadraticTetra;
-    }
-    case 7: case 35: case 45:  // boundary elements: the node they support
-      take(e, 1, cell, ncell);
-      return VtkKind::Vertex;
-    default: return VtkKind::None;
-  }
+  const ElementType* t = element_type(type);
+  if (!t) return VtkKind::None;
+  return static_cast<VtkKind>(element_cell(*t, std::span<const std::int64_t>(e.nodes.data(), e.count), cell, ncell));
 }
 
 std::size_t cell_size(VtkKind k) {

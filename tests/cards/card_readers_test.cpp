@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,10 @@ TEST(Ascii2Double, CardForms) {
       {"", 0.0},          {"   ", 0.0},       {"1.5-3", 0.0015}, {"1.5E 3", 1500.0}, {"2.5D3", 2500.0},
       {"1.5D-3", 0.0015}, {"-2.+4", -20000}, {"-1.5", -1.5},    {"1.5E-3", 0.0015}, {"  12", 12},
       {"ab1.5", 0.0},     {"1.5 -3", 1.5},   {"1-", 1.0},       {".5", 0.5},        {"1e0000002", 100},
+      // odd texts
+      {"1.5E", 1.5},  {"1.5e 3", 1500.0}, {"1+2+3", 100.0}, {"+1.5-2", 0.015}, {"x-3", 0.0},  {"1.5D 3", 1500.0},
+      {"\t2.5", 2.5}, {"1. 5", 1.0},      {"3-", 3.0},      {"--5", 0.0},      {".", 0.0},   {"-", 0.0},
+      {"1.5d+2", 150.0}, {"12,5", 12.0},  {" -3.5e1", -35.0}, {"1.5E  3", 1.5}, {"0.1D-", 0.1},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(ascii2double(c.text), c.want) << "[" << c.text << "]";
   EXPECT_TRUE(std::isinf(ascii2double("1e999")));
@@ -218,4 +224,58 @@ TEST(RealConversion, SameDoubleAsAFullConversion) {
     ASSERT_EQ(std::signbit(f), std::signbit(wantf)) << t;
     EXPECT_EQ(for_getlong(rr.run), 1) << t;
   }
+}
+
+TEST(ForFscanf, ItemEdgeCases) {
+  ReaderRun r("ab123456789\n12345\n  7\n1 2 3 4\n");
+  std::int32_t a = -1, b = -1, c = -1;
+  std::int32_t skip[1] = {};
+  // "*2X3" skips six columns ("ab1234") and takes one (unused) pointer; "I2zz" reads "56".
+  for_fscanf(r.run, "*2X3 I2zz I", std::span<std::int32_t>(skip), &a, &b);
+  EXPECT_EQ(a, 56);
+  EXPECT_EQ(b, 7);
+  // Zero repeat count and zero width both mean 1.
+  for_fscanf(r.run, "0I0 I", &a, &b);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 2);
+  // A field beyond the card's end: 0, and the character with code 0.
+  char ch = 'q';
+  for_fscanf(r.run, "I3 a1 I5", &a, &ch, &c);
+  EXPECT_EQ(a, 7);
+  EXPECT_EQ(ch, '\0');
+  EXPECT_EQ(c, 0);
+  std::int16_t s[3] = {9, 9, 9};
+  for_fscanf(r.run, "*3i2", std::span<std::int16_t>(s));
+  EXPECT_EQ(s[0], 1);
+  EXPECT_EQ(s[1], 2);
+  EXPECT_EQ(s[2], 3);
+  EXPECT_EQ(r.run.inpln, 4);
+}
+
+TEST(FreeField, OddCharacters) {
+  ReaderRun r("1\t2,3\xe9" "4 +\n- . -.5\n1.5E3-2 7\n");
+  for_newline(r.run);
+  EXPECT_EQ(for_getlong(r.run), 1);
+  EXPECT_EQ(for_getlong(r.run), 2);
+  EXPECT_EQ(for_getlong(r.run), 3);
+  EXPECT_EQ(for_getlong(r.run), 4);
+  EXPECT_EQ(for_getlong(r.run), 0);  // a lone +
+  for_newline(r.run);
+  EXPECT_EQ(for_getfloat(r.run), 0.0);   // a lone -
+  EXPECT_EQ(for_getfloat(r.run), 0.0);   // a lone .
+  EXPECT_EQ(for_getfloat(r.run), -0.5);
+  for_newline(r.run);
+  // The exponent flag is still set at the sign: it is taken as the exponent's sign.
+  EXPECT_EQ(for_getfloat(r.run), 1500.0);
+  EXPECT_EQ(for_getlong(r.run), 7);
+  EXPECT_EQ(r.out(), "");
+}
+
+TEST(FreeField, EndOfDeckNamesTheLastLineRead) {
+  ReaderRun r("1 2\n3");  // the last line has no line end: still a card
+  for_newline(r.run);
+  for_newline(r.run);
+  EXPECT_EQ(for_getlong(r.run), 3);
+  EXPECT_EQ(status_of([&] { for_newline(r.run); }), 1);
+  EXPECT_NE(r.out().find(" ### Input error at line #2: Premature End Of File\n"), std::string::npos) << r.out();
 }

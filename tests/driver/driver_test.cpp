@@ -217,3 +217,82 @@ TEST(Getmem, TrialRequests) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Program aborted due to error"), std::string::npos);
 }
+
+TEST(Driver, CommandLineAsAUnixTool) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* out;     ///< expected start of standard output, or nullptr for nothing
+    const char* hint;    ///< expected standard error, or nullptr for nothing
+    const char* model;   ///< the model file that must exist afterwards, or nullptr for none
+  } cases[] = {
+      {"-h", {"-h"}, 0, "Usage: pngen", nullptr, nullptr},
+      {"--help beside a deck", {"deck.dat", "--help"}, 0, "Usage: pngen", nullptr, nullptr},
+      {"unknown option", {"--frob", "deck.dat"}, 1, nullptr, "pngen: unknown option --frob\n", nullptr},
+      {"extra deck", {"deck.dat", "b.dat"}, 1, nullptr,
+       "pngen: one deck at a time: deck.dat is the deck, b.dat is extra\n", nullptr},
+      {"-o without a name", {"deck.dat", "-o"}, 1, nullptr, "pngen: option -o needs a file name\n", nullptr},
+      {"--output= empty", {"--output=", "deck.dat"}, 1, nullptr, "pngen: option --output needs a file name\n",
+       nullptr},
+      {"standard input without --output", {"-"}, 1, nullptr,
+       "pngen: a deck read from standard input needs --output=FILE\n", nullptr},
+      {"--output=FILE", {"--output=beam.v1.qst", "deck.dat"}, 0, "\n\n", nullptr, "beam.v1.qst"},
+      {"-o FILE", {"deck.dat", "-o", "out/m"}, 0, "\n\n", nullptr, "out/m"},
+      {"-- before a name like a switch", {"--", "-sample.dat"}, 0, "\n\n", nullptr, "-sample.qst"},
+  };
+  for (const auto& c : cases) {
+    MemSystem sys;
+    sys.files["deck.dat"] = kDeck;
+    sys.files["-sample.dat"] = kDeck;
+    Result r = run_on(sys, c.args, c.model ? c.model : "");
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
+    if (c.out) {
+      EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << c.name << "\n" << r.out;
+    } else {
+      EXPECT_EQ(r.out, "") << c.name;
+    }
+    EXPECT_EQ(sys.con.hints, c.hint ? c.hint : "") << c.name;
+    EXPECT_EQ(r.has_model, c.model != nullptr) << c.name;
+    if (c.model) {
+      EXPECT_NE(r.out.find(std::string("** Opening output file [") + c.model + "] ...\n"), std::string::npos);
+    }
+    std::size_t models = 0;
+    for (const auto& [name, bytes] : sys.files) models += name != "deck.dat" && name != "-sample.dat";
+    EXPECT_EQ(models, c.model ? 1u : 0u) << c.name;
+  }
+}
+
+TEST(Driver, PromptInScripts) {
+  const char* const kPrompt = "** Please enter BRANNIC FEA input file name: ([CR] to quit) >> ";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> answers;
+    int status;
+    std::string shown;
+  } cases[] = {
+      {"end of input after a missing deck", {"nosuch.dat"}, {}, 1,
+       "\a\a   Input file [nosuch.dat] does not exist\n" + std::string(kPrompt) +
+           "\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!\nProgram aborted due to error\n"},
+      {"empty answer after a missing deck", {"nosuch.dat"}, {""}, 0,
+       std::string(kPrompt) + "\nStop - Program terminated.\n"},
+      {"end of input without a deck asked for", {}, {}, 0, std::string(kPrompt) + "\nStop - Program terminated.\n"},
+      {"a second missing answer, then end of input", {}, {"a.dat"}, 1,
+       "\a\a   Input file [a.dat] does not exist\n" + std::string(kPrompt) + "\n!!!!"},
+      {"answer - at the prompt", {}, {"-", ""}, 0,
+       ">> \a\a   Input file [-] cannot be opened: standard input answers this prompt\n" + std::string(kPrompt)},
+      {"answer of 4095 characters", {}, {std::string(4095, 'n')}, 1, "] does not exist\n"},
+      {"answer of 4096 characters", {}, {std::string(4096, 'n')}, 1,
+       ">> \a\a   Input file name longer than 4095 characters\n\n!!!!"},
+  };
+  for (const auto& c : cases) {
+    MemSystem sys;
+    sys.con.input = c.answers;
+    Result r = run_on(sys, c.args, "");
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << c.name << "\n" << r.out;
+    EXPECT_TRUE(sys.con.input.empty()) << c.name << ": answers left unread";
+    EXPECT_EQ(sys.files.size(), 0u) << c.name;
+  }
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "support/harness.h"
+#include "support/model_bytes.h"
 
 using namespace pngen::test;
 
@@ -56,12 +57,6 @@ std::string loads_long() {
   return le32(0) + le32(1) + lef(1) + lef(0) + lef(0) + lef(0) + le32(0) +  //
          le32(2) + lef(10) + lef(0) + lef(0) + lef(0) + lef(0) + lef(0.5f) +  //
          std::string(8, '\0');
-}
-
-void expect_bytes(const std::string& got, const std::string& want) {
-  ASSERT_EQ(got.size(), want.size()) << to_hex(got);
-  for (std::size_t i = 0; i < got.size(); ++i)
-    ASSERT_EQ(got[i], want[i]) << "first difference at offset " << i << "\n" << to_hex(got);
 }
 
 }  // namespace
@@ -132,8 +127,8 @@ TEST(Core, SpecialNodesPrecedeNodeRecords) {
       "",
       "       0.0       0.0       0.0",
   });
-  for (bool lng : {false, true}) {
-    Result r = convert(d, lng ? std::vector<std::string>{"/l"} : std::vector<std::string>{});
+  for (bool lng : kVariants) {
+    Result r = convert(d, variant_args(lng));
     ASSERT_EQ(r.status, 0) << r.out;
     std::size_t hl = lng ? 84 : 64;
     auto rec = [&](int node, int a, int b, int c, int d_, int e, int f) {

@@ -172,6 +172,8 @@ TEST(FileSystem, CasesLeaveTheFilesTheyShould) {
        "Cannot open output file", {{"data", file(kDeck)}, {"model.qst", link("data")}}},
       {"--output names the deck", "", "PNGEN -o deck.dat deck.dat", 1, "Cannot open output file",
        {{"deck.dat", file(kDeck)}}},
+      {"standard input redirected from the model's name", "mv deck.dat m.qst", "PNGEN -o m.qst - < m.qst", 1,
+       "Cannot open output file", {{"m.qst", file(kDeck)}}},
       {"hard link of the deck as model", "ln deck.dat deck.qst", "PNGEN deck.dat", 1, "Cannot open output file",
        {{"deck.dat", file(kDeck)}, {"deck.qst", file(kDeck)}}},
       {"private older model", "echo OLD > deck.qst && chmod 600 deck.qst", "PNGEN deck.dat", 0,
@@ -199,6 +201,11 @@ TEST(FileSystem, CasesLeaveTheFilesTheyShould) {
       {"deck is a folder", "mkdir dir.dat", "PNGEN dir.dat < /dev/null", 1,
        "\a\a   Input file [dir.dat] cannot be opened: Is a directory\n", {{"deck.dat", file(kDeck)},
        {"dir.dat", folder()}}},
+      {"deck name too long", "", "PNGEN " + name_of(256) + ".dat < /dev/null", 1,
+       "   Input file [" + name_of(256) + ".dat] cannot be opened: File name too long\n", {{"deck.dat", file(kDeck)}}},
+      {"deck not readable", "chmod 200 deck.dat", "AS_USER PNGEN deck.dat < /dev/null", 1,
+       "\a\a   Input file [deck.dat] cannot be opened: Permission denied\n** Please enter",
+       {{"deck.dat", file(kDeck, 0200)}}},
       {"prompt fed 1 MB without a line end", "", "head -c 1048576 /dev/zero | tr '\\0' a | PNGEN", 1,
        ">> \a\a   Input file name longer than 4095 characters\n", {{"deck.dat", file(kDeck)}}},
       {"file size limit", "awk 'BEGIN { print \"T\"; print \"20000    0    0\"; for (i = 1; i <= 20000; ++i) "
@@ -323,6 +330,24 @@ TEST(FileSystem, NamedTemporaryFileFitsLongNames) {
     int status = run_named(dir.path, {"pngen", base + ".dat"}, [](pid_t) {});
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << base.size() << "\n" << dir.read("out.txt");
     EXPECT_EQ(tree(dir.path), (Tree{{base + ".dat", file(kDeck)}, {base + ".qst", file(kModel)}})) << base.size();
+  }
+  {
+    // A model's path of PATH_MAX - 10 characters.
+    TempDir dir;
+    const std::string deep = deep_folder(PATH_MAX - 30);
+    const std::string model = deep + "/" + name_of(PATH_MAX - 10 - deep.size() - 1 - 4) + ".qst";
+    const std::string deck = model.substr(0, model.size() - 4) + ".dat";
+    ASSERT_EQ(shell("cd " + dir.path.string() + " && mkdir -p " + deep + " && printf 'T\\n    1    0    0\\n"
+                    "1 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\\n\\n\\n' > " + deck),
+              0);
+    int status = run_named(dir.path, {"pngen", deck}, [](pid_t) {});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.read("out.txt");
+    Tree t = tree(dir.path);
+    EXPECT_EQ(t[deck], file(kDeck));
+    EXPECT_EQ(t[model], file(kModel));
+    std::size_t files = 0;
+    for (const auto& [name, e] : t) files += e.mode != -1;
+    EXPECT_EQ(files, 2u);
   }
   // A one-character model name: the temporary name is no longer than it.
   TempDir dir;

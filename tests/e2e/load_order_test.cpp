@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/harness.h"
+#include "support/model_bytes.h"
 
 using namespace pngen::test;
 
@@ -64,9 +65,9 @@ const OrderCase kOrders[] = {
 
 TEST(LoadOrder, CasesInEveryOrder) {
   for (const auto& c : kOrders) {
-    for (bool lng : {false, true}) {
+    for (bool lng : kVariants) {
       SCOPED_TRACE(std::string(c.name) + (lng ? " LONG" : " SHORT"));
-      Result r = convert(order_deck(c.ncase, c.cases), lng ? std::vector<std::string>{"/l"} : std::vector<std::string>{});
+      Result r = convert(order_deck(c.ncase, c.cases), variant_args(lng));
       ASSERT_EQ(r.status, 0) << r.out;
       auto count = [lng](long v) { return lng ? le32(v) : le16(static_cast<int>(v)); };
       std::string want;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/harness.h"
+#include "support/model_bytes.h"
 
 using namespace pngen::test;
 
@@ -15,6 +16,20 @@ std::string deck_with(const char* master, int nodes, const std::string& rest) {
 }
 
 constexpr std::size_t kShortStart = 64 + 6;  // header and the title "LOADS"
+
+std::string hdr_long(int txtlen, int nnodes, int nlcase, int nfmlc, int flaux, int ndyn, float x, float y, float z,
+                     int idmax, int lchoff, int ll) {
+  return le16(84) + le16(-20) + le32(32) + le32(txtlen) + le32(0) + le32(nnodes) + le32(0) + le32(nlcase) +
+         le32(nfmlc) + le16(flaux) + le16(5) + le16(0) + le16(128) + le16(ndyn) + le16(0) + le32(0) + le32(0) +
+         lef(386.4f) + lef(x) + lef(y) + lef(z) + le16(63) + le16(idmax) + le32(lchoff) + le32(0) + le32(ll);
+}
+
+std::string hdr_short(int txtlen, int nnodes, int nlcase, int nfmlc, int flaux, int ndyn, float x, float y, float z,
+                      int idmax, int lchoff, int ll) {
+  return le16(64) + le16(20) + le16(16) + le16(txtlen) + le16(0) + le16(nnodes) + le16(0) + le16(nlcase) +
+         le16(nfmlc) + le16(flaux) + le16(5) + le16(0) + le16(128) + le16(ndyn) + le16(0) + le16(0) + le16(0) +
+         lef(386.4f) + lef(x) + lef(y) + lef(z) + le16(63) + le16(idmax) + le32(lchoff) + le32(0) + le16(ll);
+}
 
 }  // namespace
 
@@ -85,8 +100,8 @@ TEST(Loads, CentrifugalCard) {
                             "\n"
                             "       1.0\n"
                             "\n");
-  for (bool lng : {false, true}) {
-    Result r = convert(d, lng ? std::vector<std::string>{"/l"} : std::vector<std::string>{});
+  for (bool lng : kVariants) {
+    Result r = convert(d, variant_args(lng));
     ASSERT_EQ(r.status, 0) << r.out;
     std::string cf = lng ? le32(32) + le32(1) + le32(1) + le32(2) : le16(24) + le16(1) + le16(1) + le16(2);
     cf += lef(1200) + std::string(12, '\0');
@@ -104,8 +119,8 @@ TEST(Loads, ModalControlRecordForNdyn1) {
                             "       1.0\n"
                             "    1    2    3     0.001       2.0    6    7       8.0    9\n"
                             "\n");
-  for (bool lng : {false, true}) {
-    Result r = convert(d, lng ? std::vector<std::string>{"/l"} : std::vector<std::string>{});
+  for (bool lng : kVariants) {
+    Result r = convert(d, variant_args(lng));
     ASSERT_EQ(r.status, 0) << r.out;
     std::string md = lng ? le32(44) + le32(2) + le32(1) + le32(2) + le32(3) + le32(6) + le32(7) + le32(9)
                          : le16(28) + le16(2) + le16(1) + le16(2) + le16(3) + le16(6) + le16(7) + le16(9);
@@ -150,4 +165,65 @@ TEST(Loads, MoreLoadsThanTheBufferHolds) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("** Problem size is too big to fit in memory\n"), std::string::npos);
   EXPECT_FALSE(r.has_model);
+}
+
+// NDYN 1: a centrifugal first card, a blank load case going to case 2, a
+// rejected case number, one multiplier card, the modal control record and the
+// reference point, in both variants.
+TEST(Loads, Ndyn1SectionInBothVariants) {
+  const std::string free_deck = deck({
+      "FREE",
+      "1,0,3,0,0,1",
+      "1,0,0,0,0,0,0,1.0,2.0,3.0,0,7.5,0,0",
+      "z,1,100.,1.,2.,3.",
+      "1,0,1.,2.,3.,4.,5.,6.",
+      "1,3,1.",
+      "0",
+      "       0.5      0.25",
+      "    1    2    3     0.001       2.5    4    5      -1.0    6",
+      "       1.0       2.0       3.0",
+  });
+  const std::string fixed_deck = deck({
+      "FIXD",
+      "    1    0    3    0   " " 1",
+      "1 0 0 0 0 0 0 1.0 2.0 3.0 0 7.5 0 0",
+      "    Z    1     100.0       1.0       2.0       3.0",
+      "    1    0       1.0       2.0       3.0       4.0       5.0       6.0",
+      "    1    3       1.0",
+      "    0",
+      "       0.5      0.25",
+      "    1    2    3     0.001       2.5    4    5      -1.0    6",
+      "       1.0       2.0       3.0",
+  });
+  const std::string node = lef(1) + lef(2) + lef(3) + hex("00 00") + lef(7.5f);
+  const std::string want_long =
+      hdr_long(5, 1, 2, 1, 3, 1, 1, 2, 3, 6, 84 + 5 + 18, 3) + std::string("FREE", 5) + node +
+      le32(0) + le32(0) + lef(0.5f) + lef(0.25f) + lef(0) + lef(0) + le32(0) +           // case 1
+      le32(0) + le32(1) + lef(0) + lef(0) + lef(0) + lef(0) + le32(0) +                  // case 2
+      le32(1) + lef(1) + lef(2) + lef(3) + lef(4) + lef(5) + lef(6) +                    // the load
+      le32(32) + le32(1) + le32(1) + le32(3) + lef(100) + lef(1) + lef(2) + lef(3) +     // centrifugal
+      le32(44) + le32(2) + le32(1) + le32(2) + le32(3) + le32(4) + le32(5) + le32(6) +   // modal control
+      lef(0.001f) + lef(2.5f) + lef(-1) + zeros(8);
+  const std::string want_short =
+      hdr_short(5, 1, 2, 1, 3, 1, 1, 2, 3, 6, 64 + 5 + 18, 3) + std::string("FIXD", 5) + node +
+      le16(0) + le16(0) + lef(0.5f) + lef(0.25f) + lef(0) + lef(0) + le16(0) +
+      le16(0) + le16(1) + lef(0) + lef(0) + lef(0) + lef(0) + le16(0) +
+      le16(1) + lef(1) + lef(2) + lef(3) + lef(4) + lef(5) + lef(6) +
+      le16(24) + le16(1) + le16(1) + le16(3) + lef(100) + lef(1) + lef(2) + lef(3) +
+      le16(28) + le16(2) + le16(1) + le16(2) + le16(3) + le16(4) + le16(5) + le16(6) +
+      lef(0.001f) + lef(2.5f) + lef(-1) + zeros(8);
+  struct Case {
+    const std::string* deck;
+    std::vector<std::string> args;
+    const std::string* want;
+  } cases[] = {{&free_deck, {"/s"}, &want_long}, {&fixed_deck, {}, &want_short}};
+  for (const auto& c : cases) {
+    Result r = convert(*c.deck, c.args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(to_hex(r.model), to_hex(*c.want));
+    EXPECT_NE(r.out.find("** Reading nodal loads/masses ...\n!! Error in L.C. number at line #6, data ignored.\n\n"
+                         "** Output file name   = deck.qst\n"),
+              std::string::npos)
+        << r.out;
+  }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/harness.h"
+#include "support/model_bytes.h"
 
 using namespace pngen::test;
 
@@ -22,33 +23,17 @@ std::string field_deck(const std::vector<std::string>& group) {
 }
 
 Result run_deck(const std::vector<std::string>& group, bool lng) {
-  return convert(field_deck(group), lng ? std::vector<std::string>{"/l"} : std::vector<std::string>{});
+  return convert(field_deck(group), variant_args(lng));
 }
 
 /// Where the group starts: behind the main header, the title "T" and its
 /// zero byte, and the one node record.
 std::size_t group_at(bool lng) { return (lng ? 84 : 64) + 2 + 18; }
 
-/// The running byte count of the main header.
-long lchoff(const Result& r, bool lng) {
-  const std::size_t at = lng ? 72 : 54;
-  const auto* p = reinterpret_cast<const unsigned char*>(r.model.data() + at);
-  return static_cast<long>(static_cast<std::int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<unsigned>(p[3]) << 24));
-}
-
-/// A count or node field: 32 bits in the LONG variant, 16 in the SHORT one.
-std::string cnt(bool lng, long v) { return lng ? le32(v) : le16(static_cast<int>(v)); }
-
-std::string floats(std::initializer_list<float> v) {
-  std::string s;
-  for (float f : v) s += lef(f);
-  return s;
-}
-
 std::string group_header(bool lng, long type, long nele, long narray, long proplen, long numnode, long propoff) {
   const long fixlen = lng ? 122 : 86;
   std::string s;
-  for (long v : {type, nele, fixlen, narray, proplen, numnode, fixlen + (lng ? 32 : 16), propoff}) s += cnt(lng, v);
+  for (long v : {type, nele, fixlen, narray, proplen, numnode, fixlen + (lng ? 32 : 16), propoff}) s += word(lng, v);
   return s;
 }
 
@@ -56,13 +41,11 @@ std::string group_header(bool lng, long type, long nele, long narray, long propl
 std::string telfactor(bool lng, const std::string& conv_rad_heat, std::vector<long> npar) {
   npar.resize(18, 0);
   std::string s = conv_rad_heat + le16(0);
-  for (long v : npar) s += cnt(lng, v);
+  for (long v : npar) s += word(lng, v);
   return s;
 }
 
-std::string array_header(bool lng, long nitems, long nbytes) { return cnt(lng, nitems) + cnt(lng, nbytes); }
-
-std::string zeros(std::size_t n) { return std::string(n, '\0'); }
+std::string array_header(bool lng, long nitems, long nbytes) { return word(lng, nitems) + word(lng, nbytes); }
 
 void expect_group(const Result& r, bool lng, const std::string& front, const std::string& elements) {
   ASSERT_EQ(r.status, 0) << r.out;
@@ -72,10 +55,8 @@ void expect_group(const Result& r, bool lng, const std::string& front, const std
   EXPECT_EQ(to_hex(r.model.substr(at, front.size())), to_hex(front));
   EXPECT_EQ(to_hex(r.model.substr(at + front.size(), elements.size())), to_hex(elements));
   // The element records are not counted: the running count ends where they begin.
-  EXPECT_EQ(lchoff(r, lng), static_cast<long>(at + front.size()));
+  EXPECT_EQ(lchoff_of(r, lng), static_cast<long>(at + front.size()));
 }
-
-const char* variant(bool lng) { return lng ? "LONG" : "SHORT"; }
 
 }  // namespace
 
@@ -86,11 +67,11 @@ TEST(FieldTypes, BoundaryGroupsOfBothKindsWriteTheSameRecords) {
     int type;
     const char* name;
   };
-  for (bool lng : {false, true}) {
+  for (bool lng : kVariants) {
     std::string elements[2];
     int n = 0;
     for (Case c : {Case{35, "Thermal boundary"}, Case{45, "Voltage boundary"}}) {
-      SCOPED_TRACE(std::string(variant(lng)) + " type " + std::to_string(c.type));
+      SCOPED_TRACE(std::string(variant_name(lng)) + " type " + std::to_string(c.type));
       char control[32];
       std::snprintf(control, sizeof control, "%5d    2", c.type);
       Result r = run_deck({control, "       1.5       2.5       3.5       4.5",
@@ -99,7 +80,7 @@ TEST(FieldTypes, BoundaryGroupsOfBothKindsWriteTheSameRecords) {
       const std::string front =
           group_header(lng, c.type, 2, 0, lng ? 12 : 10, 1, lng ? 154 : 102) +
           telfactor(lng, floats({1.5f, 2.5f, 3.5f, 4.5f}) + zeros(32), {c.type, 2});
-      const std::string els = cnt(lng, 7) + floats({100.5f, 0.25f}) + cnt(lng, 8) + floats({-3.0f, 20.0f});
+      const std::string els = word(lng, 7) + floats({100.5f, 0.25f}) + word(lng, 8) + floats({-3.0f, 20.0f});
       expect_group(r, lng, front, els);
       EXPECT_NE(r.out.find(std::string("(") + c.name + ")"), std::string::npos) << r.out;
       elements[n++] = r.model.substr(group_at(lng) + front.size(), els.size());
@@ -113,8 +94,8 @@ TEST(FieldTypes, BoundaryGroupsOfBothKindsWriteTheSameRecords) {
 // read after the five reals.
 TEST(FieldTypes, PlanarGroupTablesFactorsAndElement) {
   for (int type : {40, 50}) {
-    for (bool lng : {false, true}) {
-      SCOPED_TRACE(std::string(variant(lng)) + " type " + std::to_string(type));
+    for (bool lng : kVariants) {
+      SCOPED_TRACE(std::string(variant_name(lng)) + " type " + std::to_string(type));
       char control[48];
       std::snprintf(control, sizeof control, "%5d    1    1    0    1", type);
       Result r = run_deck({control,
@@ -135,7 +116,7 @@ TEST(FieldTypes, PlanarGroupTablesFactorsAndElement) {
           array_header(lng, 1, 16) + array_header(lng, 2, 20) +
           le16(0) + le16(2) + floats({2.5f, 0.5f, 0.75f}) +      // TY38_MAT
           floats({10, 1, 2, 3, 4}) + floats({20, 5, 6, 7, 8});  // TY40_TEMP x 2
-      const std::string element = cnt(lng, 1) + cnt(lng, 2) + cnt(lng, 3) + cnt(lng, 4) + le16(1) + le16(3) +
+      const std::string element = word(lng, 1) + word(lng, 2) + word(lng, 3) + word(lng, 4) + le16(1) + le16(3) +
                                   floats({10.5f, 0.5f, 300.0f, 0.125f, 7.0f, 0.25f});
       expect_group(r, lng, front, element);
       const char* name = type == 40 ? "(2-D planar - thermal)" : "(2-D planar - electrostat)";
@@ -149,8 +130,8 @@ TEST(FieldTypes, PlanarGroupTablesFactorsAndElement) {
 // and an element of three lines.
 TEST(FieldTypes, TetrahedronGroupAxesSetsAndElement) {
   for (int type : {38, 48}) {
-    for (bool lng : {false, true}) {
-      SCOPED_TRACE(std::string(variant(lng)) + " type " + std::to_string(type));
+    for (bool lng : kVariants) {
+      SCOPED_TRACE(std::string(variant_name(lng)) + " type " + std::to_string(type));
       char control[64];
       std::snprintf(control, sizeof control, "%5d    1    1    0    2    0    0    0    0    1", type);
       Result r = run_deck({control,
@@ -171,11 +152,11 @@ TEST(FieldTypes, TetrahedronGroupAxesSetsAndElement) {
           array_header(lng, 1, 16) + array_header(lng, 1, 20) + array_header(lng, 2, w) + array_header(lng, 1, 24) +
           le16(0) + le16(1) + floats({2.5f, 0.5f, 0.75f}) +      // TY38_MAT
           floats({10, 1, 2, 3, 4}) +                           // TY38_TEMP
-          cnt(lng, 3) + cnt(lng, 7) + cnt(lng, 4464) +         // axis 3, 7.9, 70000
-          cnt(lng, 1) + cnt(lng, 2) + cnt(lng, 40000) +        // axis 1, 2, 40000: unsigned
+          word(lng, 3) + word(lng, 7) + word(lng, 4464) +         // axis 3, 7.9, 70000
+          word(lng, 1) + word(lng, 2) + word(lng, 40000) +        // axis 1, 2, 40000: unsigned
           floats({1, 2, 3, 4, 5}) + zeros(4);                  // TY38_MCOL
       std::string element;
-      for (long n = 1; n <= 10; ++n) element += cnt(lng, n);
+      for (long n = 1; n <= 10; ++n) element += word(lng, n);
       for (int v : {1, 2, 3, 4, 11, 12, 13, 14, 15}) element += le16(v);
       expect_group(r, lng, front, element);
       EXPECT_EQ(r.out.find("Warning"), std::string::npos) << r.out;
@@ -186,8 +167,8 @@ TEST(FieldTypes, TetrahedronGroupAxesSetsAndElement) {
 // The axis table grows the running count by 12 (LONG) or 6 (SHORT) bytes per
 // axis record.
 TEST(FieldTypes, AxisRecordsCountIntoTheRunningByteCount) {
-  for (bool lng : {false, true}) {
-    SCOPED_TRACE(variant(lng));
+  for (bool lng : kVariants) {
+    SCOPED_TRACE(variant_name(lng));
     long counts[2];
     for (int naxis : {0, 3}) {
       char control[48];
@@ -197,7 +178,7 @@ TEST(FieldTypes, AxisRecordsCountIntoTheRunningByteCount) {
       for (int k = 0; k < 3; ++k) g.push_back("");
       Result r = run_deck(g, lng);
       ASSERT_EQ(r.status, 0) << r.out;
-      counts[naxis ? 1 : 0] = lchoff(r, lng);
+      counts[naxis ? 1 : 0] = lchoff_of(r, lng);
     }
     EXPECT_EQ(counts[1] - counts[0], lng ? 36 : 18);
   }
@@ -207,8 +188,8 @@ TEST(FieldTypes, AxisRecordsCountIntoTheRunningByteCount) {
 // element whose second line holds the five reals and then the face code.
 TEST(FieldTypes, BrickGroupTablesAndElement) {
   for (int type : {39, 49}) {
-    for (bool lng : {false, true}) {
-      SCOPED_TRACE(std::string(variant(lng)) + " type " + std::to_string(type));
+    for (bool lng : kVariants) {
+      SCOPED_TRACE(std::string(variant_name(lng)) + " type " + std::to_string(type));
       char control[48];
       std::snprintf(control, sizeof control, "%5d    1    1    0    1", type);
       Result r = run_deck({control, "    1    0       0.0       0.0      0.25", "   70   80   90",
@@ -222,9 +203,9 @@ TEST(FieldTypes, BrickGroupTablesAndElement) {
           telfactor(lng, floats({1, 0, 0, 0}) + floats({2, 0, 0, 0}) + floats({3, 0, 0, 0}), {type, 1, 1, 0, 1}) +
           array_header(lng, 1, 16) + array_header(lng, 0, 20) + array_header(lng, 1, w) +
           le16(0) + le16(0) + floats({0.0f, 0.25f, 0.0f}) +  // TY38_MAT
-          cnt(lng, 70) + cnt(lng, 80) + cnt(lng, 90);         // axis
+          word(lng, 70) + word(lng, 80) + word(lng, 90);         // axis
       std::string element;
-      for (long n = 21; n <= 28; ++n) element += cnt(lng, n);
+      for (long n = 21; n <= 28; ++n) element += word(lng, n);
       for (int v : {2, 1, 5, 6, 9}) element += le16(v);
       element += floats({1.5f, 2.5f, 3.5f, 4.5f, 5.5f});
       expect_group(r, lng, front, element);
@@ -237,17 +218,17 @@ TEST(FieldTypes, BrickGroupTablesAndElement) {
 // second line with a warning, and the face codes and nodes are read one line
 // late.
 TEST(FieldTypes, ShortFirstLineShiftsTheTetrahedronByOneLine) {
-  for (bool lng : {false, true}) {
-    SCOPED_TRACE(variant(lng));
+  for (bool lng : kVariants) {
+    SCOPED_TRACE(variant_name(lng));
     Result r = run_deck({"   48    1", "", "", "", "1 0 0 1 2 0 3", "4 11 12 13 14", "15 16 17 18 19 20",
                          "1 2 3 4 5 6 7 8 9 10"},
                         lng);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("\a** Warning, input line #8: Premature End Of Line\n"), std::string::npos) << r.out;
     std::string element;
-    for (long n = 1; n <= 10; ++n) element += cnt(lng, n);
+    for (long n = 1; n <= 10; ++n) element += word(lng, n);
     for (int v : {1, 2, 3, 4, 15, 16, 17, 18, 19}) element += le16(v);
-    const std::size_t at = static_cast<std::size_t>(lchoff(r, lng));
+    const std::size_t at = static_cast<std::size_t>(lchoff_of(r, lng));
     EXPECT_EQ(to_hex(r.model.substr(at, element.size())), to_hex(element));
   }
 }

@@ -7,32 +7,15 @@
 #include <vector>
 
 #include "passes/groups.h"
+#include "support/deck.h"
 #include "support/harness.h"
+#include "support/model_bytes.h"
 
 using namespace pngen::test;
 
 namespace {
 
 // ---- deck building ----------------------------------------------------------
-
-/// A field of `w` columns holding `text` at its right end.
-std::string col(const std::string& text, std::size_t w) {
-  return text.size() >= w ? text : std::string(w - text.size(), ' ') + text;
-}
-std::string i5(long v) { return col(std::to_string(v), 5); }
-std::string f10(const char* v) { return col(v, 10); }
-
-/// An element group control card: the given leading values in 5-column fields.
-std::string control(std::initializer_list<long> npar) {
-  std::string s;
-  for (long v : npar) s += i5(v);
-  return s;
-}
-
-/// A factor card "*4f10".
-std::string factors(const char* a, const char* b = "0.", const char* c = "0.", const char* d = "0.") {
-  return f10(a) + f10(b) + f10(c) + f10(d);
-}
 
 const char* kTitle = "LINE";  // txtlen 5
 constexpr std::size_t kTitleLen = 5;
@@ -59,7 +42,7 @@ struct Conv {
 /// followed by one load-case record (22 / 28 bytes) and the 8-byte end record.
 Conv run_group(const std::vector<std::string>& group, bool lng, const std::string& master = "    2    1    1") {
   Conv c;
-  c.r = convert(group_deck(group, master), lng ? std::vector<std::string>{"/l"} : std::vector<std::string>{});
+  c.r = convert(group_deck(group, master), variant_args(lng));
   const std::size_t start = (lng ? 84 : 64) + kTitleLen + 36;
   const std::size_t tail = lng ? 36 : 30;
   if (c.r.has_model && c.r.model.size() >= start + tail)
@@ -68,20 +51,6 @@ Conv run_group(const std::vector<std::string>& group, bool lng, const std::strin
 }
 
 // ---- expected bytes ---------------------------------------------------------
-
-std::string fl(std::initializer_list<float> v) {
-  std::string s;
-  for (float x : v) s += lef(x);
-  return s;
-}
-std::string zeros(std::size_t n) { return std::string(n, '\0'); }
-
-/// A group header: LONG 32-bit fields, SHORT 16-bit fields.
-std::string ghdr(bool lng, std::initializer_list<long> v) {
-  std::string s;
-  for (long x : v) s += lng ? le32(x) : le16(static_cast<int>(x));
-  return s;
-}
 
 /// An element factor record: five factor fields, flags 0 and the 18 npar values.
 std::string elfactor(bool lng, const std::string& fields, std::initializer_list<long> npar) {
@@ -92,26 +61,10 @@ std::string elfactor(bool lng, const std::string& fields, std::initializer_list<
   return s;
 }
 
-std::string arr(bool lng, long nitems, long nbytes) {
-  return lng ? le32(nitems) + le32(nbytes) : le16(static_cast<int>(nitems)) + le16(static_cast<int>(nbytes));
-}
-/// A node number field: 32-bit LONG, 16-bit SHORT.
-std::string nd(bool lng, long v) { return lng ? le32(v) : le16(static_cast<int>(v)); }
-
-void expect_bytes(const std::string& got, const std::string& want) {
-  EXPECT_EQ(to_hex(got), to_hex(want));
-}
-
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
   return n;
-}
-
-std::int32_t lchoff(const Result& r, bool lng) {
-  const std::size_t off = lng ? 72 : 54;
-  const auto* b = reinterpret_cast<const unsigned char*>(r.model.data() + off);
-  return static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
 }
 
 // ---- truss ------------------------------------------------------------------
@@ -133,21 +86,21 @@ std::vector<std::string> truss_group() {
 }  // namespace
 
 TEST(LineTruss, GroupBytesInBothVariants) {
-  for (bool lng : {false, true}) {
+  for (bool lng : kVariants) {
     SCOPED_TRACE(lng ? "LONG" : "SHORT");
     Conv c = run_group(truss_group(), lng);
     ASSERT_EQ(c.r.status, 0) << c.r.out;
     std::string want;
     // type, nele, fixlen, narray, proplen, numnode, arrayoff, propoff (16 + arrayoff + one array header)
-    want += lng ? ghdr(true, {1, 2, 154, 1, 14, 2, 186, 210}) : ghdr(false, {1, 2, 118, 1, 10, 2, 134, 154});
-    want += elfactor(lng, fl({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}) + zeros(16), {1, 2, 1});
-    want += arr(lng, 1, 16);
-    want += fl({2.0f, 0.5f, 8.0f, 4.0f});  // E, Alpha, Wden, Area
-    want += nd(lng, 1) + nd(lng, 2) + le16(1) + lef(20.0f);
-    want += nd(lng, 2) + nd(lng, 1) + le16(1) + lef(-5.5f);
+    want += lng ? words(true, {1, 2, 154, 1, 14, 2, 186, 210}) : words(false, {1, 2, 118, 1, 10, 2, 134, 154});
+    want += elfactor(lng, floats({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}) + zeros(16), {1, 2, 1});
+    want += words(lng, {1, 16});
+    want += floats({2.0f, 0.5f, 8.0f, 4.0f});  // E, Alpha, Wden, Area
+    want += word(lng, 1) + word(lng, 2) + le16(1) + lef(20.0f);
+    want += word(lng, 2) + word(lng, 1) + le16(1) + lef(-5.5f);
     expect_bytes(c.group, want);
     // Header, factor record, array header and material record, not the element records.
-    EXPECT_EQ(lchoff(c.r, lng), lng ? 84 + 5 + 36 + 32 + 154 + 8 + 16 : 64 + 5 + 36 + 16 + 118 + 4 + 16);
+    EXPECT_EQ(lchoff_of(c.r, lng), lng ? 84 + 5 + 36 + 32 + 154 + 8 + 16 : 64 + 5 + 36 + 16 + 118 + 4 + 16);
     EXPECT_EQ(c.r.out.find("elements remaining"), std::string::npos);
     EXPECT_NE(c.r.out.find(std::string(39, ' ') + "\r"), std::string::npos);
   }
@@ -189,7 +142,7 @@ TEST(LineTruss, GroupLargerThanOneBlock) {
   g[0] = control({1, n, 1});
   g.resize(6);
   for (int k = 1; k <= n; ++k) g.push_back(std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k + 1) + " 1 " + std::to_string(k) + ".");
-  for (bool lng : {false, true}) {
+  for (bool lng : kVariants) {
     SCOPED_TRACE(lng ? "LONG" : "SHORT");
     Conv c = run_group(g, lng);
     ASSERT_EQ(c.r.status, 0) << c.r.out;
@@ -197,7 +150,7 @@ TEST(LineTruss, GroupLargerThanOneBlock) {
     const std::size_t size = lng ? 14 : 10;
     ASSERT_EQ(c.group.size(), front + n * size);
     auto rec = [&](int k) {
-      return nd(lng, k) + nd(lng, k + 1) + le16(1) + lef(static_cast<float>(k));
+      return word(lng, k) + word(lng, k + 1) + le16(1) + lef(static_cast<float>(k));
     };
     for (int k : {1, 2, 4570, 4571, 4572, n}) {
       SCOPED_TRACE(k);
@@ -228,20 +181,20 @@ std::vector<std::string> gap_group(const char* first_element = "1 1 2 2 0. 7") {
 }  // namespace
 
 TEST(LineGap, GroupBytesInBothVariants) {
-  for (bool lng : {false, true}) {
+  for (bool lng : kVariants) {
     SCOPED_TRACE(lng ? "LONG" : "SHORT");
     Conv c = run_group(gap_group(), lng);
     ASSERT_EQ(c.r.status, 0) << c.r.out;
     std::string want;
     // propoff: 4 * nmat + arrayoff + one array header
-    want += lng ? ghdr(true, {14, 2, 154, 1, 16, 2, 186, 202}) : ghdr(false, {14, 2, 118, 1, 12, 2, 134, 146});
+    want += lng ? words(true, {14, 2, 154, 1, 16, 2, 186, 202}) : words(false, {14, 2, 118, 1, 12, 2, 134, 146});
     // rows 1 to 4: Xgrav, Ygrav, Zgrav, Therm; Press 0
-    want += elfactor(lng, fl({1, 0, 0, 0}) + zeros(32) + fl({0, 0, 0, 3}) + zeros(16), {14, 2, 2});
-    want += arr(lng, 2, 4);
-    want += fl({100.0f, 250.0f});
+    want += elfactor(lng, floats({1, 0, 0, 0}) + zeros(32) + floats({0, 0, 0, 3}) + zeros(16), {14, 2, 2});
+    want += words(lng, {2, 4});
+    want += floats({100.0f, 250.0f});
     // i, j, Matid, Stiff of set Matid, Icode
-    want += nd(lng, 1) + nd(lng, 2) + le16(2) + lef(250.0f) + le16(7);
-    want += nd(lng, 2) + nd(lng, 1) + le16(1) + lef(100.0f) + le16(-1);
+    want += word(lng, 1) + word(lng, 2) + le16(2) + lef(250.0f) + le16(7);
+    want += word(lng, 2) + word(lng, 1) + le16(1) + lef(100.0f) + le16(-1);
     expect_bytes(c.group, want);
   }
 }
@@ -316,21 +269,21 @@ TEST(LineBeam, GroupBytesShort) {
   ASSERT_EQ(c.r.status, 0) << c.r.out;
   std::string want;
   // propoff: 32 * 2 + 48 * 1 + 28 * 1 + 34 * 5 + 134 + 4 * 4 = 460
-  want += ghdr(false, {2, 3, 118, 4, 44, 2, 134, 460});
-  want += elfactor(false, fl({1, 2, 0, 0, 3, 0, 0, 0, 0, 0, 4, 0}) + zeros(32), {2, 3, 2, 1, 1, 5});
-  want += arr(false, 1, 28) + arr(false, 2, 32) + arr(false, 1, 48) + arr(false, 5, 34);
-  want += fl({3.0f, 1.5f, 0.1f * 386.4f, 0.25f, 0.5f, 0.75f, 70.0f});
-  want += fl({1, 2, 3, 4, 5, 6, 9, 10});
-  want += fl({11, 12, 13, 14, 15, 16, 17, 18});
-  want += fl({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
-  want += le16(1) + fl({1, 2, 3, 4, 0, 0, 0, 0});
-  want += le16(4) + fl({5, 6, 7, 8, 9, 10, 11, 12});
-  want += le16(2) + fl({13, 14, 15, 16, 0, 0, 0, 0});
-  want += le16(3) + fl({17, 18, 19, 20, 0, 0, 0, 0});
-  want += le16(5) + fl({21, 22, 23, 24, 25, 26, 27, 28});
+  want += words(false, {2, 3, 118, 4, 44, 2, 134, 460});
+  want += elfactor(false, floats({1, 2, 0, 0, 3, 0, 0, 0, 0, 0, 4, 0}) + zeros(32), {2, 3, 2, 1, 1, 5});
+  want += words(false, {1, 28}) + words(false, {2, 32}) + words(false, {1, 48}) + words(false, {5, 34});
+  want += floats({3.0f, 1.5f, 0.1f * 386.4f, 0.25f, 0.5f, 0.75f, 70.0f});
+  want += floats({1, 2, 3, 4, 5, 6, 9, 10});
+  want += floats({11, 12, 13, 14, 15, 16, 17, 18});
+  want += floats({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+  want += le16(1) + floats({1, 2, 3, 4, 0, 0, 0, 0});
+  want += le16(4) + floats({5, 6, 7, 8, 9, 10, 11, 12});
+  want += le16(2) + floats({13, 14, 15, 16, 0, 0, 0, 0});
+  want += le16(3) + floats({17, 18, 19, 20, 0, 0, 0, 0});
+  want += le16(5) + floats({21, 22, 23, 24, 25, 26, 27, 28});
   auto rel = [](int i, int j) { return std::string{static_cast<char>(i), static_cast<char>(j)}; };
   want += le16(1) + le16(2) + le16(1) + le16(1) + le16(2) + le16(1) + le16(2) + le16(3) + le16(4) + rel(63, 64) +
-          fl({0.5f, 0.6f, 0.7f, -1.0f, -2.0f, -3.0f});
+          floats({0.5f, 0.6f, 0.7f, -1.0f, -2.0f, -3.0f});
   want += le16(2) + le16(1) + le16(2) + le16(1) + le16(1) + le16(0) + le16(0) + le16(0) + le16(-4) + rel(127, 0) +
           zeros(24);
   want += le16(1) + le16(2) + le16(1) + le16(1) + le16(2) + le16(5) + le16(6) + le16(7) + le16(8) + rel(4, 0) +
@@ -348,7 +301,7 @@ TEST(LineBeam, ElementRecordsLong) {
   const std::size_t front = 32 + 154 + 4 * 8 + 28 + 2 * 32 + 48 + 5 * 34;
   ASSERT_EQ(c.group.size(), front + 3 * 50);
   std::string want = le32(70000) + le32(2) + le32(-1) + le16(1) + le16(2) + le16(1) + le16(2) + le16(3) + le16(4) +
-                     std::string{63, 64} + fl({0.5f, 0.6f, 0.7f, -1.0f, -2.0f, -3.0f});
+                     std::string{63, 64} + floats({0.5f, 0.6f, 0.7f, -1.0f, -2.0f, -3.0f});
   expect_bytes(c.group.substr(front, 50), want);
   // The same node numbers keep their low 16 bits in the SHORT record.
   Conv s = run_group(g, false);
@@ -371,7 +324,7 @@ TEST(LineBeam, CrossSectionSelector) {
     ASSERT_EQ(c.r.status, 0) << c.r.out;
     const std::size_t at = 16 + 118 + 4 * 4;
     ASSERT_EQ(c.group.size(), at + 32);
-    expect_bytes(c.group.substr(at + 24, 8), k.alternative ? fl({9, 10}) : fl({7, 8}));
+    expect_bytes(c.group.substr(at + 24, 8), k.alternative ? floats({9, 10}) : floats({7, 8}));
   }
 }
 
@@ -402,13 +355,13 @@ TEST(EndRel, DigitsOneSetTheirBits) {
 // ---- 21-node brick, stiffness matrix, pipe ----------------------------------
 
 TEST(LineBrick21, HeaderFactorsAndOneEmptyArray) {
-  for (bool lng : {false, true}) {
+  for (bool lng : kVariants) {
     SCOPED_TRACE(lng ? "LONG" : "SHORT");
     Conv c = run_group({control({8, 5, 2})}, lng);
     ASSERT_EQ(c.r.status, 0) << c.r.out;
-    std::string want = lng ? ghdr(true, {8, 5, 154, 1, 0, 8, 186, 194}) : ghdr(false, {8, 5, 118, 1, 0, 8, 134, 138});
+    std::string want = lng ? words(true, {8, 5, 154, 1, 0, 8, 186, 194}) : words(false, {8, 5, 118, 1, 0, 8, 134, 138});
     want += elfactor(lng, zeros(80), {8, 5, 2});
-    want += arr(lng, 0, 0);
+    want += words(lng, {0, 0});
     expect_bytes(c.group, want);
   }
 }
@@ -420,12 +373,12 @@ TEST(LineStiffness, MatrixLinesArePassedOver) {
   g.push_back(i5(0) + i5(0));
   g.push_back(i5(1) + i5(7));  // 1 + 6 * 1 + 2 lines
   for (int k = 0; k < 1 + 8; ++k) g.push_back("junk " + std::to_string(k));
-  for (bool lng : {false, true}) {
+  for (bool lng : kVariants) {
     SCOPED_TRACE(lng ? "LONG" : "SHORT");
     Conv c = run_group(g, lng);
     ASSERT_EQ(c.r.status, 0) << c.r.out;
     EXPECT_EQ(c.r.out.find("!!"), std::string::npos) << c.r.out;
-    std::string want = lng ? ghdr(true, {10, 3, 154, 0, 0, 0, 186, 186}) : ghdr(false, {10, 3, 118, 0, 0, 0, 134, 134});
+    std::string want = lng ? words(true, {10, 3, 154, 0, 0, 0, 186, 186}) : words(false, {10, 3, 118, 0, 0, 0, 134, 134});
     want += elfactor(lng, zeros(80), {10, 3});
     expect_bytes(c.group, want);
   }
@@ -454,14 +407,14 @@ TEST(LinePipe, CardsAreConsumedAndOnlyFactorsKept) {
       "second card of 3",
       "    4",
   };
-  for (bool lng : {false, true}) {
+  for (bool lng : kVariants) {
     SCOPED_TRACE(lng ? "LONG" : "SHORT");
     Conv c = run_group(g, lng);
     ASSERT_EQ(c.r.status, 0) << c.r.out;
     EXPECT_EQ(c.r.out.find("!!"), std::string::npos) << c.r.out;
-    std::string want = lng ? ghdr(true, {12, 4, 154, 0, 0, 0, 186, 186}) : ghdr(false, {12, 4, 118, 0, 0, 0, 134, 134});
+    std::string want = lng ? words(true, {12, 4, 154, 0, 0, 0, 186, 186}) : words(false, {12, 4, 118, 0, 0, 0, 134, 134});
     // rows 1 to 5: Xgrav, Ygrav, Zgrav, Therm, Press
-    want += elfactor(lng, fl({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0}), {12, 4, 2, 0, 2, 11});
+    want += elfactor(lng, floats({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0}), {12, 4, 2, 0, 2, 11});
     expect_bytes(c.group, want);
   }
 }
@@ -499,14 +452,14 @@ TEST(LineRigid, RecordsPerNodeAfterTheFirst) {
       nodes({21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34}),
       nodes({35, 99, 98}),
   };
-  for (bool lng : {false, true}) {
+  for (bool lng : kVariants) {
     SCOPED_TRACE(lng ? "LONG" : "SHORT");
     Conv c = run_group(g, lng);
     ASSERT_EQ(c.r.status, 0) << c.r.out;
     // nele becomes the record count 1 + 4 + 13 + 14 = 32
-    std::string want = lng ? ghdr(true, {13, 32, 154, 0, 14, 2, 186, 186}) : ghdr(false, {13, 32, 118, 0, 8, 2, 134, 134});
+    std::string want = lng ? words(true, {13, 32, 154, 0, 14, 2, 186, 186}) : words(false, {13, 32, 118, 0, 8, 2, 134, 134});
     want += elfactor(lng, zeros(80), {13, 4});
-    auto rec = [&](long pri, long sec, long nb, int nn) { return nd(lng, pri) + nd(lng, sec) + nd(lng, nb) + le16(nn); };
+    auto rec = [&](long pri, long sec, long nb, int nn) { return word(lng, pri) + word(lng, sec) + word(lng, nb) + le16(nn); };
     want += rec(40000, 70000, 1, 1);
     for (int k = 2; k <= 5; ++k) want += rec(1, k, 2, 4);
     for (int k = 2; k <= 14; ++k) want += rec(1, k, 3, 13);
@@ -541,7 +494,7 @@ TEST(LineRigid, NodeListsBeyondTheirArea) {
     for (int n = k; n < k + 14 && n < 31997; ++n) line += i5(n % 30000 + 1);
     g.push_back(line);
   }
-  for (bool lng : {false, true}) {
+  for (bool lng : kVariants) {
     SCOPED_TRACE(lng ? "LONG" : "SHORT");
     Conv ok = run_group(g, lng);
     ASSERT_EQ(ok.r.status, 0) << ok.r.out;
@@ -550,7 +503,7 @@ TEST(LineRigid, NodeListsBeyondTheirArea) {
     ASSERT_EQ(ok.group.size(), front + 31996 * size);
     expect_bytes(ok.group.substr(0, lng ? 8 : 4), lng ? le32(13) + le32(31996) : le16(13) + le16(31996));
     // the last node of the list is number 31996 % 30000 + 1 = 1997
-    expect_bytes(ok.group.substr(ok.group.size() - size), nd(lng, 1) + nd(lng, 1997) + nd(lng, 1) + le16(31996));
+    expect_bytes(ok.group.substr(ok.group.size() - size), word(lng, 1) + word(lng, 1997) + word(lng, 1) + le16(31996));
   }
 }
 

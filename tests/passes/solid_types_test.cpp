@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/harness.h"
+#include "support/model_bytes.h"
 
 using namespace pngen::test;
 
@@ -83,14 +84,12 @@ struct Model {
 
 /// Runs the deck in the SHORT (false) or LONG (true) variant.
 Model run_model(const std::string& d, bool lng, std::string* out = nullptr) {
-  Result r = convert(d, lng ? std::vector<std::string>{"/l"} : std::vector<std::string>{});
+  Result r = convert(d, variant_args(lng));
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(r.has_model);
   if (out) *out = r.out;
   return Model{r.model, lng};
 }
-
-std::string node(bool lng, long v) { return lng ? le32(v) : le16(static_cast<int>(v)); }
 
 /// Checks the group's front part: header values, and that the first element
 /// record stands where the running byte count says the front part ends.
@@ -108,7 +107,7 @@ void expect_front(const Model& m, int type, long nele, long narray, long proplen
 }
 
 class Variant : public ::testing::TestWithParam<bool> {};
-INSTANTIATE_TEST_SUITE_P(ShortAndLong, Variant, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(ShortAndLong, Variant, ::testing::ValuesIn(kVariants),
                          [](const auto& info) { return info.param ? "Long" : "Short"; });
 
 // ---- membrane and 2-D solid ----------------------------------------------------
@@ -156,7 +155,7 @@ TEST_P(Variant, MembraneTemperatureTablesAndElement) {
     for (int k = 1; k < 11; ++k) EXPECT_EQ(m.f32(t + 24 + 44 * p + 4 * k), 0.0f);
   }
 
-  const std::string rec = node(L, 1) + node(L, 2) + node(L, 3) + node(L, 4) + le16(2) + lef(0.125f) + lef(0.25f) +
+  const std::string rec = word(L, 1) + word(L, 2) + word(L, 3) + word(L, 4) + le16(2) + lef(0.125f) + lef(0.25f) +
                           lef(70.f) + lef(3.5f);
   EXPECT_EQ(to_hex(m.bytes(m.props(), rec.size())), to_hex(rec));
 }
@@ -281,9 +280,9 @@ TEST_P(Variant, BrickMaterialFacesAndCardOrder) {
   EXPECT_EQ(to_hex(m.bytes(t, tab.size())), to_hex(tab));
 
   std::string rec;
-  for (int n = 1; n <= 8; ++n) rec += node(L, n);
+  for (int n = 1; n <= 8; ++n) rec += word(L, n);
   rec += le16(2) + le16(11) + le16(12) + le16(13) + le16(14) + le16(9) + lef(65.5f);
-  for (int n = 21; n <= 28; ++n) rec += node(L, n);
+  for (int n = 21; n <= 28; ++n) rec += word(L, n);
   rec += le16(1) + le16(0) + le16(0) + le16(0) + le16(-1) + le16(1) + lef(1.f);
   EXPECT_EQ(to_hex(m.bytes(m.props(), rec.size())), to_hex(rec));
 }
@@ -302,9 +301,9 @@ TEST_P(Variant, TetraCardOrder) {
   EXPECT_EQ(m.array(1), (std::pair<long, long>{0, 12}));
   EXPECT_EQ(m.bytes(m.tables(), 20), lef(1.f) + lef(2.f) + lef(3.f) + lef(4.f) + lef(5.f));
   std::string rec;
-  for (int n = 1; n <= 10; ++n) rec += node(L, n);
+  for (int n = 1; n <= 10; ++n) rec += word(L, n);
   rec += le16(3) + le16(21) + le16(22) + le16(23) + le16(24) + le16(11) + lef(55.5f);
-  for (int n = 31; n <= 40; ++n) rec += node(L, n);
+  for (int n = 31; n <= 40; ++n) rec += word(L, n);
   rec += le16(1) + le16(0) + le16(0) + le16(0) + le16(0) + le16(1) + lef(2.f);
   EXPECT_EQ(to_hex(m.bytes(m.props(), rec.size())), to_hex(rec));
 }
@@ -329,7 +328,7 @@ TEST_P(Variant, PlateMaterialAndElement) {
   std::string tab = lef(0.5f) + lef(0.25f) + lef(1.5f) + lef(2.5f);
   for (float v : {1.f, 2.f, 3.f, 4.f, 5.f, 6.f}) tab += lef(v);
   EXPECT_EQ(to_hex(m.bytes(m.tables(), 40)), to_hex(tab));
-  const std::string rec = node(L, 1) + node(L, 2) + node(L, 3) + node(L, 4) + node(L, 5) + le16(2) + lef(0.75f) +
+  const std::string rec = word(L, 1) + word(L, 2) + word(L, 3) + word(L, 4) + word(L, 5) + le16(2) + lef(0.75f) +
                           lef(10.f) + lef(20.f) + lef(30.f);
   EXPECT_EQ(to_hex(m.bytes(m.props(), rec.size())), to_hex(rec));
 }
@@ -338,7 +337,7 @@ TEST_P(Variant, BoundaryElementKeepsLow8BitsOfItsCodes) {
   const bool L = GetParam();
   Model m = run_model(model_deck({ctl({7, 1}), cols(10, {"1."}), "12 1 2 3 4 300 2 9. 1.5 2.5 3.5"}), L);
   expect_front(m, 7, 1, 0, L ? 34 : 24, 5, 0);
-  const std::string rec = node(L, 12) + node(L, 1) + node(L, 2) + node(L, 3) + node(L, 4) + hex("2c 02") +
+  const std::string rec = word(L, 12) + word(L, 1) + word(L, 2) + word(L, 3) + word(L, 4) + hex("2c 02") +
                           lef(1.5f) + lef(2.5f) + lef(3.5f);
   EXPECT_EQ(to_hex(m.bytes(m.props(), rec.size())), to_hex(rec));
   EXPECT_EQ(m.f32(m.factors() + 64), 1.0f);  // Press
@@ -380,7 +379,7 @@ TEST_P(Variant, ThinCompositeLaminatesArePadded) {
   tab += le16(1) + lef(0.125f) + lef(0.f);
   EXPECT_EQ(to_hex(m.bytes(m.tables(), tab.size())), to_hex(tab));
   // Dtcur comes before Press on the card; SHORT keeps the low 16 bits of Lamno.
-  const std::string rec = node(L, 1) + node(L, 2) + node(L, 3) + node(L, 4) + (L ? le32(9) + le32(65537) : le16(9) + le16(1)) +
+  const std::string rec = word(L, 1) + word(L, 2) + word(L, 3) + word(L, 4) + (L ? le32(9) + le32(65537) : le16(9) + le16(1)) +
                           lef(30.f) + lef(7.5f) + lef(0.5f) + lef(68.f);
   EXPECT_EQ(to_hex(m.bytes(m.props(), rec.size())), to_hex(rec));
 }

@@ -598,3 +598,24 @@ TEST(PnmodelVtk, LegacyBinaryIsBigEndian) {
   const auto points = v.find("POINTS 4 float\n") + 15;
   EXPECT_EQ(to_hex(v.substr(points + 36, 12)), to_hex(hex("00000000 3f800000 3f000000")));  // node 4: 0, 1, 0.5
 }
+
+// Load vectors are dense (24 bytes per node and case): past a bound the
+// default leaves them out, says so and lists the cases; chosen cases are
+// always written.
+TEST(PnmodelVtk, TooManyLoadVectorsAreListedNotWritten) {
+  insp::VtkOptions opt = kAsciiVtk;
+  opt.max_case_values = 1;  // the truss model: 1 loaded case at 2 nodes
+  std::ostringstream vtu, err;
+  ASSERT_EQ(insp::vtk(long_truss_model(), opt, vtu, err), 0);
+  EXPECT_EQ(vtu.str().find("force_1"), std::string::npos);
+  EXPECT_EQ(data_array(vtu.str(), "omitted_load_cases"), "1");
+  EXPECT_NE(err.str().find("load vectors of 1 load cases at 2 nodes"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("--cases"), std::string::npos) << err.str();
+
+  opt.cases = std::vector<insp::CaseRange>{{1, 1}};
+  std::ostringstream chosen, err2;
+  ASSERT_EQ(insp::vtk(long_truss_model(), opt, chosen, err2), 0);
+  EXPECT_EQ(data_array(chosen.str(), "force_1"), "0 0 0 1 2 3");
+  EXPECT_EQ(chosen.str().find("omitted_load_cases"), std::string::npos);
+  EXPECT_EQ(err2.str(), "");
+}

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "support/deck.h"
 #include "support/harness.h"
+#include "support/model_bytes.h"
 
 using namespace pngen::test;
 
@@ -16,25 +18,11 @@ namespace {
 
 // ---- deck building ----------------------------------------------------------
 
-/// `text` right-aligned in a field of `w` columns.
-std::string rcol(const std::string& text, std::size_t w) {
-  return text.size() >= w ? text : std::string(w - text.size(), ' ') + text;
-}
-std::string n5(long v) { return rcol(std::to_string(v), 5); }
-std::string r10(const char* v) { return rcol(v, 10); }
-
-/// An element group control card, values in 5-column fields.
-std::string ctl(std::initializer_list<long> v) {
-  std::string s;
-  for (long x : v) s += n5(x);
-  return s;
-}
-
 /// Title "T", two nodes (the first card with its 14 values), the groups,
 /// no nodal loads, the multipliers of the one load case, the reference point.
 std::string two_node_deck(const std::vector<std::string>& groups, int ngroups, bool free_format = false) {
   std::string s = "T\n";
-  s += free_format ? "2," + std::to_string(ngroups) + ",1\n" : "    2" + n5(ngroups) + "    1\n";
+  s += free_format ? "2," + std::to_string(ngroups) + ",1\n" : "    2" + i5(ngroups) + "    1\n";
   s += "1 0 0 0 0 0 0 0. 0. 0. 0 0. 0 0\n";
   s += "2 0 0 0 0 0 0 1. 0. 0. 0 0.\n";
   for (const auto& l : groups) s += l + "\n";
@@ -53,36 +41,7 @@ std::string group_bytes(const Result& r, bool lng) {
   return r.model.substr(start, r.model.size() - start - tail);
 }
 
-std::int32_t lchoff_of(const Result& r, bool lng) {
-  const std::size_t off = lng ? 72 : 54;
-  if (r.model.size() < off + 4) return -1;
-  const auto* b = reinterpret_cast<const unsigned char*>(r.model.data() + off);
-  return static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
-}
-
-std::vector<std::string> variant(bool lng) { return lng ? std::vector<std::string>{"/l"} : std::vector<std::string>{}; }
-
 // ---- expected bytes ---------------------------------------------------------
-
-std::string floats(std::initializer_list<float> v) {
-  std::string s;
-  for (float x : v) s += lef(x);
-  return s;
-}
-/// A count, offset or node field: 32-bit in LONG, 16-bit in SHORT.
-std::string word(bool lng, long v) { return lng ? le32(v) : le16(static_cast<int>(v)); }
-std::string words(bool lng, std::initializer_list<long> v) {
-  std::string s;
-  for (long x : v) s += word(lng, x);
-  return s;
-}
-/// The 18 control card values of a factor record, the given ones first.
-std::string npar18(bool lng, std::initializer_list<long> v) {
-  std::string s = words(lng, v);
-  for (std::size_t k = v.size(); k < 18; ++k) s += word(lng, 0);
-  return s;
-}
-std::string nul(std::size_t n) { return std::string(n, '\0'); }
 
 const std::string kClear = std::string(39, ' ') + "\r";
 
@@ -90,24 +49,24 @@ const std::string kClear = std::string(39, ' ') + "\r";
 
 // ---- console ----------------------------------------------------------------
 
-TEST(GroupsAudit, ConsoleOfARunOfGroups) {
+TEST(Groups, ConsoleOfARunOfGroups) {
   std::vector<std::string> g = {
       // a truss whose weight and mass densities disagree
-      ctl({1, 1, 1}),
-      n5(1) + r10("2.0") + r10("0.5") + r10("0.1") + r10("4.0") + r10("0.2"),
+      control({1, 1, 1}),
+      i5(1) + f10("2.0") + f10("0.5") + f10("0.1") + f10("4.0") + f10("0.2"),
       "", "", "", "",
       "1 1 2 1 0.",
       // twelve pipes: nothing but the cards
-      ctl({12, 12, 0, 0, 0, 0}),
+      control({12, 12, 0, 0, 0, 0}),
       "", "", "", "", "",
   };
-  for (int k = 1; k <= 12; ++k) g.push_back(n5(k));
+  for (int k = 1; k <= 12; ++k) g.push_back(i5(k));
   // eleven rigid elements of two nodes
-  g.push_back(ctl({13, 11}));
-  for (int k = 1; k <= 11; ++k) g.push_back(n5(0) + n5(2)), g.push_back(n5(1) + n5(2));
-  for (bool lng : {false, true}) {
+  g.push_back(control({13, 11}));
+  for (int k = 1; k <= 11; ++k) g.push_back(i5(0) + i5(2)), g.push_back(i5(1) + i5(2));
+  for (bool lng : kVariants) {
     SCOPED_TRACE(lng ? "LONG" : "SHORT");
-    Result r = convert(two_node_deck(g, 3), variant(lng));
+    Result r = convert(two_node_deck(g, 3), variant_args(lng));
     ASSERT_EQ(r.status, 0) << r.out;
     const std::size_t from = r.out.find("** Element data input ...");
     const std::size_t to = r.out.find("** Reading nodal loads");
@@ -131,7 +90,7 @@ TEST(GroupsAudit, ConsoleOfARunOfGroups) {
 
 // ---- values read and dropped ------------------------------------------------
 
-TEST(GroupsAudit, DroppedValuesAreReadAsTheirKind) {
+TEST(Groups, DroppedValuesAreReadAsTheirKind) {
   // A value that is skipped as a real may carry a point; one skipped as an
   // integer may not. Lines: title 1, master 2, nodes 3 and 4, control 5.
   struct Case {
@@ -141,34 +100,34 @@ TEST(GroupsAudit, DroppedValuesAreReadAsTheirKind) {
   };
   const std::string f4 = "";
   const Case cases[] = {
-      {"truss element number", {ctl({1, 1, 1}), n5(1), f4, f4, f4, f4, "1.5 1 2 1 0."}, nullptr},
-      {"truss Matid", {ctl({1, 1, 1}), n5(1), f4, f4, f4, f4, "1 1 2 1.0 0."}, "line #11: Non-long value"},
-      {"beam element number", {ctl({2, 1, 0, 0, 1, 0}), n5(1), f4, f4, f4, "1.5 1 2 1 1 1 0 0 0 0 0 0 0 0"},
+      {"truss element number", {control({1, 1, 1}), i5(1), f4, f4, f4, f4, "1.5 1 2 1 0."}, nullptr},
+      {"truss Matid", {control({1, 1, 1}), i5(1), f4, f4, f4, f4, "1 1 2 1.0 0."}, "line #11: Non-long value"},
+      {"beam element number", {control({2, 1, 0, 0, 1, 0}), i5(1), f4, f4, f4, "1.5 1 2 1 1 1 0 0 0 0 0 0 0 0"},
        "line #10: Non-long value"},
-      {"beam value after the end releases", {ctl({2, 1, 0, 0, 1, 0}), n5(1), f4, f4, f4, "1 1 2 1 1 1 0 0 0 0 0 0 0.5 0"},
+      {"beam value after the end releases", {control({2, 1, 0, 0, 1, 0}), i5(1), f4, f4, f4, "1 1 2 1 1 1 0 0 0 0 0 0 0.5 0"},
        "line #10: Non-long value"},
-      {"beam end vector flag", {ctl({2, 1, 0, 0, 1, 0}), n5(1), f4, f4, f4, "1 1 2 1 1 1 0 0 0 0 0 0 0 1.0"},
+      {"beam end vector flag", {control({2, 1, 0, 0, 1, 0}), i5(1), f4, f4, f4, "1 1 2 1 1 1 0 0 0 0 0 0 0 1.0"},
        "line #10: Non-long value"},
       {"gap element number and the value after Matid",
-       {ctl({14, 1, 1}), n5(1) + r10("100."), f4, f4, f4, f4, "1.5 1 2 1 2.5 7"}, nullptr},
+       {control({14, 1, 1}), i5(1) + f10("100."), f4, f4, f4, f4, "1.5 1 2 1 2.5 7"}, nullptr},
       {"membrane element number and the two values before Thick",
-       {ctl({3, 1, 1}), n5(1) + n5(0), f4, f4, f4, f4, "1.5 1 2 2 1 1 20. 0. 2.5 3.5 0.1"}, nullptr},
+       {control({3, 1, 1}), i5(1) + i5(0), f4, f4, f4, f4, "1.5 1 2 2 1 1 20. 0. 2.5 3.5 0.1"}, nullptr},
       {"brick element number and the three dropped values",
-       {ctl({5, 1, 0, 0}), f4, f4, f4, f4, f4, "1.5 1 2 1 2 1 2 1 2 0 1 3.5 0 0 0 0 4.5 5.5 20."}, nullptr},
+       {control({5, 1, 0, 0}), f4, f4, f4, f4, f4, "1.5 1 2 1 2 1 2 1 2 0 1 3.5 0 0 0 0 4.5 5.5 20."}, nullptr},
       {"tetrahedron element number and the value after Matid",
-       {ctl({9, 1, 0, 0}), f4, f4, f4, f4, f4, "1.5 1 2 1 2 1 2 1 2 1 2 0 1 3.5 0 0 0 0 20."}, nullptr},
+       {control({9, 1, 0, 0}), f4, f4, f4, f4, f4, "1.5 1 2 1 2 1 2 1 2 1 2 0 1 3.5 0 0 0 0 20."}, nullptr},
       {"plate element number and the value after Matid",
-       {ctl({6, 1, 0}), f4, f4, f4, f4, f4, "1.5 1 2 2 1 1 1 2.5 0.1 0. 0. 0."}, nullptr},
-      {"composite element number", {ctl({15, 1, 0, 0}), f4, f4, f4, f4, f4, "1.5 1 2 2 1 1 0. 0. 0. 0. 7"}, nullptr},
-      {"boundary value after Rcode", {ctl({7, 1}), f4, "1 2 3 4 5 1 1 0.5 1. 2. 3."}, nullptr},
-      {"thermal boundary values after the node", {ctl({35, 1}), f4, "1 0.5 0.5 20. 1."}, nullptr},
+       {control({6, 1, 0}), f4, f4, f4, f4, f4, "1.5 1 2 2 1 1 1 2.5 0.1 0. 0. 0."}, nullptr},
+      {"composite element number", {control({15, 1, 0, 0}), f4, f4, f4, f4, f4, "1.5 1 2 2 1 1 0. 0. 0. 0. 7"}, nullptr},
+      {"boundary value after Rcode", {control({7, 1}), f4, "1 2 3 4 5 1 1 0.5 1. 2. 3."}, nullptr},
+      {"thermal boundary values after the node", {control({35, 1}), f4, "1 0.5 0.5 20. 1."}, nullptr},
       {"thermal tetrahedron first line",
-       {ctl({38, 1, 0}), f4, f4, f4, "1.5 2.5 3.5 1 1 4.5 0 0", "0 0 0 0 0", "1 2 1 2 1 2 1 2 1 2"}, nullptr},
+       {control({38, 1, 0}), f4, f4, f4, "1.5 2.5 3.5 1 1 4.5 0 0", "0 0 0 0 0", "1 2 1 2 1 2 1 2 1 2"}, nullptr},
       {"electrostatic brick first line",
-       {ctl({49, 1, 0}), f4, f4, f4, "1.5 2.5 3.5 1 1 4.5 0 0", "0. 0. 0. 0. 0. 0", "1 2 1 2 1 2 1 2"}, nullptr},
+       {control({49, 1, 0}), f4, f4, f4, "1.5 2.5 3.5 1 1 4.5 0 0", "0. 0. 0. 0. 0. 0", "1 2 1 2 1 2 1 2"}, nullptr},
       {"2-D thermal element number and the value before Thick",
-       {ctl({40, 1, 0, 0, 0}), f4, f4, f4, f4, "1.5 1 2 2 1 1 0. 0. 0. 0. 0. 0 2.5 1."}, nullptr},
-      {"2-D thermal BCface", {ctl({40, 1, 0, 0, 0}), f4, f4, f4, f4, "1 1 2 2 1 1 0. 0. 0. 0. 0. 0.5 2.5 1."},
+       {control({40, 1, 0, 0, 0}), f4, f4, f4, f4, "1.5 1 2 2 1 1 0. 0. 0. 0. 0. 0 2.5 1."}, nullptr},
+      {"2-D thermal BCface", {control({40, 1, 0, 0, 0}), f4, f4, f4, f4, "1 1 2 2 1 1 0. 0. 0. 0. 0. 0.5 2.5 1."},
        "line #10: Non-long value"},
   };
   for (const Case& k : cases) {
@@ -188,35 +147,35 @@ TEST(GroupsAudit, DroppedValuesAreReadAsTheirKind) {
 
 // ---- beam -------------------------------------------------------------------
 
-TEST(GroupsAudit, BeamGroupOfOneOfEachTable) {
+TEST(Groups, BeamGroupOfOneOfEachTable) {
   const std::vector<std::string> g = {
-      ctl({2, 1, 1, 1, 1, 1}),
+      control({2, 1, 1, 1, 1, 1}),
       // E, GN, mass density, weight density, Alpha1..3, Tref
-      n5(1) + r10("3.") + r10("1.5") + r10("0.") + r10("0.3") + rcol("1.", 8) + rcol("2.", 8) + rcol("3.", 8) +
-          rcol("70.", 8),
+      i5(1) + f10("3.") + f10("1.5") + f10("0.") + f10("0.3") + col("1.", 8) + col("2.", 8) + col("3.", 8) +
+          col("70.", 8),
       // A1..I3, Z2, Z3, the alternatives and "A" in column 96 (column 97 beyond the card)
-      n5(1) + r10("1.") + r10("2.") + r10("3.") + r10("4.") + r10("5.") + r10("6.") + rcol("7.", 5) + rcol("8.", 5) +
-          r10("9.") + r10("10.") + "A",
-      r10("1."),
-      r10("0.") + r10("2."),
-      r10("0.") + r10("0.") + r10("3."),
-      n5(1) + r10("1.") + r10("2.") + r10("3.") + r10("4.") + r10("5.") + r10("6."),
-      "     " + r10("7.") + r10("8.") + r10("9.") + r10("10.") + r10("11.") + r10("12."),
-      n5(1) + "   tl" + r10("1.") + r10("2.") + r10("3.") + r10("4."),
-      std::string(10, ' ') + r10("5.") + r10("6.") + r10("7.") + r10("8."),
+      i5(1) + f10("1.") + f10("2.") + f10("3.") + f10("4.") + f10("5.") + f10("6.") + col("7.", 5) + col("8.", 5) +
+          f10("9.") + f10("10.") + "A",
+      f10("1."),
+      f10("0.") + f10("2."),
+      f10("0.") + f10("0.") + f10("3."),
+      i5(1) + f10("1.") + f10("2.") + f10("3.") + f10("4.") + f10("5.") + f10("6."),
+      "     " + f10("7.") + f10("8.") + f10("9.") + f10("10.") + f10("11.") + f10("12."),
+      i5(1) + "   tl" + f10("1.") + f10("2.") + f10("3.") + f10("4."),
+      std::string(10, ' ') + f10("5.") + f10("6.") + f10("7.") + f10("8."),
       "7 3 4 5 1 1 -1 2 -3 4 1010 0 0 1",
       "0.5 0.6 0.7 -1.0 -2.0 -3.0",
   };
-  for (bool lng : {false, true}) {
+  for (bool lng : kVariants) {
     SCOPED_TRACE(lng ? "LONG" : "SHORT");
-    Result r = convert(two_node_deck(g, 1), variant(lng));
+    Result r = convert(two_node_deck(g, 1), variant_args(lng));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("WT density"), std::string::npos);
     // propoff: 32 + 48 + 28 + 34 behind the header, the factor record and four array headers
     std::string want = lng ? words(true, {2, 1, 154, 4, 50, 2, 186, 142 + 186 + 32})
                            : words(false, {2, 1, 118, 4, 44, 2, 134, 142 + 134 + 16});
     // Xgrav, Ygrav, Zgrav from the three factor cards; Therm and Press zero
-    want += floats({1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0}) + nul(32) + le16(0) + npar18(lng, {2, 1, 1, 1, 1, 1});
+    want += floats({1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0}) + zeros(32) + le16(0) + npar18(lng, {2, 1, 1, 1, 1, 1});
     want += words(lng, {1, 28, 1, 32, 1, 48, 1, 34});
     want += floats({3, 1.5f, 0.3f, 1, 2, 3, 70});
     want += floats({1, 2, 3, 4, 5, 6, 9, 10});
@@ -232,29 +191,29 @@ TEST(GroupsAudit, BeamGroupOfOneOfEachTable) {
 
 // ---- thick composite --------------------------------------------------------
 
-TEST(GroupsAudit, ThickCompositeLaminatesPaddedToTheLargest) {
+TEST(Groups, ThickCompositeLaminatesPaddedToTheLargest) {
   auto layer = [](const char* matid, const char* thick, const char* theta) {
-    return "     " + rcol(matid, 5) + r10(thick) + r10(theta);
+    return "     " + col(matid, 5) + f10(thick) + f10(theta);
   };
   const std::vector<std::string> g = {
-      ctl({16, 1, 1, 2}),
-      n5(1) + "     " + r10("1.") + r10("2.") + r10("3.") + r10("4.") + r10("5.") + r10("6."),
-      r10("7.") + r10("8.") + r10("9.") + r10("10."),
-      r10("11.") + r10("12.") + r10("13.") + r10("14.") + r10("15.") + r10("16.") + r10("17."),
-      r10("18.") + r10("19."),
-      n5(1) + n5(1) + n5(0),
+      control({16, 1, 1, 2}),
+      i5(1) + "     " + f10("1.") + f10("2.") + f10("3.") + f10("4.") + f10("5.") + f10("6."),
+      f10("7.") + f10("8.") + f10("9.") + f10("10."),
+      f10("11.") + f10("12.") + f10("13.") + f10("14.") + f10("15.") + f10("16.") + f10("17."),
+      f10("18.") + f10("19."),
+      i5(1) + i5(1) + i5(0),
       layer("2.", ".5", "45."),
-      n5(2) + n5(2) + n5(1),
+      i5(2) + i5(2) + i5(1),
       layer("1.", ".25", "0."),
       layer("3.", ".75", "90."),
       // factor rows 1 to 5: Press, Therm, Xgrav, Ygrav, Zgrav
-      r10("1."), r10("2."), r10("3."), r10("4."), r10("5."),
+      f10("1."), f10("2."), f10("3."), f10("4."), f10("5."),
       // number, four nodes, Lamno, Angle, Dtcur, Press, Tref, Ncode
       "1 1 2 2 1 2 30. 0.1 5. 20. 7",
   };
-  for (bool lng : {false, true}) {
+  for (bool lng : kVariants) {
     SCOPED_TRACE(lng ? "LONG" : "SHORT");
-    Result r = convert(two_node_deck(g, 1), variant(lng));
+    Result r = convert(two_node_deck(g, 1), variant_args(lng));
     ASSERT_EQ(r.status, 0) << r.out;
     // propoff: 76 per material, the two array headers, 2 laminates of 6 + 10 * 2 bytes
     std::string want = lng ? words(true, {16, 1, 154, 2, 40, 4, 186, 76 + 186 + 16 + 52})
@@ -262,7 +221,7 @@ TEST(GroupsAudit, ThickCompositeLaminatesPaddedToTheLargest) {
     want += floats({3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0}) + le16(0) + npar18(lng, {16, 1, 1, 2});
     want += words(lng, {1, 76, 2, 26});
     want += floats({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
-    want += le16(0) + le16(1) + le16(0) + le16(2) + floats({0.5f, 45}) + nul(10);
+    want += le16(0) + le16(1) + le16(0) + le16(2) + floats({0.5f, 45}) + zeros(10);
     want += le16(1) + le16(2) + le16(1) + le16(1) + floats({0.25f, 0}) + le16(3) + floats({0.75f, 90});
     want += words(lng, {1, 2, 2, 1, 7, 2}) + floats({30, 5, 0.1f, 20});
     EXPECT_EQ(to_hex(group_bytes(r, lng)), to_hex(want));
@@ -278,13 +237,13 @@ namespace {
 std::vector<std::string> two_groups(const std::string& gap_control, const std::string& solid_control) {
   return {
       gap_control,
-      n5(1) + r10("100."),
-      n5(2) + r10("250."),
-      r10("1."), "", "", "",
+      i5(1) + f10("100."),
+      i5(2) + f10("250."),
+      f10("1."), "", "", "",
       "1 1 2 2 0. 7",
       "2 2 1 1 0. -1",
       solid_control,
-      n5(1) + n5(0) + r10("0.") + r10("0.") + r10("0.5"),
+      i5(1) + i5(0) + f10("0.") + f10("0.") + f10("0.5"),
       "", "", "", "",
       "1 1 2 2 1 1 20. 0. 0. 0. 0.1",
   };
@@ -292,10 +251,10 @@ std::vector<std::string> two_groups(const std::string& gap_control, const std::s
 
 }  // namespace
 
-TEST(GroupsAudit, FreeFormatControlCardsGiveTheFixedModel) {
+TEST(Groups, FreeFormatControlCardsGiveTheFixedModel) {
   // "4, 1, 1,, 1": the empty field gives no value, so npar[3] is 1 and the
   // sub-type npar[4] stays 0.
-  Result fixed = convert(two_node_deck(two_groups(ctl({14, 2, 2}), ctl({4, 1, 1, 1})), 2), {"/l"});
+  Result fixed = convert(two_node_deck(two_groups(control({14, 2, 2}), control({4, 1, 1, 1})), 2), {"/l"});
   Result free = convert(two_node_deck(two_groups("14,2,2", "4, 1, 1,, 1"), 2, true));
   ASSERT_EQ(fixed.status, 0) << fixed.out;
   ASSERT_EQ(free.status, 0) << free.out;
@@ -309,16 +268,16 @@ TEST(GroupsAudit, FreeFormatControlCardsGiveTheFixedModel) {
   EXPECT_EQ(to_hex(free.model.substr(68, 2)), to_hex(le16(24)));
 }
 
-TEST(GroupsAudit, DosLineEndsChangeNothing) {
+TEST(Groups, DosLineEndsChangeNothing) {
   // Fields at the very end of their cards: the cross-section selector, the
   // coded entry code and the pipe's second-card mark.
   const std::vector<std::string> g = {
-      ctl({2, 0, 1, 0, 0, 1}),
-      n5(1) + r10("1.") + r10("2.") + r10("3.") + r10("4.") + r10("5.") + r10("6.") + rcol("7.", 5) + rcol("8.", 5) +
-          r10("9.") + r10("10.") + " a",
+      control({2, 0, 1, 0, 0, 1}),
+      i5(1) + f10("1.") + f10("2.") + f10("3.") + f10("4.") + f10("5.") + f10("6.") + col("7.", 5) + col("8.", 5) +
+          f10("9.") + f10("10.") + " a",
       "", "", "",
-      n5(1) + "   cm",
-      ctl({12, 2, 0, 0, 0, 0}),
+      i5(1) + "   cm",
+      control({12, 2, 0, 0, 0, 0}),
       "", "", "", "", "",
       "    B",
       "second card",
@@ -327,10 +286,10 @@ TEST(GroupsAudit, DosLineEndsChangeNothing) {
   std::string lf = two_node_deck(g, 2);
   std::string crlf;
   for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  for (bool lng : {false, true}) {
+  for (bool lng : kVariants) {
     SCOPED_TRACE(lng ? "LONG" : "SHORT");
-    Result a = convert(lf, variant(lng));
-    Result b = convert(crlf, variant(lng));
+    Result a = convert(lf, variant_args(lng));
+    Result b = convert(crlf, variant_args(lng));
     ASSERT_EQ(a.status, 0) << a.out;
     ASSERT_EQ(b.status, 0) << b.out;
     EXPECT_EQ(to_hex(b.model), to_hex(a.model));
@@ -339,13 +298,13 @@ TEST(GroupsAudit, DosLineEndsChangeNothing) {
     const std::size_t at = (lng ? 84 : 64) + 2 + 36 + (lng ? 32 + 154 + 32 : 16 + 118 + 16);
     ASSERT_GE(a.model.size(), at + 32 + 34);
     EXPECT_EQ(to_hex(a.model.substr(at, 32)), to_hex(floats({1, 2, 3, 4, 5, 6, 9, 10})));
-    EXPECT_EQ(to_hex(a.model.substr(at + 32, 34)), to_hex(le16(2) + nul(32)));
+    EXPECT_EQ(to_hex(a.model.substr(at + 32, 34)), to_hex(le16(2) + zeros(32)));
   }
 }
 
 // ---- blocks behind a table --------------------------------------------------
 
-TEST(GroupsAudit, BlocksBehindTheMaterialTableKeepIt) {
+TEST(Groups, BlocksBehindTheMaterialTableKeepIt) {
   // Gap and 2-D solid records are gathered behind the table their elements
   // look up; a group of several blocks must find the table intact in each.
   // Gap: (64000 - 4) / 16 - 1 = 3998 records a block; 2-D solid:
@@ -360,14 +319,14 @@ TEST(GroupsAudit, BlocksBehindTheMaterialTableKeepIt) {
   };
   const Case cases[] = {
       {"gap",
-       {ctl({14, 4000, 1}), n5(1) + r10("100."), "", "", "", ""},
+       {control({14, 4000, 1}), i5(1) + f10("100."), "", "", "", ""},
        4000,
        [](int k) { return std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k + 1) + " 1 0. " +
                           std::to_string(k % 7); },
        [](bool lng, int k) { return words(lng, {k, k + 1}) + le16(1) + lef(100) + le16(k % 7); },
        16, 12},
       {"2-D solid",
-       {ctl({4, 2000, 1, 0, 1}), n5(1) + n5(0) + r10("0.") + r10("0.") + r10("0.5"), "", "", "", ""},
+       {control({4, 2000, 1, 0, 1}), i5(1) + i5(0) + f10("0.") + f10("0.") + f10("0.5"), "", "", "", ""},
        2000,
        [](int k) { return std::to_string(k) + " " + std::to_string(k) + " 2 3 4 1 " + std::to_string(k) + ". 0. 0. 0. 0.1"; },
        [](bool lng, int k) {
@@ -378,9 +337,9 @@ TEST(GroupsAudit, BlocksBehindTheMaterialTableKeepIt) {
   for (const Case& c : cases) {
     std::vector<std::string> g = c.front;
     for (int k = 1; k <= c.nele; ++k) g.push_back(c.card(k));
-    for (bool lng : {false, true}) {
+    for (bool lng : kVariants) {
       SCOPED_TRACE(std::string(c.what) + (lng ? " LONG" : " SHORT"));
-      Result r = convert(two_node_deck(g, 1), variant(lng));
+      Result r = convert(two_node_deck(g, 1), variant_args(lng));
       ASSERT_EQ(r.status, 0) << r.out;
       const std::string bytes = group_bytes(r, lng);
       const std::size_t size = lng ? c.lsize : c.ssize;

@@ -1,0 +1,415 @@
+// pnmodel lint: one smallest deck per check, converted in both variants,
+// with the exact finding lines; a clean model gives none; the sample deck
+// and the README's table of checks.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pnmodel/lint.h"
+#include "support/harness.h"
+
+using namespace pngen::test;
+namespace insp = pngen::inspect;
+
+namespace {
+
+constexpr const char* kFactor = "       0.0       0.0       0.0       0.0";
+constexpr const char* kFixed = "1 1 1 1 1 1";
+constexpr const char* kFree = "0 0 0 0 0 0";
+
+/// A fixed-format deck: nodes, groups (their cards as they stand), loads of load case 1 unless given.
+struct Deck {
+  std::vector<std::string> nodes;
+  int ngroups = 0;
+  std::vector<std::string> groups;
+  std::vector<std::string> loads;
+  int nlcase = 1;
+
+  Deck& node(const char* codes, double x, double y, double z) {
+    char b[160];
+    std::snprintf(b, sizeof b, "%3zu %s %g %g %g 0 20.0%s", nodes.size() + 1, codes, x, y, z,
+                  nodes.empty() ? " 0 0" : "");
+    nodes.push_back(b);
+    return *this;
+  }
+  Deck& group(std::vector<std::string> cards) {
+    ++ngroups;
+    groups.insert(groups.end(), cards.begin(), cards.end());
+    return *this;
+  }
+  /// A load card: node, load case, force and moment.
+  Deck& load(int node, int lc, double fz, double mx = 0) {
+    char b[120];
+    std::snprintf(b, sizeof b, "%5d%5d%10.1f%10.1f%10.1f%10.1f%10.1f%10.1f", node, lc, 0.0, 0.0, fz, mx, 0.0, 0.0);
+    loads.push_back(b);
+    return *this;
+  }
+  std::string text() const {
+    char head[40];
+    std::snprintf(head, sizeof head, "%5zu%5d%5d", nodes.size(), ngroups, nlcase);
+    std::string s = "LINT\n" + std::string(head) + "\n";
+    for (const auto& l : nodes) s += l + "\n";
+    for (const auto& l : groups) s += l + "\n";
+    for (const auto& l : loads) s += l + "\n";
+    s += "\n";
+    for (int c = 0; c < nlcase; ++c) s += "       1.0       0.0       0.0       0.0\n";
+    return s + "       0.0       0.0       0.0\n";
+  }
+};
+
+std::vector<std::string> with_factors(std::vector<std::string> cards, int n) {
+  for (int i = 0; i < n; ++i) cards.push_back(kFactor);
+  return cards;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+constexpr const char* kSolid = "    1    3600.0      0.15     0.150   5.5E-06    1500.0";
+
+/// One brick group with the given material cards and element card.
+std::vector<std::string> brick_group(const std::string& element, std::vector<std::string> mats = {kSolid}) {
+  char c[40];
+  std::snprintf(c, sizeof c, "    5    1%5zu    0", mats.size());
+  std::vector<std::string> cards{c};
+  cards.insert(cards.end(), mats.begin(), mats.end());
+  cards = with_factors(cards, 5);
+  cards.push_back(element);
+  return cards;
+}
+std::string brick(const std::string& nodes, int mat = 1) {
+  return "1 " + nodes + " 2 " + std::to_string(mat) + " 0.0 0 0 0 0 0.0 0.0 60.0";
+}
+
+/// The unit cube on its four fixed bottom nodes, loaded on a top node.
+Deck cube(const char* top_codes = kFree, const char* bottom_codes = kFixed) {
+  Deck d;
+  for (int k = 0; k < 8; ++k) {
+    const double x = (k == 1 || k == 2 || k == 5 || k == 6), y = (k == 2 || k == 3 || k == 6 || k == 7), z = k >= 4;
+    d.node(k < 4 ? bottom_codes : top_codes, x, y, z);
+  }
+  return d;
+}
+Deck cube_model(const std::string& nodes = "1 2 3 4 5 6 7 8", std::vector<std::string> mats = {kSolid}) {
+  return cube().group(brick_group(brick(nodes), mats)).load(7, 1, -1000);
+}
+
+/// Trusses along x: nodes at the given x, the first and last fixed.
+std::vector<std::string> truss_group(const std::vector<std::string>& elements, const char* mat =
+                                         "    1   29000.0   6.5E-06       0.0       2.0     0.283") {
+  char c[40];
+  std::snprintf(c, sizeof c, "    1%5zu    1", elements.size());
+  std::vector<std::string> cards = with_factors({c, mat}, 4);
+  cards.insert(cards.end(), elements.begin(), elements.end());
+  return cards;
+}
+
+/// A beam group: one material, one cross-section, the element card given.
+std::vector<std::string> beam_group(const std::string& element,
+                                    const char* mat = "    1   29000.0   11200.0       0.0     0.283 6.5E-06 6.5E-06 "
+                                                      "6.5E-06    70.0",
+                                    const char* sec = "    1      14.7      4.64      4.64      0.57     310.0     "
+                                                      "110.0 10.0 10.0       0.0       0.0") {
+  return with_factors({"    2    1    1    0    1    0", mat, sec}, 3) + std::vector<std::string>{element};
+}
+
+/// A plate group with one material and the element cards given.
+std::vector<std::string> plate_group(const std::vector<std::string>& elements, const char* thick = "0.5") {
+  char c[40];
+  std::snprintf(c, sizeof c, "    6%5zu    1", elements.size());
+  std::vector<std::string> cards = with_factors(
+      {c, "         1      0.00     0.150       0.0   5.5E-06   5.5E-06       0.0",
+       "    4000.0    1200.0       0.0    4000.0       0.0    1400.0"},
+      5);
+  for (const auto& e : elements) cards.push_back("1 " + e + " 0 1 0.0 " + thick + " 0.0 0.0 0.0");
+  return cards;
+}
+/// A square plate of four fixed corner nodes (and more, as given).
+Deck square(double z3 = 0) {
+  Deck d;
+  d.node(kFixed, 0, 0, 0).node(kFixed, 1, 0, 0).node(kFixed, 1, 1, z3).node(kFixed, 0, 1, 0);
+  return d;
+}
+
+/// A 10-node tetrahedron with its mid-edge nodes at the middles, corners fixed; `order` the node numbers of the card.
+Deck tet10(const std::string& order) {
+  Deck d;
+  const double c[4][3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}};
+  for (const auto& p : c) d.node(kFixed, p[0], p[1], p[2]);
+  const int edge[6][2] = {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}};
+  for (const auto& e : edge)
+    d.node(kFree, (c[e[0]][0] + c[e[1]][0]) / 2, (c[e[0]][1] + c[e[1]][1]) / 2, (c[e[0]][2] + c[e[1]][2]) / 2);
+  return d.group(with_factors({"    9    1    1    0", kSolid}, 5) +
+                 std::vector<std::string>{"1 " + order + " 2 1 0.0 0 0 0 0 60.0"})
+      .load(5, 1, -10);
+}
+
+std::vector<std::string> lines_of(const insp::LintReport& r, const std::string& check) {
+  std::vector<std::string> out;
+  for (const auto& f : r.findings)
+    if (check.empty() || f.check->name == check) out.push_back(insp::finding_line(f));
+  return out;
+}
+
+struct LintCase {
+  const char* name;
+  Deck deck;
+  const char* check;
+  std::vector<std::string> lines;  ///< every finding of that check, in order
+};
+
+std::vector<LintCase> lint_cases() {
+  const std::string B = "group 1 (type 5, 3-D Brick)";
+  std::vector<LintCase> cs;
+  cs.push_back({"node beyond the node count", cube_model("1 2 3 4 5 6 7 9"), "node-range",
+                {"error node-range: " + B + " element 1: node 8 of the element is 9, beyond the model's 8 nodes"}});
+  cs.push_back({"node 0 in a brick", cube_model("1 2 3 4 5 6 7 0"), "node-missing",
+                {"error node-missing: " + B + " element 1: node 8 of the element is 0"}});
+  cs.push_back({"material number out of range", cube().group(brick_group(brick("1 2 3 4 5 6 7 8", 2))).load(7, 1, -1),
+                "material-range",
+                {"error material-range: " + B + " element 1: material 2 is outside the group's 1 material"}});
+  cs.push_back({"material no element uses", cube_model("1 2 3 4 5 6 7 8", {kSolid, kSolid}), "material-unused",
+                {"note material-unused: " + B + ": material 2 of 2 is used by no element"}});
+  cs.push_back({"inverted brick", cube_model("5 6 7 8 1 2 3 4"), "inverted",
+                {"error inverted: " + B + " element 1: the brick is inverted: scaled Jacobian -1, limit > 0 (volume -1)"}});
+  {
+    Deck d;  // a wedge: a brick whose nodes 3 = 4 and 7 = 8
+    d.node(kFixed, 0, 0, 0).node(kFixed, 1, 0, 0).node(kFixed, 0, 1, 0);
+    d.node(kFree, 0, 0, 1).node(kFree, 1, 0, 1).node(kFree, 0, 1, 1);
+    cs.push_back({"brick with repeated nodes", d.group(brick_group(brick("1 2 3 3 4 5 6 6"))).load(5, 1, -1),
+                  "degenerate",
+                  {"note degenerate: " + B + " element 1: the brick has 6 distinct nodes: it is a wedge (volume 0.5)"}});
+  }
+  {
+    Deck d = cube();  // node 5 lifted far up: at node 5 the scaled Jacobian is 20 / (sqrt(362)^2 x 20) = 1 / 362
+    d.nodes[4] = "  5 0 0 0 0 0 0 0 0 20 0 20.0";
+    cs.push_back({"badly shaped brick", d.group(brick_group(brick("1 2 3 4 5 6 7 8"))).load(7, 1, -1), "poor-shape",
+                  {"note poor-shape: " + B + " element 1: scaled Jacobian 0.00276243, below 0.2"}});
+  }
+  // Materials. A material card shifted right by one column: E 1, nu 0, G 6.
+  cs.push_back({"material card one column to the right", cube_model("1 2 3 4 5 6 7 8", {" " + std::string(kSolid)}),
+                "material-consistency",
+                {"warning material-consistency: " + B +
+                 ": material 1: G is 6, but E / (2 (1 + nu)) is 0.5 (ratio 12, limit a factor 2); a shifted column? "
+                 "(fine for a material that is not isotropic)"}});
+  cs.push_back({"shear modulus 0", cube_model("1 2 3 4 5 6 7 8", {"    1    3600.0      0.15     0.150   5.5E-06"}),
+                "modulus", {"error modulus: " + B + ": material 1: G is 0, limit > 0"}});
+  cs.push_back({"Poisson's ratio 0.5", cube_model("1 2 3 4 5 6 7 8", {"    1    3600.0       0.5     0.150   5.5E-06    1200.0"}),
+                "poisson", {"error poisson: " + B + ": material 1: Poisson's ratio is 0.5, limit -1 < nu < 0.5"}});
+  cs.push_back({"negative density", cube_model("1 2 3 4 5 6 7 8", {"    1    3600.0      0.15    -0.150   5.5E-06    1500.0"}),
+                "density", {"error density: " + B + ": material 1: weight density is -0.15, limit >= 0"}});
+  cs.push_back({"truss of no area", Deck().node(kFixed, 0, 0, 0).node(kFixed, 1, 0, 0).group(truss_group(
+                    {"1 1 2 1 70.0"}, "    1   29000.0   6.5E-06       0.0       0.0     0.283")),
+                "section", {"error section: group 1 (type 1, 3-D Truss): material 1: area is 0, limit > 0"}});
+  // Nodes.
+  cs.push_back({"node no element uses", cube_model().node(kFree, 5, 5, 5), "unused-node",
+                {"error unused-node: node 9: no element uses node 9, and it is free in x, y, z: its stiffness is "
+                 "singular unless it is restrained"}});
+  cs.push_back({"coincident nodes no element joins",
+                Deck().node(kFixed, 0, 0, 0).node("0 1 1 1 1 1", 1, 0, 0).node("0 1 1 1 1 1", 1, 0, 0).node(kFixed, 2, 0, 0)
+                    .group(truss_group({"1 1 2 1 70.0", "2 3 4 1 70.0"})).load(2, 1, -1),
+                "coincident-nodes",
+                {"warning coincident-nodes: nodes 2, 3: nodes 2 and 3 are 0 apart (limit 2e-06, 1e-06 x model size) "
+                 "and no element joins them: the mesh is split there"}});
+  // Supports and loads.
+  cs.push_back({"no support", cube(kFree, kFree).group(brick_group(brick("1 2 3 4 5 6 7 8"))).load(7, 1, -1),
+                "no-support",
+                {"error no-support: model: no node used by an element is restrained in any direction (x, y, z), and "
+                 "no boundary element supports one: the model can move as a rigid body"}});
+  {
+    Deck d = cube(kFree, kFree);  // only the edge from node 1 to node 2 held
+    d.nodes[0] = "  1 1 1 1 0 0 0 0 0 0 0 20.0 0 0";
+    d.nodes[1] = "  2 1 1 1 0 0 0 1 0 0 0 20.0";
+    cs.push_back({"supports on one line", d.group(brick_group(brick("1 2 3 4 5 6 7 8"))).load(7, 1, -1), "rigid-body",
+                  {"error rigid-body: model: the supports leave 1 rigid-body motion free: rotation about an axis along "
+                   "x through (0.5, 0, 0)"}});
+  }
+  cs.push_back({"load on a restrained direction", cube_model().load(1, 1, -5), "load-restrained",
+                {"warning load-restrained: node 1: load 2 of load case 1 on node 1: the node is restrained in z, where "
+                 "the load does nothing"}});
+  cs.push_back({"load on a node no element uses", cube_model().node(kFixed, 5, 5, 5).load(9, 1, -5),
+                "load-unused-node",
+                {"warning load-unused-node: node 9: load 2 of load case 1 on node 9: no element uses the node, so the "
+                 "load reaches nothing"}});
+  cs.push_back({"moment on a model of bricks", cube_model().load(6, 1, 0, 3), "load-no-dof",
+                {"warning load-no-dof: node 6: load 2 of load case 1 on node 6: the model has no degree of freedom in "
+                 "rx (its directions are x, y, z)"}});
+  {
+    Deck d = cube_model();
+    d.nlcase = 2;
+    cs.push_back({"load case without a load", d, "empty-load-case", {"note empty-load-case: model: load case 2 has no load"}});
+  }
+  // Line elements.
+  cs.push_back({"zero-length truss",
+                Deck().node(kFixed, 0, 0, 0).node(kFree, 0, 0, 0).node(kFixed, 1, 0, 0)
+                    .group(truss_group({"1 1 2 1 70.0", "2 2 3 1 70.0"})).load(2, 1, -1),
+                "zero-length",
+                {"error zero-length: group 1 (type 1, 3-D Truss) element 1: zero-length truss: nodes 1 and 2 are 0 apart "
+                 "(limit 1e-06); it has no direction and no stiffness"}});
+  cs.push_back({"beam reference node on the axis",
+                Deck().node(kFixed, 0, 0, 0).node(kFree, 1, 0, 0).node(kFixed, 2, 0, 0)
+                    .group(beam_group(" 1  1  2  3  1  1  0 0 0 0  0 0  0 0")).load(2, 1, -1),
+                "beam-ref-axis",
+                {"error beam-ref-axis: group 1 (type 2, 3-D Beam) element 1: reference node 3 lies on the beam's axis "
+                 "(0 beam lengths from it, limit 0.0001): the beam's local axes are undefined"}});
+  cs.push_back({"beam without a reference node",
+                Deck().node(kFixed, 0, 0, 0).node(kFree, 1, 0, 0).group(beam_group(" 1  1  2  0  1  1  0 0 0 0  0 0  0 0"))
+                    .load(2, 1, -1),
+                "beam-ref-missing",
+                {"error beam-ref-missing: group 1 (type 2, 3-D Beam) element 1: the beam has no reference node (third "
+                 "node 0): its local axes are undefined"}});
+  cs.push_back({"gap of zero length",
+                Deck().node(kFixed, 0, 0, 0).node(kFixed, 0, 0, 0)
+                    .group(with_factors({"   14    1    1", "    1    1000.0"}, 4) + std::vector<std::string>{"1 1 2 1 0.0 0"}),
+                "zero-length-gap",
+                {"warning zero-length-gap: group 1 (type 14, 3-D Gap element) element 1: zero-length gap: nodes 1 and 2 "
+                 "are 0 apart (limit 0); the gap's direction is taken from its nodes, so it has none"}});
+  // Plates.
+  cs.push_back({"shell on three nodes in a line",
+                Deck().node(kFixed, 0, 0, 0).node(kFixed, 1, 0, 0).node(kFixed, 2, 0, 0).node(kFixed, 0, 1, 0)
+                    .group(plate_group({"1 2 3 3"})),
+                "zero-area",
+                {"error zero-area: group 1 (type 6, 3-D Plate/Shell) element 1: the shell has no area (0, limit 1e-06 x "
+                 "longest edge squared)"}});
+  cs.push_back({"warped shell", square(0.5).group(plate_group({"1 2 3 4"})), "warped",
+                {"warning warped: group 1 (type 6, 3-D Plate/Shell) element 1: the corners are out of one plane: "
+                 "warping 36.8699 degrees, limit 15"}});
+  cs.push_back({"shell with its first two nodes the same", square().group(plate_group({"1 1 2 3"})), "repeated-node",
+                {"warning repeated-node: group 1 (type 6, 3-D Plate/Shell) element 1: the shell's nodes 1 and 2 are the "
+                 "same node: a triangle, though not in the usual form (node 4 = node 3)"}});
+  cs.push_back({"shell of thickness 0", square().group(plate_group({"1 2 3 4"}, "0.0")), "section",
+                {"error section: group 1 (type 6, 3-D Plate/Shell) element 1: thickness 0, limit > 0"}});
+  cs.push_back({"shell that is not convex",
+                Deck().node(kFixed, 0, 0, 0).node(kFixed, 2, 0, 0).node(kFixed, 0.4, 0.4, 0).node(kFixed, 0, 2, 0)
+                    .group(plate_group({"1 2 3 4"})),
+                "inverted",
+                {"error inverted: group 1 (type 6, 3-D Plate/Shell) element 1: the shell is folded or not convex: scaled "
+                 "Jacobian -0.882353, limit > 0"}});
+  // Tetrahedra.
+  cs.push_back({"10-node tetrahedron, last two mid-edge nodes swapped", tet10("1 2 3 4 5 6 7 8 10 9"), "midside",
+                {"error midside: group 1 (type 9, 3-D Tetra) element 1: mid-edge node 9 (node 10) is 0.5 edge "
+                 "lengths from the midpoint of edge 2-4 (limit 0.25); they fit the order with the last two mid-edge "
+                 "nodes swapped (edges 1-4, 3-4, 2-4, as gmsh lists them): the expected order is 1-2, 2-3, 3-1, 1-4, "
+                 "2-4, 3-4"}});
+  cs.push_back({"inverted tetrahedron", tet10("2 1 3 4 0 0 0 0 0 0"), "inverted",
+                {"error inverted: group 1 (type 9, 3-D Tetra) element 1: the tetrahedron is inverted: scaled Jacobian "
+                 "-0.707107, limit > 0 (volume -1.33333)"}});
+  return cs;
+}
+
+insp::LintReport lint_deck(const Deck& d, const std::vector<std::string>& args, std::string& why) {
+  const Result r = convert(d.text(), args);
+  if (r.status != 0 || !r.has_model) why = "pngen ended with " + std::to_string(r.status) + ":\n" + r.out;
+  return insp::lint_model(r.model);
+}
+
+}  // namespace
+
+TEST(PnmodelLint, EachCheckOnItsSmallestModel) {
+  for (const LintCase& c : lint_cases())
+    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"/l"}}) {
+      SCOPED_TRACE(std::string(c.name) + (args.empty() ? " (SHORT)" : " (LONG)"));
+      std::string why;
+      const insp::LintReport r = lint_deck(c.deck, args, why);
+      ASSERT_EQ(why, "");
+      ASSERT_TRUE(r.readable);
+      EXPECT_EQ(lines_of(r, c.check), c.lines) << "all findings:\n" << testing::PrintToString(lines_of(r, ""));
+    }
+}
+
+TEST(PnmodelLint, CleanModelsGiveNoFinding) {
+  const Deck clean[] = {
+      cube_model(),
+      tet10("1 2 3 4 5 6 7 8 9 10"),
+      square().node(kFree, 0.6, 0.6, 0).group(plate_group({"1 2 5 4", "2 3 5 5"})).load(5, 1, -1),
+  };
+  for (const Deck& d : clean)
+    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"/l"}}) {
+      std::string why;
+      const insp::LintReport r = lint_deck(d, args, why);
+      ASSERT_EQ(why, "");
+      std::vector<std::string> lines = lines_of(r, "");
+      // The triangle written as a quad whose node 4 repeats node 3 is noted, nothing else.
+      if (d.ngroups == 1 && d.nodes.size() == 5) {
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "note degenerate: group 1 (type 6, 3-D Plate/Shell) element 2: the shell's node 4 repeats "
+                            "node 3: it is a triangle");
+      } else {
+        EXPECT_EQ(lines, std::vector<std::string>{}) << d.text();
+      }
+    }
+}
+
+TEST(PnmodelLint, SampleDeckHasNoErrorOrWarning) {
+  std::ifstream in(std::string(PNGEN_SOURCE_DIR) + "/examples/frame.dat", std::ios::binary);
+  std::stringstream deck;
+  deck << in.rdbuf();
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"/l"}}) {
+    const Result r = convert(deck.str(), args);
+    ASSERT_TRUE(r.has_model);
+    std::ostringstream out;
+    EXPECT_EQ(insp::lint(r.model, "frame.qst", false, 20, {}, out), 0);
+    // Summary worked out from the deck: the columns are 144 long, the truss ring 4 x 240, the plate 240 x 240,
+    // the footing 24 x 24 x 24; case 1 pushes nodes 5 and 6 (z 144) by 5000 in x, case 2 loads nodes 9, 7, 8 in z.
+    EXPECT_EQ(out.str(),
+              "summary of frame.qst: 0 errors, 0 warnings, 0 notes\n"
+              "bounding box: x -12 .. 240, y -12 .. 240, z -24 .. 144 (17 nodes)\n"
+              "group 1 (type 2, 3-D Beam): 4 elements, total length 576\n"
+              "group 2 (type 1, 3-D Truss): 4 elements, total length 960\n"
+              "group 3 (type 6, 3-D Plate/Shell): 1 element, total area 57600\n"
+              "group 4 (type 5, 3-D Brick): 1 element, total volume 13824\n"
+              "load case 1: force (10000, 0, 0), moment about the origin (0, 1.44e+06, 0), 2 loaded nodes\n"
+              "load case 2: force (0, 0, -30000), moment about the origin (-4.8e+06, 3.6e+06, 0), 3 loaded nodes\n");
+  }
+}
+
+TEST(PnmodelLint, TextListsEachCheckAtMostMaxTimesJsonAll) {
+  Deck d = cube_model();
+  for (int k = 0; k < 4; ++k) d.node(kFree, 5 + k, 5, 5);  // four unused free nodes
+  const Result r = convert(d.text(), {"/l"});
+  std::ostringstream text, json;
+  EXPECT_EQ(insp::lint(r.model, "m", false, 2, {}, text), 1);
+  EXPECT_NE(text.str().find("error unused-node: node 10: "), std::string::npos);
+  EXPECT_EQ(text.str().find("node 11:"), std::string::npos);
+  EXPECT_NE(text.str().find("\n... and 2 more unused-node\n"), std::string::npos);
+  EXPECT_NE(text.str().find("\n  error unused-node: 4\n"), std::string::npos);
+  EXPECT_EQ(insp::lint(r.model, "m", true, 2, {}, json), 1);
+  std::vector<std::string> lines;
+  std::istringstream in(json.str());
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3],
+            "{\"severity\":\"error\",\"check\":\"unused-node\",\"group\":null,\"type\":null,\"element\":null,"
+            "\"node\":12,\"value\":null,\"limit\":null,\"message\":\"no element uses node 12, and it is free in x, y, "
+            "z: its stiffness is singular unless it is restrained\"}");
+  EXPECT_EQ(lines[4].rfind("{\"summary\":true,\"readable\":true,\"errors\":4,\"warnings\":0,\"notes\":0,"
+                           "\"checks\":{\"unused-node\":{\"severity\":\"error\",\"count\":4}},\"nodes\":12,",
+                           0),
+            0u)
+      << lines[4];
+}
+
+TEST(PnmodelLint, UnreadableFileIsStatusTwo) {
+  const Result r = convert(cube_model().text(), {});
+  std::ostringstream out;
+  EXPECT_EQ(insp::lint(r.model.substr(0, r.model.size() - 20), "cut", false, 20, {}, out), 2);
+  EXPECT_EQ(out.str().rfind("error structure: model: offset ", 0), 0u) << out.str();
+  EXPECT_NE(out.str().find("summary of cut: the file cannot be read to its end; no model checks were made\n"),
+            std::string::npos);
+}
+
+TEST(PnmodelLint, ReadmeCarriesTheTableOfChecks) {
+  std::ifstream in(std::string(PNGEN_SOURCE_DIR) + "/README.md");
+  std::stringstream readme;
+  readme << in.rdbuf();
+  for (const insp::CheckInfo& c : insp::check_table()) {
+    const std::string row = std::string("| `") + c.name + "` | " + insp::severity_name(c.severity) + " | " + c.rule +
+                            " | " + c.what + " |";
+    EXPECT_NE(readme.str().find(row), std::string::npos) << "README lacks the row\n" << row;
+  }
+}
