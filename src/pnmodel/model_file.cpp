@@ -520,6 +520,9 @@ class Walker {
 };
 
 // ---- element nodes ---------------------------------------------------------
+// Every node field of the record, in the order of the type's node slots
+// (model/element_types.h): cells take their first nodes, reference and
+// direction nodes follow.
 
 template <class It>
 ElementRef ref_of(It first, It last, std::int32_t matid) {
@@ -531,12 +534,12 @@ ElementRef ref_of(It first, It last, std::int32_t matid) {
 ElementRef ref_of(std::initializer_list<std::int64_t> n, std::int32_t matid) { return ref_of(n.begin(), n.end(), matid); }
 
 ElementRef nodes_of(const LONG_TY1_PROP& r) { return ref_of({r.i, r.j}, r.Matid); }
-ElementRef nodes_of(const LONG_TY2_PROP& r) { return ref_of({r.i, r.j}, r.Matid); }
+ElementRef nodes_of(const LONG_TY2_PROP& r) { return ref_of({r.i, r.j, r.k}, r.Matid); }
 ElementRef nodes_of(const LONG_TY3_PROP& r) { return ref_of({r.i, r.j, r.k, r.l}, r.Matid); }
 ElementRef nodes_of(const LONG_TY5_PROP& r) { return ref_of(r.n.begin(), r.n.end(), r.Matid); }
-ElementRef nodes_of(const LONG_TY6_PROP& r) { return ref_of({r.i, r.j, r.k, r.l}, r.Matid); }
-// A 3-D boundary element sits at node np; i, j, k and l only give its directions.
-ElementRef nodes_of(const LONG_TY7_PROP& r) { return ref_of({r.np}, 0); }
+ElementRef nodes_of(const LONG_TY6_PROP& r) { return ref_of({r.i, r.j, r.k, r.l, r.o}, r.Matid); }
+// A 3-D boundary element sits at node np; i, j, k and l give its directions.
+ElementRef nodes_of(const LONG_TY7_PROP& r) { return ref_of({r.np, r.i, r.j, r.k, r.l}, 0); }
 ElementRef nodes_of(const LONG_TY9_PROP& r) { return ref_of(r.n.begin(), r.n.end(), r.Matid); }
 ElementRef nodes_of(const LONG_TY13_PROP& r) { return ref_of({r.pri, r.sec}, 0); }
 ElementRef nodes_of(const LONG_TY14_PROP& r) { return ref_of({r.i, r.j}, r.Matid); }

@@ -331,6 +331,24 @@ TEST(FileSystem, NamedTemporaryFileFitsLongNames) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << base.size() << "\n" << dir.read("out.txt");
     EXPECT_EQ(tree(dir.path), (Tree{{base + ".dat", file(kDeck)}, {base + ".qst", file(kModel)}})) << base.size();
   }
+  {
+    // A model's path of PATH_MAX - 10 characters.
+    TempDir dir;
+    const std::string deep = deep_folder(PATH_MAX - 30);
+    const std::string model = deep + "/" + name_of(PATH_MAX - 10 - deep.size() - 1 - 4) + ".qst";
+    const std::string deck = model.substr(0, model.size() - 4) + ".dat";
+    ASSERT_EQ(shell("cd " + dir.path.string() + " && mkdir -p " + deep + " && printf 'T\\n    1    0    0\\n"
+                    "1 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\\n\\n\\n' > " + deck),
+              0);
+    int status = run_named(dir.path, {"pngen", deck}, [](pid_t) {});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.read("out.txt");
+    Tree t = tree(dir.path);
+    EXPECT_EQ(t[deck], file(kDeck));
+    EXPECT_EQ(t[model], file(kModel));
+    std::size_t files = 0;
+    for (const auto& [name, e] : t) files += e.mode != -1;
+    EXPECT_EQ(files, 2u);
+  }
   // A one-character model name: the temporary name is no longer than it.
   TempDir dir;
   std::ofstream(dir.path / "deck.dat", std::ios::binary) << kDeck;
