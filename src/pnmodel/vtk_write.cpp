@@ -48,6 +48,7 @@ class Writer {
  public:
   explicit Writer(std::ostream& os) : os_(os), buf_(kSize) {}
   void bytes(const void* p, std::size_t n) {
+    if (n == 0) return;  // an empty array's data may be a null pointer
     const auto* c = static_cast<const char*>(p);
     if (n >= kSize) {
       flush();
@@ -88,6 +89,7 @@ class Writer {
 
 /// Copies `count` values of `size` bytes into `out` in the wanted byte order.
 void ordered(const void* values, std::size_t count, std::size_t size, bool big_endian, char* out) {
+  if (count == 0) return;
   std::memcpy(out, values, count * size);
   if ((std::endian::native == std::endian::big) == big_endian || size == 1) return;
   for (std::size_t i = 0; i < count; ++i) std::reverse(out + i * size, out + (i + 1) * size);
