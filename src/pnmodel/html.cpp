@@ -16,11 +16,14 @@
 #include <sstream>
 #include <vector>
 
+#include "model/element_types.h"
 #include "model/le.h"
 #include "pnmodel/commands.h"
 #include "pnmodel/input.h"
+#include "pnmodel/lint.h"
 #include "pnmodel/model_file.h"
 #include "pnmodel/output.h"
+#include "pnmodel/quality.h"
 #include "pnmodel/web_assets.h"
 
 namespace pngen::inspect {
@@ -29,38 +32,50 @@ namespace {
 
 // ---- what each element type draws --------------------------------------------
 
-enum class Shape { None, Line, Surface, Hex, Tet, Point };
+enum class Draw { None, Line, Surface, Hex, Tet, Point };
 
-Shape shape_of(std::int32_t type) {
-  switch (type) {
-    case 1: case 2: case 13: case 14: return Shape::Line;
-    case 3: case 4: case 6: case 15: case 16: case 40: case 50: return Shape::Surface;
-    case 5: case 39: case 49: return Shape::Hex;
-    case 9: case 38: case 48: return Shape::Tet;
-    case 7: case 35: case 45: return Shape::Point;
-    default: return Shape::None;
+/// How a group of type `code` is drawn, from the element type table's shape.
+Draw draw_of(std::int32_t code) {
+  const ElementType* t = element_type(code);
+  if (!t) return Draw::None;
+  switch (t->shape) {
+    case Shape::Vertex: return Draw::Point;
+    case Shape::Line: return Draw::Line;
+    case Shape::Quad: return Draw::Surface;
+    case Shape::Brick: return Draw::Hex;
+    case Shape::Tetra10: return Draw::Tet;
+    case Shape::None: break;
   }
+  return Draw::None;
 }
 
-// Faces of a solid as positions in its node list, each ordered round the face.
+// Faces of a solid as positions among its corners, each ordered round the face.
 constexpr std::array<std::array<int, 4>, 6> kHexFaces{{
     {0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}}};
 constexpr std::array<std::array<int, 4>, 4> kTetFaces{{{0, 2, 1, -1}, {0, 1, 3, -1}, {1, 2, 3, -1}, {2, 0, 3, -1}}};
 
-/// The nodes that element `n` of shape `s` draws with: a line's two ends, a
-/// surface's three or four corners, a point element's node.
-std::vector<std::int64_t> drawn_nodes(Shape s, const std::vector<std::int64_t>& n) {
+/// The nodes an element is drawn with: the corner slots of its type, in
+/// record order (a surface whose fourth corner repeats the third is a triangle).
+std::vector<std::int64_t> drawn_nodes(Draw d, std::int32_t code, const ElementRef& r) {
+  std::vector<std::int64_t> out;
+  const ElementType* t = element_type(code);
+  if (!t || d == Draw::None) return out;
+  const auto slots = t->node_slots();
+  for (std::size_t i = 0; i < slots.size() && i < r.count; ++i)
+    if (slots[i] == Slot::Corner) out.push_back(r.nodes[i]);
+  if (d == Draw::Surface && out.size() == 4 && out[3] == out[2]) out.pop_back();
+  return out;
+}
+
+const char* slot_name(Slot s) {
   switch (s) {
-    case Shape::Line: return {n[0], n[1]};
-    case Shape::Surface:
-      if (n[3] == n[2]) return {n[0], n[1], n[2]};
-      return {n[0], n[1], n[2], n[3]};
-    case Shape::Hex: return {n.begin(), n.begin() + 8};
-    case Shape::Tet: return {n.begin(), n.begin() + 4};
-    case Shape::Point: return {n[0]};
-    case Shape::None: break;
+    case Slot::Corner: return "corner";
+    case Slot::MidEdge: return "mid-edge";
+    case Slot::Reference: return "reference";
+    case Slot::Direction: return "direction";
+    case Slot::Unused: break;
   }
-  return {};
+  return "unused";
 }
 
 /// A face's corners with repeats round the face removed; fewer than three
@@ -236,13 +251,48 @@ std::string field_json(const FieldValue& f) {
     case K::Text: return json_string(f.text);
     default: {
       std::string s = "[";
-      for (std::size_t i = 0; i < f.values.size(); ++i) s += (i ? "," : "") + jnum(f.values[i]);
+      for (std::size_t i = 0; i < f.values.size(); ++i) {
+        if (i) s += ',';
+        s += jnum(f.values[i]);
+      }
       return s + "]";
     }
   }
 }
 
 constexpr std::size_t kMaxMaterialsShown = 4096;
+/// Findings listed in the page; a model with more is summarised by count.
+constexpr std::size_t kMaxFindingsShown = 5000;
+
+// Edges of an element, for outlining one that has no face on the outside.
+constexpr int kHexEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                  {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+constexpr int kTetEdges[6][2] = {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}};
+
+/// Scaled Jacobian of a solid or surface element from its drawn nodes; NaN for others.
+double scaled_jacobian(Draw s, const std::vector<std::int64_t>& dn, const std::vector<fnodest>& nodes) {
+  auto at = [&](std::size_t i) {
+    const fpoint3st& p = nodes[static_cast<std::size_t>(dn[i]) - 1].ptt;
+    return Vec3{p.x, p.y, p.z};
+  };
+  switch (s) {
+    case Draw::Hex: {
+      std::array<Vec3, 8> p;
+      for (std::size_t i = 0; i < 8; ++i) p[i] = at(i);
+      return hex_scaled_jacobian(p);
+    }
+    case Draw::Tet: {
+      std::array<Vec3, 4> p;
+      for (std::size_t i = 0; i < 4; ++i) p[i] = at(i);
+      return tet_scaled_jacobian(p);
+    }
+    case Draw::Surface: {
+      if (dn.size() == 3) return tri_scaled_jacobian({at(0), at(1), at(2)});
+      return quad_scaled_jacobian({at(0), at(1), at(2), at(3)});
+    }
+    default: return std::numeric_limits<double>::quiet_NaN();
+  }
+}
 
 }  // namespace
 
@@ -269,22 +319,37 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   };
 
   // ---- elements: what each draws -------------------------------------------
-  std::vector<std::vector<ElementNodes>> elems(m.groups.size());
+  // Element records are decoded from the file where they are needed, never held all at once.
+  std::vector<std::int64_t> count(m.groups.size(), 0);  // readable element records per group
+  for (std::size_t g = 0; g < m.groups.size(); ++g) {
+    const GroupInfo& gi = m.groups[g];
+    const ElementType* t = element_type(gi.hdr.type);
+    if (t && gi.elem_size != 0 && gi.elem_size == element_record_size(t->element, m.is_long) &&
+        gi.elem_offset <= file.size() &&
+        (file.size() - gi.elem_offset) / gi.elem_size >= static_cast<std::uint64_t>(gi.elem_count))
+      count[g] = gi.elem_count;
+  }
+  auto element = [&](std::size_t g, std::int64_t e) {
+    ElementRef r;
+    const GroupInfo& gi = m.groups[g];
+    element_at(gi.hdr.type, m.is_long, bytes + gi.elem_offset + static_cast<std::size_t>(e) * gi.elem_size, r);
+    return r;
+  };
   std::vector<std::uint32_t> first(m.groups.size() + 1, 0);  // element serials per group
   std::vector<SolidFace> solid;
   struct Drawn {
     std::uint32_t serial;
-    Shape shape;
+    Draw shape;
     std::array<std::int32_t, 4> n;
   };
   std::vector<Drawn> other;  // surfaces, lines and points, in file order
   for (std::size_t g = 0; g < m.groups.size(); ++g) {
-    elems[g] = group_elements(m, m.groups[g], file);
-    first[g + 1] = first[g] + static_cast<std::uint32_t>(elems[g].size());
-    const Shape s = shape_of(m.groups[g].hdr.type);
-    if (s == Shape::None) continue;
-    for (std::size_t e = 0; e < elems[g].size(); ++e) {
-      const auto dn = drawn_nodes(s, elems[g][e].nodes);
+    first[g + 1] = first[g] + static_cast<std::uint32_t>(count[g]);
+    const std::int32_t code = m.groups[g].hdr.type;
+    const Draw s = draw_of(code);
+    if (s == Draw::None) continue;
+    for (std::int64_t e = 0; e < count[g]; ++e) {
+      const auto dn = drawn_nodes(s, code, element(g, e));
       bool ok = !dn.empty();
       for (std::int64_t v : dn)
         if (v < 1 || v > nn) {
@@ -295,7 +360,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
         }
       if (!ok) continue;
       const std::uint32_t serial = first[g] + static_cast<std::uint32_t>(e);
-      if (s == Shape::Hex || s == Shape::Tet) {
+      if (s == Draw::Hex || s == Draw::Tet) {
         auto put = [&](const auto& table) {
           for (const auto& face : table) {
             std::array<std::int32_t, 4> c{};
@@ -304,11 +369,11 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
             if (distinct_corners(c, k) >= 3) solid.push_back({c, serial});
           }
         };
-        if (s == Shape::Hex) put(kHexFaces); else put(kTetFaces);
+        if (s == Draw::Hex) put(kHexFaces); else put(kTetFaces);
       } else {
         std::array<std::int32_t, 4> c{-1, -1, -1, -1};
         for (std::size_t i = 0; i < dn.size(); ++i) c[i] = static_cast<std::int32_t>(dn[i]);
-        if (s == Shape::Surface && distinct_corners(c, static_cast<int>(dn.size())) < 3) continue;
+        if (s == Draw::Surface && distinct_corners(c, static_cast<int>(dn.size())) < 3) continue;
         other.push_back({serial, s, c});
       }
     }
@@ -343,10 +408,10 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     face_elem.push_back(elem(solid[f].owner));
   }
   for (const Drawn& d : other) {
-    if (d.shape == Shape::Surface) {
+    if (d.shape == Draw::Surface) {
       for (std::int32_t v : d.n) face_nodes.push_back(v < 0 ? -1 : use(v));
       face_elem.push_back(elem(d.serial));
-    } else if (d.shape == Shape::Line) {
+    } else if (d.shape == Draw::Line) {
       line_nodes.push_back(use(d.n[0]));
       line_nodes.push_back(use(d.n[1]));
       line_elem.push_back(elem(d.serial));
@@ -366,9 +431,22 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
       if (i == 0 || c[d] > hi[d]) hi[d] = c[d];
     }
   }
+  // Supports: every node restrained in a degree of freedom the model's elements have, except
+  // those inside a solid (used by a solid element, on no drawn face): the surface hides them, and
+  // a solid mesh restrained throughout would otherwise make the page grow with the volume.
   const int bcmask = m.hdr.bcmask & 63;
-  for (std::int64_t i = 0; i < nn; ++i)
-    if (nodes[static_cast<std::size_t>(i)].bc & bcmask) use(i + 1);
+  std::vector<char> in_solid(static_cast<std::size_t>(nn) + 1, 0);
+  for (const SolidFace& f : solid)
+    for (std::int32_t v : f.n)
+      if (v > 0) in_solid[static_cast<std::size_t>(v)] = 1;
+  std::int64_t supports_inside = 0;
+  for (std::int64_t i = 0; i < nn; ++i) {
+    if (!(nodes[static_cast<std::size_t>(i)].bc & bcmask)) continue;
+    if (local[static_cast<std::size_t>(i) + 1] >= 0 || !in_solid[static_cast<std::size_t>(i) + 1])
+      use(i + 1);
+    else
+      ++supports_inside;
+  }
 
   // Loads, each at its node.
   std::vector<std::int32_t> load_node, load_case;
@@ -418,6 +496,96 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     }
   }
 
+  // ---- the model check's findings and the quality histogram --------------------
+  std::string lint_json = "null";
+  std::vector<std::int32_t> hl_elem, hl_nodes;
+  if (options.lint) {
+    const LintReport rep = lint_model(file);
+    std::vector<char> drawn(elem_serial.size(), 1);  // every element the table holds so far is drawn
+    std::string list;
+    std::size_t shown = 0;
+    for (const Finding& f : rep.findings) {
+      if (shown == kMaxFindingsShown) break;
+      std::int32_t e = -1;
+      if (f.group >= 1 && static_cast<std::size_t>(f.group) <= m.groups.size() && f.element >= 1 &&
+          f.element <= count[static_cast<std::size_t>(f.group) - 1]) {
+        const std::size_t g = static_cast<std::size_t>(f.group) - 1;
+        const std::uint32_t serial = first[g] + static_cast<std::uint32_t>(f.element - 1);
+        e = elem(serial);
+        if (static_cast<std::size_t>(e) == drawn.size()) {
+          // Not drawn (inside a solid, or with nodes outside the model): outlined by its edges.
+          drawn.push_back(0);
+          const Draw s = draw_of(m.groups[g].hdr.type);
+          const auto dn = drawn_nodes(s, m.groups[g].hdr.type, element(g, f.element - 1));
+          bool ok = !dn.empty();
+          for (std::int64_t v : dn) ok = ok && v >= 1 && v <= nn;
+          auto edge = [&](std::size_t a, std::size_t b) {
+            hl_elem.push_back(e);
+            hl_nodes.push_back(use(dn[a]));
+            hl_nodes.push_back(use(dn[b]));
+          };
+          auto edges = [&](const auto& table) {
+            for (const auto& k : table) edge(static_cast<std::size_t>(k[0]), static_cast<std::size_t>(k[1]));
+          };
+          if (ok && s == Draw::Hex) edges(kHexEdges);
+          if (ok && s == Draw::Tet) edges(kTetEdges);
+          if (ok && (s == Draw::Surface || s == Draw::Line))
+            for (std::size_t k = 0; k < dn.size(); ++k) edge(k, (k + 1) % dn.size());
+          if (ok && s == Draw::Point) use(dn[0]);
+        }
+      }
+      std::string fn;
+      for (std::int64_t v : f.nodes) {
+        if (v < 1 || v > nn) continue;
+        if (!fn.empty()) fn += ',';
+        fn += std::to_string(use(v));
+      }
+      if (shown) list += ',';
+      list += "{\"severity\":" + json_string(severity_name(f.severity())) +
+              ",\"check\":" + json_string(f.check->name) + ",\"text\":" + json_string(finding_line(f)) +
+              ",\"elem\":" + std::to_string(e) + ",\"nodes\":[" + fn + "]}";
+      ++shown;
+    }
+    // Scaled Jacobians of the solids and surfaces, in 20 bins from -1 to 1.
+    constexpr int kBins = 20;
+    std::array<std::int64_t, kBins> bins{};
+    std::int64_t outside = 0, measured = 0;
+    for (std::size_t g = 0; g < m.groups.size(); ++g) {
+      const Draw s = draw_of(m.groups[g].hdr.type);
+      if (s != Draw::Hex && s != Draw::Tet && s != Draw::Surface) continue;
+      for (std::int64_t e = 0; e < count[g]; ++e) {
+        const auto dn = drawn_nodes(s, m.groups[g].hdr.type, element(g, e));
+        bool ok = true;
+        for (std::int64_t v : dn) ok = ok && v >= 1 && v <= nn;
+        if (!ok) continue;
+        const double q = scaled_jacobian(s, dn, nodes);
+        ++measured;
+        if (!(q >= -1.0 && q <= 1.0 + 1e-9)) {
+          ++outside;
+          continue;
+        }
+        bins[static_cast<std::size_t>(std::clamp(static_cast<int>(std::floor((q + 1.0) / 2.0 * kBins)), 0, kBins - 1))]++;
+      }
+    }
+    std::string edges, counts;
+    for (int i = 0; i <= kBins; ++i) {
+      if (i) edges += ',';
+      edges += jnum(-1.0 + 2.0 * i / kBins);
+    }
+    for (int i = 0; i < kBins; ++i) {
+      if (i) counts += ',';
+      counts += std::to_string(bins[static_cast<std::size_t>(i)]);
+    }
+    std::string note = std::to_string(measured) + " solid and surface elements measured";
+    if (outside) note += "; " + std::to_string(outside) + " with no defined value (an edge of zero length) left out";
+    lint_json = "{\"total\":" + std::to_string(rep.findings.size()) + ",\"shown\":" + std::to_string(shown) +
+                ",\"errors\":" + std::to_string(rep.count(Severity::Error)) +
+                ",\"warnings\":" + std::to_string(rep.count(Severity::Warning)) +
+                ",\"notes\":" + std::to_string(rep.count(Severity::Note)) + ",\"findings\":[" + list +
+                "],\"histogram\":{\"title\":\"Scaled Jacobian\",\"edges\":[" + edges + "],\"counts\":[" + counts +
+                "],\"measured\":" + std::to_string(measured) + ",\"note\":" + json_string(note) + "}}";
+  }
+
   // ---- arrays ----------------------------------------------------------------
   Blob blob;
   {
@@ -448,8 +616,9 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
       const std::size_t e = serial - first[g];
       group.push_back(static_cast<std::int32_t>(g));
       index.push_back(static_cast<std::int32_t>(e + 1));
-      mat.push_back(elems[g][e].matid);
-      for (std::int64_t v : elems[g][e].nodes) enodes.push_back(static_cast<std::int32_t>(v));
+      const ElementRef r = element(g, static_cast<std::int64_t>(e));
+      mat.push_back(r.matid);
+      for (std::size_t i = 0; i < r.count; ++i) enodes.push_back(static_cast<std::int32_t>(r.nodes[i]));
       off.push_back(static_cast<std::int32_t>(enodes.size()));
     }
     blob.i32("elem_group", group);
@@ -458,6 +627,8 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     blob.i32("elem_off", off);
     blob.i32("elem_nodes", enodes);
   }
+  blob.i32("hl_elem", hl_elem);
+  blob.i32("hl_nodes", hl_nodes);
   blob.i32("load_node", load_node);
   blob.i32("load_case", load_case);
   blob.f32("load_f", load_f);
@@ -475,24 +646,42 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   }
   std::string meta = "{\"title\":" + json_string(m.title) + ",\"file\":" + json_string(name) +
                      ",\"variant\":" + json_string(m.is_long ? "LONG" : "SHORT") + ",\"info\":" + json_string(infotext) +
-                     ",\"nnodes\":" + std::to_string(nn) + ",\"bcmask\":" + std::to_string(bcmask) + ",\"bbox\":[";
+                     ",\"nnodes\":" + std::to_string(nn) + ",\"bcmask\":" + std::to_string(bcmask) +
+                     ",\"supportsInside\":" + std::to_string(supports_inside) + ",\"bbox\":[";
   for (int d = 0; d < 3; ++d) meta += jnum(lo[d]) + ",";
   for (int d = 0; d < 3; ++d) meta += jnum(hi[d]) + (d < 2 ? "," : "");
   meta += "],\"groups\":[";
   for (std::size_t g = 0; g < m.groups.size(); ++g) {
     const GroupInfo& gi = m.groups[g];
-    meta += std::string(g ? "," : "") + "{\"type\":" + std::to_string(gi.hdr.type) + ",\"name\":" +
-            json_string(type_name(gi.hdr.type, gi.npar[4])) + ",\"nele\":" + std::to_string(gi.hdr.nele);
+    if (g) meta += ',';
+    meta += "{\"type\":" + std::to_string(gi.hdr.type) + ",\"name\":" +
+            json_string(type_name(gi.hdr.type, gi.npar[4])) + ",\"nele\":" + std::to_string(gi.hdr.nele) +
+            ",\"slots\":[";
+    if (const ElementType* t = element_type(gi.hdr.type)) {
+      const auto slots = t->node_slots();
+      for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (i) meta += ',';
+        meta += json_string(slot_name(slots[i]));
+      }
+    }
+    meta += "]";
     if (g < mats.size() && !mats[g].empty()) {
       const auto& recs = mats[g];
       meta += ",\"materials\":{\"record\":" + json_string(recs[0].kind ? recs[0].kind->name : "") + ",\"fields\":[";
       const auto f0 = fields_of(recs[0], file);
-      for (std::size_t i = 0; i < f0.size(); ++i) meta += (i ? "," : "") + json_string(f0[i].name);
+      for (std::size_t i = 0; i < f0.size(); ++i) {
+        if (i) meta += ',';
+        meta += json_string(f0[i].name);
+      }
       meta += "],\"count\":" + std::to_string(recs.size()) + ",\"items\":[";
       for (std::size_t r = 0; r < recs.size(); ++r) {
         const auto fv = fields_of(recs[r], file);
-        meta += std::string(r ? "," : "") + "[";
-        for (std::size_t i = 0; i < fv.size(); ++i) meta += (i ? "," : "") + field_json(fv[i]);
+        if (r) meta += ',';
+meta += "[";
+        for (std::size_t i = 0; i < fv.size(); ++i) {
+          if (i) meta += ',';
+          meta += field_json(fv[i]);
+        }
         meta += "]";
       }
       meta += "]}";
@@ -501,12 +690,12 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   }
   meta += "],\"cases\":[";
   for (std::size_t c = 0; c < case_loads.size(); ++c) {
-    meta += std::string(c ? "," : "") + "{\"loads\":" + std::to_string(case_loads[c]) + ",\"elm\":[";
+    if (c) meta += ',';
+meta += "{\"loads\":" + std::to_string(case_loads[c]) + ",\"elm\":[";
     for (int k = 0; k < 4; ++k) meta += jnum(case_elm[c][static_cast<std::size_t>(k)]) + (k < 3 ? "," : "");
     meta += "]}";
   }
-  meta += "],\"lint\":null";
-  (void)options;
+  meta += "],\"lint\":" + lint_json;
   meta += ",\"arrays\":{" + blob.index + "}}";
 
   // ---- the page -------------------------------------------------------------------

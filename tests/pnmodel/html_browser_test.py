@@ -8,14 +8,17 @@ segments and markers it drew, counted here from the deck's own elements (a
 solid face is outer when no other element has the same corners); raise no
 script error; show each group's legend colour in its part of the picture,
 and lose it when the group is hidden. A driven session picks nodes and
-elements by clicking where they are drawn and switches load cases. Exits 77
+elements by clicking where they are drawn and switches load cases; with
+--lint, the findings of `pnmodel lint` are listed and highlighted. Exits 77
 (skipped) when no chromium or no python3-websocket is found.
 """
 
 import collections
+import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -206,12 +209,12 @@ def sample(pngen, pnmodel, b, tmp):
     # Between nodes 6 and 7 of the plate (and the truss on that edge), nearer the plate's middle.
     elem = click_between(b, [5, 6, 7, 7, 6, 7])
     check(elem.get("group") == "3: 3-D Plate/Shell" and elem.get("element") == "1 of 1 in group 3"
-          and elem.get("nodes") == "5 6 7 8" and elem.get("C11") == "4000" and elem.get("G") == "1400",
+          and elem.get("nodes") == "5 6 7 8" and elem.get("reference node") == "9" and elem.get("C11") == "4000" and elem.get("G") == "1400",
           "frame: the plate picked, the page shows %s (%s)" % (elem, b.body().get("picked")))
     b.eval("pnview.setView('+x')")
     elem = click_between(b, [2, 6])  # column 2, a beam, seen along x in front of column 3
     check(elem.get("group") == "1: 3-D Beam" and elem.get("element") == "2 of 4 in group 1"
-          and elem.get("nodes") == "2 6" and elem.get("E") == "29000",
+          and elem.get("nodes") == "2 6" and elem.get("reference node") == "9" and elem.get("E") == "29000",
           "frame: a column picked, the page shows %s" % elem)
     check(not b.errors(), "frame: script errors: %s" % b.errors())
     print("frame     counts, colours, hiding, facts, load cases and picking as expected")
@@ -287,6 +290,57 @@ def small_decks(pngen, pnmodel, b, tmp):
         print("%-9s counts, colours and hiding as expected" % name)
 
 
+def lint_page(pngen, pnmodel, b, tmp):
+    """--lint: the findings of `pnmodel lint`, each highlighting its element or
+    node when chosen, and the histogram of scaled Jacobians."""
+    pts, bricks = grid_bricks(3, 3, 3)
+    inner = list(bricks[13])  # the middle brick, with no face outside, turned inside out
+    bricks[13] = tuple(inner[4:] + inner[:4])
+    pts.append((9.0, 9.0, 9.0))  # a node no element uses, loaded
+    small_deck(os.path.join(tmp, "bad.dat"), "A BLOCK WITH FAULTS", pts, [(5, bricks)], {1, 2, 3, 4})
+    run([pngen, "bad.dat"], tmp)
+    page = os.path.join(tmp, "bad.html")
+    run([pnmodel, "html", "--lint", "bad.qst", page], tmp)
+    p = subprocess.run([pnmodel, "lint", "--json", "bad.qst"], cwd=tmp, stdout=subprocess.PIPE, text=True)
+    lines = [json.loads(line) for line in p.stdout.splitlines()]
+    findings = [f for f in lines if not f.get("summary")]
+    summary = [f for f in lines if f.get("summary")][0]
+    check(len(findings) >= 3, "bad: lint found only %s" % findings)
+
+    b.open(page)
+    items = b.eval("[...document.querySelectorAll('#findings li.finding')].map(li => li.textContent)")
+    check(len(items) == len(findings), "bad: the page lists %d findings, lint has %d" % (len(items), len(findings)))
+    for text, f in zip(items, findings):
+        check(text.startswith("%s %s: " % (f["severity"], f["check"])) and f["message"] in text,
+              "bad: the page lists %r where lint has %s" % (text, f))
+    # Choosing the inverted brick highlights it, though none of its faces is drawn.
+    k = next(i for i, f in enumerate(findings) if f["check"] == "inverted")
+    magenta = (255, 0, 255)
+    check(not colour_pixels(png_pixels(b.screenshot()), magenta), "bad: highlight seen before a finding is chosen")
+    b.eval("document.querySelectorAll('#findings li.finding')[%d].click()" % k)
+    check(b.body().get("picked") == "group 1 element 14", "bad: the inverted brick chosen, %s" % b.body())
+    x0, y0, x1, y1 = screen_box(b, inner)
+    lit = colour_pixels(png_pixels(b.screenshot()), magenta)
+    check(len(lit) > 20 and all(x0 <= x <= x1 and y0 <= y <= y1 for x, y in lit),
+          "bad: %d highlight pixels, expected them round the inverted brick at %s" % (len(lit), (x0, y0, x1, y1)))
+    # Choosing the unused node picks it.
+    k = next(i for i, f in enumerate(findings) if f["check"] == "unused-node")
+    b.eval("document.querySelectorAll('#findings li.finding')[%d].click()" % k)
+    check(b.body().get("picked") == "node %d" % len(pts), "bad: the unused node chosen, %s" % b.body())
+    # 27 bricks: one inverted (scaled Jacobian near -1), 26 nearly cubes.
+    bars = b.eval("[...document.querySelectorAll('#quality .bar')].map(d => d.title)")
+    counts = [int(t.rsplit(": ", 1)[1]) for t in bars]
+    check(len(counts) == 20 and counts[0] == 1 and counts[-1] == 26 and sum(counts) == 27,
+          "bad: quality histogram %s" % bars)
+    # The page's resultant is the one lint reports, moment about the origin.
+    got = [float(v) for v in b.body()["resultant"].split()]
+    want = summary["load_cases"][0]["force"] + summary["load_cases"][0]["moment"]
+    check(all(abs(g - w) <= 1e-4 * max(1.0, abs(w)) for g, w in zip(got, want)),
+          "bad: resultant %s, lint says %s" % (got, want))
+    check(not b.errors(), "bad: script errors: %s" % b.errors())
+    print("bad       findings listed and highlighted, histogram and resultant as lint has them")
+
+
 # ---- gmsh meshes ----------------------------------------------------------------------
 
 def gmsh_meshes(pngen, pnmodel, b, tmp):
@@ -349,7 +403,7 @@ def body():
     global SOURCE
     pngen, pnmodel, SOURCE = (os.path.abspath(a) for a in sys.argv[1:4])
     with tempfile.TemporaryDirectory() as tmp, Browser(1200, 800) as b:
-        for part in (sample, small_decks, gmsh_meshes):
+        for part in (sample, small_decks, lint_page, gmsh_meshes):
             work = os.path.join(tmp, part.__name__)
             os.mkdir(work)
             part(pngen, pnmodel, b, work)

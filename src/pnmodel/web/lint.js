@@ -5,16 +5,19 @@ import { el } from 'pnview/ui';
 export function buildLint(model, choose) {
   const lint = model.meta.lint;
   if (!lint) return null;
-  const panel = el('aside', { id: 'lint' }, el('h2', {}, 'Findings'));
+  const plural = (n, w) => `${n} ${w}${n === 1 ? '' : 's'}`;
+  const panel = el('aside', { id: 'lint' }, el('h2', {}, 'Findings'),
+    el('p', { id: 'lint-summary' }, `${plural(lint.errors, 'error')}, ${plural(lint.warnings, 'warning')}, ` +
+      `${plural(lint.notes, 'note')}` + (lint.shown < lint.total ? ` (the first ${lint.shown} listed)` : '')));
   const list = el('ol', { id: 'findings' });
   lint.findings.forEach((f, i) => {
-    const item = el('li', { class: `finding ${f.severity || ''}`, 'data-index': String(i), tabindex: '0' },
-      el('span', { class: 'code' }, f.code || ''), ' ', f.message);
+    const item = el('li', { class: `finding ${f.severity}`, 'data-index': String(i), tabindex: '0' },
+      f.text);
     const pick = () => {
       list.querySelectorAll('.chosen').forEach((x) => x.classList.remove('chosen'));
       item.classList.add('chosen');
-      if (f.elem !== undefined && f.elem >= 0) choose({ element: f.elem });
-      else if (f.node !== undefined && f.node >= 0) choose({ node: f.node });
+      if (f.elem >= 0) choose({ element: f.elem, nodes: f.nodes });
+      else if (f.nodes.length) choose({ node: f.nodes[0], nodes: f.nodes });
       else choose(null);
     };
     item.addEventListener('click', pick);

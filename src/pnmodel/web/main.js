@@ -24,7 +24,14 @@ const body = document.body;
 const view = el('main', { id: 'view' });
 const canvasBox = el('div', { id: 'canvas-box' });
 view.append(canvasBox);
-const renderer = new THREE.WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
+// Multisampling is left to models small enough for it to cost little: with a software
+// renderer it takes two thirds of the frame time of a large mesh. "#aa=1" or "#aa=0" in the
+// address decides it either way.
+const drawnCount = a.face_elem.length + a.line_elem.length;
+const aaAsked = (location.hash.match(/aa=([01])/) || [])[1];
+const renderer = new THREE.WebGLRenderer({
+  antialias: aaAsked ? aaAsked === '1' : drawnCount <= 20000, preserveDrawingBuffer: true,
+});
 renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
 renderer.setPixelRatio(window.devicePixelRatio || 1);
 canvasBox.append(renderer.domElement);
@@ -51,7 +58,21 @@ if (box.isEmpty()) box.set(new THREE.Vector3(-1, -1, -1), new THREE.Vector3(1, 1
 const centre = box.getCenter(new THREE.Vector3());
 const diag = Math.max(box.getSize(new THREE.Vector3()).length(), 1e-6);
 
-const supports = buildSupports(model, 0.025 * diag);
+// Glyphs a little smaller than the elements they sit on, so that a fine mesh is not buried
+// under them: the median of some drawn edge lengths bounds their size.
+function typicalEdge() {
+  const lengths = [];
+  const n = a.face_elem.length, step = Math.max(1, Math.floor(n / 2000));
+  const d = (i, j) => Math.hypot(a.node_xyz[3 * i] - a.node_xyz[3 * j], a.node_xyz[3 * i + 1] - a.node_xyz[3 * j + 1],
+    a.node_xyz[3 * i + 2] - a.node_xyz[3 * j + 2]);
+  for (let f = 0; f < n; f += step) lengths.push(d(a.face_nodes[4 * f], a.face_nodes[4 * f + 1]));
+  for (let l = 0; l < a.line_elem.length; l += Math.max(1, Math.floor(a.line_elem.length / 2000)))
+    lengths.push(d(a.line_nodes[2 * l], a.line_nodes[2 * l + 1]));
+  const positive = lengths.filter((x) => x > 0).sort((x, y) => x - y);
+  return positive.length ? positive[positive.length >> 1] : diag;
+}
+const glyphSize = Math.min(0.025 * diag, Math.max(0.004 * diag, 0.6 * typicalEdge()));
+const supports = buildSupports(model, glyphSize);
 scene.add(supports.object);
 let loads = null;
 let loadCase = -1;
@@ -181,6 +202,7 @@ function setHighlight(item) {
   const pts = [];
   const segs = [];
   if (item.node !== undefined) pts.push(...pos(item.node));
+  if (item.nodes) for (const n of item.nodes) pts.push(...pos(n));
   if (item.element !== undefined) {
     const e = item.element;
     for (let f = 0; f < a.face_elem.length; ++f) {
@@ -279,10 +301,12 @@ const panels = buildPanels(model, {
     render();
   },
   loadCase(c) { setLoadCase(c); },
+  unpick() { select(null); },
 });
 let showEdges = true;
 body.prepend(panels.side);
 body.append(view);
+view.append(panels.card);
 panels.setGroupColours((g) => paletteColour(g));
 
 function setLoadCase(c) {
@@ -294,7 +318,7 @@ function setLoadCase(c) {
   loadCase = c >= 0 && c < model.meta.cases.length ? c : -1;
   panels.caseSelect.value = String(loadCase);
   if (loadCase >= 0) {
-    loads = buildLoads(model, loadCase, 0.15 * diag, centre);
+    loads = buildLoads(model, loadCase, 0.15 * diag);
     loads.object.visible = showLoads;
     scene.add(loads.object);
     panels.setCase({ c: loadCase, loads, centre: centre.toArray() });
@@ -385,4 +409,14 @@ window.pnview = {
     return [rect.left + (v.x + 1) / 2 * rect.width, rect.top + (1 - v.y) / 2 * rect.height];
   },
   get selected() { return selected; },
+  /// Turns the view by `angle` radians about the up axis and draws it at once; the milliseconds it took.
+  turnAndDraw(angle) {
+    const t0 = performance.now();
+    const offset = camera.position.clone().sub(controls.target).applyAxisAngle(camera.up, angle);
+    camera.position.copy(controls.target).add(offset);
+    camera.lookAt(controls.target);
+    renderer.render(scene, camera);
+    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, px);
+    return performance.now() - t0;
+  },
 };

@@ -59,7 +59,10 @@ export function buildPanels(model, actions) {
     toggle('show-edges', 'element edges', true, actions.showEdges),
     toggle('show-supports', 'supports', true, actions.showSupports),
     toggle('show-loads', 'loads', true, actions.showLoads),
-    el('p', { class: 'note' }, 'Supports: a cone against each held translation, a ring round each held rotation.')));
+    el('p', { class: 'note' }, 'Supports: a cone against each held translation, a ring round each held rotation.'),
+    meta.supportsInside ? el('p', { class: 'note', id: 'supports-inside' },
+      `${meta.supportsInside} restrained node${meta.supportsInside === 1 ? '' : 's'} inside solids, ` +
+      'hidden by their surface, carry no marker.') : null));
 
   const caseSelect = el('select', { id: 'load-case', onchange: (ev) => actions.loadCase(Number(ev.target.value)) },
     el('option', { value: '-1' }, 'none'));
@@ -68,11 +71,14 @@ export function buildPanels(model, actions) {
   const caseInfo = el('div', { id: 'case-info' });
   side.append(section('Loads', el('label', {}, 'load case ', caseSelect), caseInfo));
 
-  const picked = el('div', { id: 'picked' }, el('p', { class: 'note' }, 'Click an element or a node.'));
-  side.append(section('Picked', picked));
+  // What was picked shows in a card over the view, beside the place it was clicked.
+  const picked = el('div', { id: 'picked' });
+  const card = el('div', { id: 'picked-card', hidden: true },
+    el('button', { class: 'close', title: 'close', onclick: () => actions.unpick() }, 'x'), picked);
+  side.append(el('p', { class: 'note' }, 'Click an element or a node to see what it is; Esc clears.'));
 
   return {
-    side, colourSelect, caseSelect,
+    side, card, colourSelect, caseSelect,
     setLegend(entries) {
       legend.replaceChildren(...entries.map((s) => el('li', {}, swatch(s.colour), ` ${s.label} (${s.count})`)));
     },
@@ -95,20 +101,32 @@ export function buildPanels(model, actions) {
         row('element load factors', meta.cases[c].elm.map(fmt).join(', ')),
         row('resultant force', vec(r.F)),
         row('|force|', fmt(Math.hypot(...r.F))),
-        row('resultant moment', vec(r.M)),
-        row('about', `the model centre ${vec(info.centre)}`),
+        row('resultant moment', `${vec(r.M)} about the origin`),
         row('longest arrow', `force ${fmt(loads.fmax)}, moment ${fmt(loads.mmax)}`)),
       el('p', { class: 'note' }, 'Red arrows: forces, ending at their node. Purple double arrows: moments. ' +
-        'Black: the resultant force at the model centre.'));
+        `Black: the resultant force, ending at the loaded nodes' centre ${vec(loads.centre)} (weighted by force).`));
     },
-    showElement(e) { picked.replaceChildren(elementView(model, e)); },
-    showNode(n) { picked.replaceChildren(nodeView(model, n)); },
-    clearPick() { picked.replaceChildren(el('p', { class: 'note' }, 'Click an element or a node.')); },
+    showElement(e) { picked.replaceChildren(elementView(model, e)); card.hidden = false; },
+    showNode(n) { picked.replaceChildren(nodeView(model, n)); card.hidden = false; },
+    clearPick() { picked.replaceChildren(); card.hidden = true; },
   };
 }
 
 function row(k, v) {
   return el('tr', {}, el('th', {}, k), el('td', {}, v));
+}
+
+/// The element's node fields by what they hold: its nodes (corners and
+/// mid-edge nodes), then reference and direction nodes.
+function nodeRows(nodes, slots) {
+  const kinds = { nodes: [], 'reference node': [], 'direction nodes': [] };
+  nodes.forEach((n, i) => {
+    const s = slots[i] || 'corner';
+    if (s === 'reference') kinds['reference node'].push(n);
+    else if (s === 'direction') kinds['direction nodes'].push(n);
+    else kinds.nodes.push(n);
+  });
+  return Object.entries(kinds).filter(([, v]) => v.length).map(([k, v]) => row(k, v.join(' ')));
 }
 
 function elementView(model, e) {
@@ -119,7 +137,7 @@ function elementView(model, e) {
     row('element', `${a.elem_index[e]} of ${group.nele} in group ${g + 1}`),
     row('group', `${g + 1}: ${group.name}`),
     row('type', String(group.type)),
-    row('nodes', elementNodes(model, e).join(' ')));
+    ...nodeRows(elementNodes(model, e), group.slots || []));
   const mat = a.elem_mat[e];
   const table = group.materials;
   if (table && mat > 0) {

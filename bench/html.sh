@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The browser viewer on the benchmark's brick models: time and memory of
+# `pnmodel html` beside `pnmodel vtk` on the same model file, the page's size,
+# and in headless Chromium the time to the first drawn frame and per frame
+# while the view turns (bench/html_frame.py).
+#
+#   bench/html.sh [--repeat N] [--workdir DIR] [--keep]
+#
+# Needs chromium and python3-websocket for the browser columns.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(dirname "$here")
+repeat=3
+work=""
+keep=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --repeat) repeat=$2; shift ;;
+    --workdir) work=$2; shift ;;
+    --keep) keep=1 ;;
+    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+    *) echo "html.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+if [ -z "$work" ]; then
+  work=$(mktemp -d "${TMPDIR:-/tmp}/pnview-bench.XXXXXX")
+  [ "$keep" = 1 ] || trap 'rm -rf "$work"' EXIT
+else
+  mkdir -p "$work"
+fi
+work=$(cd "$work" && pwd)
+
+echo "== building release pngen, pnmodel and the bench tools"
+(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release -j 4 >/dev/null)
+pngen="$root/build/release/pngen"
+pnmodel="$root/build/release/src/pnmodel/pnmodel"
+bin="$root/build/release/bench"
+
+echo "== generating and converting decks in $work"
+"$bin/gendeck" --dims 30 30 30 --fixed -o "$work/s27k.dat"
+"$bin/gendeck" --cells 1000000 --free -o "$work/l1m.dat"
+cp "$root/examples/frame.dat" "$work/frame.dat"
+for d in frame s27k l1m; do (cd "$work" && "$pngen" "$d.dat" >/dev/null); done
+
+# best WALL_VAR RSS_VAR -- command...: least wall time and largest peak RSS (MB) of N runs.
+best() {
+  local wv=$1 rv=$2 i w r s c bw="" br=0
+  shift 3
+  for ((i = 0; i < repeat; i++)); do
+    "$bin/measure" "$work/.m" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+    read -r w r s c <"$work/.m"
+    if [ -z "$bw" ] || awk -v a="$w" -v b="$bw" 'BEGIN{exit !(a<b)}'; then bw=$w; fi
+    if [ "$r" -gt "$br" ]; then br=$r; fi
+  done
+  printf -v "$wv" '%s' "$bw"
+  printf -v "$rv" '%.1f' "$(awk -v k="$br" 'BEGIN{print k/1024}')"
+}
+
+echo
+printf '%-8s %10s %9s %9s %9s %9s %9s\n' model "model MB" "vtk s" "vtk RSS" "html s" "html RSS" "page MB"
+pages=()
+for d in frame s27k l1m; do
+  q="$work/$d.qst"
+  best vw vr -- "$pnmodel" vtk "$q" "$work/$d.vtu"
+  best hw hr -- "$pnmodel" html "$q" "$work/$d.html"
+  printf '%-8s %10.1f %9.3f %9s %9.3f %9s %9.2f\n' "$d" "$(awk -v b="$(stat -c %s "$q")" 'BEGIN{print b/1e6}')" \
+    "$vw" "$vr" "$hw" "$hr" "$(awk -v b="$(stat -c %s "$work/$d.html")" 'BEGIN{print b/1e6}')"
+  rm -f "$work/$d.vtu"
+  pages+=("$work/$d.html")
+done
+
+echo
+if command -v chromium >/dev/null 2>&1 && /usr/bin/python3 -c 'import websocket' 2>/dev/null; then
+  /usr/bin/python3 "$here/html_frame.py" "${pages[@]}"
+else
+  echo "(no chromium or python3-websocket: browser timings skipped)"
+fi
