@@ -1,5 +1,6 @@
 #include "cards/card_readers.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <charconv>
@@ -21,11 +22,12 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 /// Reads one line as a card; a NUL ends its text. @return : false when
 /// nothing could be read at all.
-bool read_card(Run& run, char* card, bool& hit_end) {
+bool read_card(Run& run, char* card, bool& hit_end, std::size_t& len) {
   std::size_t n = run.fpin->gets(card, kCardBytes, hit_end);
   if (n == 0 && hit_end) return false;
   n = std::strlen(card);
-  if (n > 0 && card[n - 1] == '\n') card[n - 1] = '\0';
+  if (n > 0 && card[n - 1] == '\n') card[--n] = '\0';
+  len = n;
   return true;
 }
 
@@ -64,19 +66,46 @@ std::int32_t card_atol(const char* s) {
   return static_cast<std::int32_t>(v);
 }
 
+namespace {
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+/// The digits of a decimal number without exponent, gathered while it is
+/// scanned. When they make at most 2^53 with at most 22 after the point, the
+/// number is m / 10^frac in one correctly rounded division: the very double
+/// a full conversion gives, at a fraction of its cost.
+struct Digits {
+  std::uint64_t m = 0;
+  unsigned count = 0, frac = 0;
+  /// @return : the characters taken, [digits][.digits] from `p`.
+  std::size_t scan(const char* p) {
+    const char* q = p;
+    for (; is_digit(*q); ++q, ++count) m = m * 10 + static_cast<unsigned>(*q - '0');
+    if (*q == '.') {
+      for (++q; is_digit(*q); ++q, ++count, ++frac) m = m * 10 + static_cast<unsigned>(*q - '0');
+    }
+    return static_cast<std::size_t>(q - p);
+  }
+  bool exact() const { return count <= 19 && m <= (std::uint64_t{1} << 53) && frac <= 22; }
+  double value() const {
+    const auto v = static_cast<double>(m);
+    return frac ? v / kPow10[frac] : v;
+  }
+};
+
+}  // namespace
+
 double dec_strtod(const char* s, std::size_t* used, bool dexp) {
   const char* p = s;
   while (*p == ' ' || *p == '\t') ++p;
   bool neg = false;
   if (*p == '+' || *p == '-') neg = (*p++ == '-');
   const char* const mant = p;
-  std::size_t digits = 0;
-  while (is_digit(*p)) ++p, ++digits;
-  if (*p == '.') {
-    ++p;
-    while (is_digit(*p)) ++p, ++digits;
-  }
-  if (digits == 0) {
+  Digits dg;
+  p += dg.scan(p);
+  const char* const digits_end = p;
+  if (dg.count == 0) {
     if (used) *used = 0;
     return 0.0;
   }
@@ -91,6 +120,7 @@ double dec_strtod(const char* s, std::size_t* used, bool dexp) {
     }
   }
   if (used) *used = static_cast<std::size_t>(p - s);
+  if (p == digits_end && dg.exact()) return neg ? -dg.value() : dg.value();
   double v = 0.0;
   auto r = d_exponent ? std::from_chars_result{mant, std::errc::invalid_argument}
                       : std::from_chars(mant, p, v, std::chars_format::general);
@@ -212,11 +242,11 @@ void store_field(const Target& t, std::size_t idx, const char* field, std::size_
 void for_fscanf_v(Run& run, const char* format, std::span<const Target> args) {
   char card[kCardBytes + 1];
   bool hit_end = false;
-  if (!read_card(run, card, hit_end)) for_err(run, 1);
+  std::size_t cardlen = 0;
+  if (!read_card(run, card, hit_end, cardlen)) for_err(run, 1);
   ++run.inpln;
   explain(run, "line %ld: %s, by columns \"%s\": [%s]", static_cast<long>(run.inpln), run.card.c_str(), format, card);
 
-  const std::size_t cardlen = std::strlen(card);
   std::size_t cur = 0;
   std::size_t column = 1;  // where the field stands by the format, for --explain
   std::size_t argi = 0;
@@ -260,7 +290,20 @@ void for_fscanf_v(Run& run, const char* format, std::span<const Target> args) {
 }
 
 void read_free_card(Run& run, std::span<char> buf) {
-  for_fscanf(run, "A80", Target::string(buf));
+  if (run.explain || buf.size() < kFieldMax + 1) {
+    for_fscanf(run, "A80", Target::string(buf));
+  } else {
+    // What "A80" stores, without the format: the first 80 characters, trailing blanks dropped.
+    char card[kCardBytes + 1];
+    bool hit_end = false;
+    std::size_t n = 0;
+    if (!read_card(run, card, hit_end, n)) for_err(run, 1);
+    ++run.inpln;
+    n = std::min(n, kFieldMax);
+    while (n > 0 && card[n - 1] == ' ') --n;
+    std::memcpy(buf.data(), card, n);
+    buf[n] = '\0';
+  }
   for (char* c = buf.data(); *c; ++c)
     if (*c == ',') *c = ' ';
 }
@@ -310,12 +353,14 @@ void find_number(Run& run, bool real) {
 void for_newline(Run& run) {
   bool hit_end = false;
   // A last line without a line end is a card, as for the column-bound reader.
-  if (run.fpin->gets(run.for_line, kCardBytes, hit_end) == 0 && hit_end) {
+  const std::size_t n = run.fpin->gets(run.for_line, kCardBytes, hit_end);
+  if (n == 0 && hit_end) {
     run.for_line[0] = '\0';
     run.for_ptr = 0;
     for_err(run, 1);
   }
-  std::size_t n = std::strlen(run.for_line);
+  // A NUL in the line ends its text before any line end, so only a line end
+  // at the very end is taken off.
   if (n > 0 && run.for_line[n - 1] == '\n') run.for_line[n - 1] = '\0';
   run.for_ptr = 0;
   ++run.inpln;
@@ -383,6 +428,24 @@ std::int32_t for_getlong(Run& run) {
 double for_getfloat(Run& run) {
   find_number(run, true);
   const char* s = run.for_line + run.for_ptr;
+  // The usual real, a sign, digits and a point, ended where a number ends,
+  // is converted and checked in one scan; any other goes the long way.
+  std::size_t i = s[0] == '+' || s[0] == '-' ? 1 : 0;
+  const std::size_t mant = i;
+  Digits dg;
+  i += dg.scan(s + i);
+  if (dg.count > 0 && ends_number(s[i]) && dg.exact()) {
+    run.for_ptr += i;
+    return static_cast<float>(s[0] == '-' ? -dg.value() : dg.value());
+  }
+  if (dg.count > 0 && ends_number(s[i])) {
+    double d = 0.0;
+    const auto r = std::from_chars(s + mant, s + i, d, std::chars_format::general);
+    if (r.ec == std::errc{} && r.ptr == s + i) {
+      run.for_ptr += i;
+      return static_cast<float>(s[0] == '-' ? -d : d);
+    }
+  }
   const double v = static_cast<float>(dec_strtod(s, nullptr, true));
   pass_float(run, s);
   return v;

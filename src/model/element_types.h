@@ -108,6 +108,7 @@ enum class VtkCell : std::uint8_t {
 ///                  in this order after nmat; a negative one ends the run
 ///   shape, vtk     the shape family and the VTK cell kind of the full shape
 ///   slots, nslots  the meaning of each node field of the element record
+///   plane          a 2-D element: it lies in the plane of a 2-D model
 struct ElementType {
   std::int32_t code = 0;
   std::array<const char*, 3> names{};
@@ -127,6 +128,7 @@ struct ElementType {
   VtkCell vtk = VtkCell::None;
   std::array<Slot, 10> slots{};
   std::uint8_t nslots = 0;
+  bool plane = false;
 
   constexpr std::span<const PropertyArray> property_arrays() const { return {arrays.data(), narray}; }
   constexpr std::span<const Slot> node_slots() const { return {slots.data(), nslots}; }
@@ -180,7 +182,7 @@ constexpr ElementType membrane(std::int32_t code) {
     t.names = {"3-D Membrane"};
   } else {
     t.names = {"2-D axisymmetric - elasticity", "2-D plane-strain - elasticity", "2-D plane-nmat * stress - elasticity"};
-    t.subtypes = 3;
+    t.subtypes = 3, t.plane = true;
   }
   t.factor_rows = {3, 4, 5, 1, 2}, t.flags_subtype = true, t.element = ElementRecord::TY3, t.numnode = 4;
   t.tables = WorkTables::Counters, t.per_material = 2;
@@ -298,7 +300,7 @@ constexpr ElementType thermal_plane(std::int32_t code) {
     t.names = {"2-D axisymmetric - thermal", "2-D planar - thermal"};
   else
     t.names = {"2-D axisymmetric - electrostat", "2-D planar - electrostat"};
-  t.subtypes = 2;
+  t.subtypes = 2, t.plane = true;
   t.factor = FactorRecord::Thermal, t.element = ElementRecord::TY40, t.numnode = 4;
   t.tables = WorkTables::Counters, t.per_material = 3;
   t.arrays = {mats(I::TY38_MAT), counted(I::TY40_TEMP)}, t.narray = 2;

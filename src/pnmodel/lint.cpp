@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <unordered_set>
 
+#include "model/element_types.h"
 #include "model/records.h"
 #include "pnmodel/model_file.h"
 #include "pnmodel/quality.h"
@@ -144,45 +145,15 @@ std::string dof_names(std::uint8_t bits) {
 
 /// What the checks use of one element record.
 struct Rec {
-  std::array<std::int64_t, 10> n{};  ///< node slots as stored
+  std::array<std::int64_t, 10> n{};  ///< the nodes of the cell: corners, then mid-edge nodes
   int slots = 0;
-  int matid = 0;   ///< material number, 0 when the type has none
+  bool has_matid = false;
+  int matid = 0;   ///< material number
   int sec = 0;     ///< beam cross-section or composite laminate number
-  std::int64_t ref[4] = {0, 0, 0, 0};  ///< direction-only nodes (beam reference, boundary directions)
+  std::int64_t ref[4] = {0, 0, 0, 0};  ///< direction-only nodes (beam and plate reference, boundary directions)
   int nref = 0;
   float thick = std::numeric_limits<float>::quiet_NaN();
 };
-
-Rec rec_of(const LONG_TY1_PROP& r) { return {{r.i, r.j}, 2, r.Matid, 0, {}, 0, {}}; }
-Rec rec_of(const LONG_TY2_PROP& r) { return {{r.i, r.j}, 2, r.Matid, r.Areaid, {r.k}, 1, {}}; }
-Rec rec_of(const LONG_TY3_PROP& r) { return {{r.i, r.j, r.k, r.l}, 4, r.Matid, 0, {}, 0, r.Thick}; }
-Rec rec_of(const LONG_TY5_PROP& r) {
-  Rec o{{}, 8, r.Matid, 0, {}, 0, {}};
-  std::copy(r.n.begin(), r.n.end(), o.n.begin());
-  return o;
-}
-Rec rec_of(const LONG_TY6_PROP& r) { return {{r.i, r.j, r.k, r.l, r.o}, 5, r.Matid, 0, {}, 0, r.Thick}; }
-Rec rec_of(const LONG_TY7_PROP& r) { return {{r.np}, 1, 0, 0, {r.i, r.j, r.k, r.l}, 4, {}}; }
-Rec rec_of(const LONG_TY9_PROP& r) {
-  Rec o{{}, 10, r.Matid, 0, {}, 0, {}};
-  std::copy(r.n.begin(), r.n.end(), o.n.begin());
-  return o;
-}
-Rec rec_of(const LONG_TY13_PROP& r) { return {{r.pri, r.sec}, 2, 0, 0, {}, 0, {}}; }
-Rec rec_of(const LONG_TY14_PROP& r) { return {{r.i, r.j}, 2, r.Matid, 0, {}, 0, {}}; }
-Rec rec_of(const LONG_TY15_PROP& r) { return {{r.i, r.j, r.k, r.l}, 4, 0, r.Lamno, {}, 0, {}}; }
-Rec rec_of(const LONG_TY35_PROP& r) { return {{r.np}, 1, 0, 0, {}, 0, {}}; }
-Rec rec_of(const LONG_TY38_PROP& r) {
-  Rec o{{}, 10, r.Matid, 0, {}, 0, {}};
-  std::copy(r.n.begin(), r.n.end(), o.n.begin());
-  return o;
-}
-Rec rec_of(const LONG_TY39_PROP& r) {
-  Rec o{{}, 8, r.Matid, 0, {}, 0, {}};
-  std::copy(r.n.begin(), r.n.end(), o.n.begin());
-  return o;
-}
-Rec rec_of(const LONG_TY40_PROP& r) { return {{r.i, r.j, r.k, r.l}, 4, r.Matid, 0, {}, 0, r.Thick}; }
 
 template <class To, class From>
 To widen_value(const From& v) {
@@ -207,59 +178,46 @@ typename Pair::Long read_long(const std::uint8_t* p, bool is_long) {
   return l;
 }
 
-enum class Shape { None, Line, Link, Quad, Hex, Tet, Point };
-
-/// How the checks see an element type: its shape and the quantity its size is.
-struct TypeUse {
-  Shape shape = Shape::None;
-  bool plane = false;  ///< a 2-D element lying in the model's plane
-  bool support = false;  ///< a boundary element: it supports its node
-  bool field = false;    ///< thermal or electrostatic
-};
-TypeUse type_use(std::int32_t t) {
-  switch (t) {
-    case 1: case 2: case 14: return {Shape::Line};
-    case 13: return {Shape::Link};
-    case 3: case 6: case 15: case 16: return {Shape::Quad};
-    case 4: return {Shape::Quad, true};
-    case 40: case 50: return {Shape::Quad, true, false, true};
-    case 5: return {Shape::Hex};
-    case 39: case 49: return {Shape::Hex, false, false, true};
-    case 9: return {Shape::Tet};
-    case 38: case 48: return {Shape::Tet, false, false, true};
-    case 7: return {Shape::Point, false, true};
-    case 35: case 45: return {Shape::Point, false, true, true};
-    default: return {};
-  }
+/// The element record's fields as the type table names its node slots: the
+/// record's first integer fields are its nodes, in slot order (the slots
+/// after the cell's 0 when not given); then the material, section and
+/// thickness fields by name.
+template <class L>
+Rec rec_from(const L& rec, const ElementType& t) {
+  Rec o;
+  std::size_t k = 0;
+  auto slot = [&](std::int64_t v) {
+    const Slot s = t.slots[k++];
+    // A plate's fifth node is outside its cell, but the element joins it (the sample deck loads
+    // the fifth node of its plate): it counts among the nodes. A beam's third node only orients.
+    if (s == Slot::Corner || s == Slot::MidEdge || (s == Slot::Reference && t.shape == Shape::Quad))
+      o.n[static_cast<std::size_t>(o.slots++)] = v;
+    else if (o.nref < 4)
+      o.ref[o.nref++] = v;
+  };
+  visit_fields(rec, [&](const char* name, std::size_t, const auto& v) {
+    using V = std::decay_t<decltype(v)>;
+    if constexpr (std::is_integral_v<V>) {
+      if (k < t.nslots) return slot(v);
+      if (std::strcmp(name, "Matid") == 0) o.has_matid = true, o.matid = v;
+      if (std::strcmp(name, "Areaid") == 0 || std::strcmp(name, "Lamno") == 0) o.sec = v;
+    } else if constexpr (std::is_same_v<V, float>) {
+      if (std::strcmp(name, "Thick") == 0) o.thick = v;
+    } else if constexpr (!std::is_same_v<V, fpoint3st>) {
+      if constexpr (std::is_integral_v<typename V::value_type>)
+        for (const auto& x : v)
+          if (k < t.nslots) slot(x);
+    }
+  });
+  return o;
 }
+
 const char* measure_of(Shape s) {
   switch (s) {
-    case Shape::Line: case Shape::Link: return "length";
+    case Shape::Line: return "length";
     case Shape::Quad: return "area";
-    case Shape::Hex: case Shape::Tet: return "volume";
+    case Shape::Brick: case Shape::Tetra10: return "volume";
     default: return "";
-  }
-}
-
-/// Calls f(tag) with the record pair of an element type code.
-template <class F>
-bool with_record(std::int32_t t, F&& f) {
-  switch (t) {
-    case 1: f(std::type_identity<TY1_PROP_pair>{}); return true;
-    case 2: f(std::type_identity<TY2_PROP_pair>{}); return true;
-    case 3: case 4: f(std::type_identity<TY3_PROP_pair>{}); return true;
-    case 5: f(std::type_identity<TY5_PROP_pair>{}); return true;
-    case 6: f(std::type_identity<TY6_PROP_pair>{}); return true;
-    case 7: f(std::type_identity<TY7_PROP_pair>{}); return true;
-    case 9: f(std::type_identity<TY9_PROP_pair>{}); return true;
-    case 13: f(std::type_identity<TY13_PROP_pair>{}); return true;
-    case 14: f(std::type_identity<TY14_PROP_pair>{}); return true;
-    case 15: case 16: f(std::type_identity<TY15_PROP_pair>{}); return true;
-    case 35: case 45: f(std::type_identity<TY35_PROP_pair>{}); return true;
-    case 38: case 48: f(std::type_identity<TY38_PROP_pair>{}); return true;
-    case 39: case 49: f(std::type_identity<TY39_PROP_pair>{}); return true;
-    case 40: case 50: f(std::type_identity<TY40_PROP_pair>{}); return true;
-    default: return false;
   }
 }
 
@@ -407,6 +365,7 @@ class Linter {
   struct Current {
     int g = 0;  ///< 0: none
     std::int32_t type = 0;
+    const ElementType* row = nullptr;  ///< the type's row of the element type table
     std::array<std::int32_t, 18> npar{};
     std::string name;
     GroupTables tables;
@@ -414,6 +373,7 @@ class Linter {
     std::int64_t elements = 0;
     std::int64_t nmat = 0, nsec = 0;
     std::vector<bool> mat_used;
+    bool any_matid = false;  ///< the element records carry a material number
     double total = 0;
   };
   Current cur_;
@@ -459,6 +419,7 @@ class Linter {
         cur_ = Current{};
         cur_.g = r.group;
         cur_.type = h.type;
+        cur_.row = element_type(h.type);
         break;
       }
       case Section::Factors:
@@ -473,10 +434,11 @@ class Linter {
       case Section::Element: {
         if (!cur_.materials_done) start_elements();
         ++cur_.elements;
-        with_record(cur_.type, [&](auto tag) {
-          using P = typename decltype(tag)::type;
-          element_record(rec_of(read_long<P>(b_ + r.offset, lng())));
-        });
+        if (cur_.row)
+          with_element_record(cur_.row->element, [&](auto tag) {
+            using P = typename decltype(tag)::type;
+            element_record(rec_from(read_long<P>(b_ + r.offset, lng()), *cur_.row));
+          });
         break;
       }
       case Section::LoadCase:
@@ -705,23 +667,37 @@ class Linter {
 
   // ---- elements ----
 
-  static bool has_material(std::int32_t t) { return t != 7 && t != 13 && t != 15 && t != 16 && t != 35 && t != 45; }
+  /// The items of the group's first property array of record `item`; 0 when it has none.
+  std::int64_t items_of(ItemRecord item) const {
+    if (!cur_.row) return 0;
+    const auto arrays = cur_.row->property_arrays();
+    for (std::size_t a = 0; a < arrays.size(); ++a)
+      if (arrays[a].item == item) return array_count(cur_.g, static_cast<int>(a + 1));
+    return 0;
+  }
+  /// The group's material count: the items of its first array counted by material sets.
+  std::int64_t material_count() const {
+    if (!cur_.row) return 0;
+    const auto arrays = cur_.row->property_arrays();
+    for (std::size_t a = 0; a < arrays.size(); ++a)
+      if (arrays[a].count == CountFrom::Materials) return array_count(cur_.g, static_cast<int>(a + 1));
+    return 0;
+  }
 
   /// The group's tables are complete: check them, and count what the elements may refer to.
   void start_elements() {
     cur_.materials_done = true;
-    const std::int32_t t = cur_.type;
     materials(cur_.g);
-    cur_.nmat = has_material(t) ? array_count(cur_.g, 1) : 0;
+    cur_.nmat = material_count();
     cur_.mat_used.assign(static_cast<std::size_t>(std::max<std::int64_t>(cur_.nmat, 0)), false);
-    cur_.nsec = (t == 2 || t == 15 || t == 16) ? array_count(cur_.g, 2) : 0;
+    cur_.nsec = cur_.type == 2 ? items_of(ItemRecord::TY2_GR1) : items_of(ItemRecord::Laminate);
   }
 
   void element_record(const Rec& r) {
     const int g = cur_.g;
     const std::int32_t t = cur_.type;
     const std::int64_t e = cur_.elements;
-    if (has_material(t)) {
+    if (r.has_matid) {
       if (r.matid < 1 || r.matid > cur_.nmat)
         add("material-range", g, e, {},
             "material " + std::to_string(r.matid) + " is outside the group's " + std::to_string(cur_.nmat) +
@@ -729,15 +705,16 @@ class Linter {
             r.matid, static_cast<double>(cur_.nmat));
       else
         cur_.mat_used[static_cast<std::size_t>(r.matid - 1)] = true;
+      cur_.any_matid = true;
     }
-    if (t == 2 || t == 15 || t == 16) {
+    if (t == 2 || t == 15 || t == 16) {  // the beam's cross-section, the composite's laminate
       if (r.sec < 1 || r.sec > cur_.nsec)
         add("section-range", g, e, {},
             std::string(t == 2 ? "cross-section " : "laminate ") + std::to_string(r.sec) + " is outside the group's " +
                 std::to_string(cur_.nsec) + (t == 2 ? " cross-section" : " laminate") + (cur_.nsec == 1 ? "" : "s"),
             r.sec, static_cast<double>(cur_.nsec));
     }
-    cur_.total += element(g, e, t, type_use(t), r);
+    cur_.total += element(g, e, t, *cur_.row, r);
   }
 
   /// The walk has left the group: unused materials and the group's summary.
@@ -745,7 +722,7 @@ class Linter {
     if (cur_.g == 0) return;
     if (!cur_.materials_done) start_elements();
     const int g = cur_.g;
-    if (has_material(cur_.type) && cur_.elements > 0) {
+    if (cur_.any_matid && cur_.elements > 0) {
       std::vector<std::int64_t> unused;
       for (std::size_t m = 0; m < cur_.mat_used.size(); ++m)
         if (!cur_.mat_used[m]) unused.push_back(static_cast<std::int64_t>(m + 1));
@@ -760,11 +737,11 @@ class Linter {
     s.type = cur_.type;
     s.name = cur_.name;
     s.elements = cur_.elements;
-    s.measure = measure_of(type_use(cur_.type).shape);
+    s.measure = cur_.row ? measure_of(cur_.row->shape) : "";
     s.total = cur_.total;
     rep_.groups.push_back(std::move(s));
     any_elements_ = any_elements_ || cur_.elements > 0;
-    field_ = field_ || type_use(cur_.type).field;
+    field_ = field_ || (cur_.row && cur_.row->factor == FactorRecord::Thermal);
     cur_ = Current{};
   }
   bool any_elements_ = false, field_ = false;
@@ -813,27 +790,26 @@ class Linter {
   }
 
   /// Checks one element; returns its length, area or volume (0 when it cannot be measured).
-  double element(int g, std::int64_t e, std::int32_t t, const TypeUse& use, const Rec& r) {
+  double element(int g, std::int64_t e, std::int32_t t, const ElementType& use, const Rec& r) {
     for (int k = 0; k < r.nref; ++k) {
       const std::int64_t n = r.ref[k];
       if (n == 0) continue;
       if (!valid(n))
         add("node-range", g, e, {n},
-            std::string(t == 2 ? "reference node " : "direction node ") + std::to_string(n) +
+            std::string(t == 7 ? "direction node " : "reference node ") + std::to_string(n) +
                 " is beyond the model's " + std::to_string(nn_) + " nodes",
             static_cast<double>(n), static_cast<double>(nn_));
       else
         flag_[static_cast<std::size_t>(n)] |= kRef;
     }
     switch (use.shape) {
-      case Shape::Line:
-      case Shape::Link: return line(g, e, t, r);
+      case Shape::Line: return line(g, e, t, r);
       case Shape::Quad: return quad(g, e, t, use, r);
-      case Shape::Hex: return hex(g, e, r);
-      case Shape::Tet: return tet(g, e, r);
-      case Shape::Point:
+      case Shape::Brick: return hex(g, e, r);
+      case Shape::Tetra10: return tet(g, e, r);
+      case Shape::Vertex:
         if (references(g, e, r, 1, false)) {
-          flag_[static_cast<std::size_t>(r.n[0])] |= kUsed | (use.support ? kSupport : 0);
+          flag_[static_cast<std::size_t>(r.n[0])] |= kUsed | kSupport;  // a boundary element supports its node
         }
         return 0;
       case Shape::None: return 0;
@@ -881,7 +857,7 @@ class Linter {
     return len;
   }
 
-  double quad(int g, std::int64_t e, std::int32_t t, const TypeUse& use, const Rec& r) {
+  double quad(int g, std::int64_t e, std::int32_t t, const ElementType& use, const Rec& r) {
     const bool ok = references(g, e, r, 4, true);
     use_nodes(r, r.slots);
     join(r, r.slots);

@@ -1,6 +1,7 @@
 #include "run/console.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -55,7 +56,13 @@ void showmem(Run& run, std::int32_t memsize) {
 }
 
 void cntdwn(Run& run, std::int32_t i) {
-  if (i % 10 == 0) say(run, "   %ld \r", static_cast<long>(i));
+  if (i % 10 != 0) return;
+  // "   %ld \r", put together by hand: a count is shown for every tenth record.
+  char text[24] = "   ";
+  char* end = std::to_chars(text + 3, text + sizeof text - 2, i).ptr;
+  *end++ = ' ';
+  *end++ = '\r';
+  run.sys.console().write(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 void savetime(Run& run) { run.sectimer = run.sys.now(); }
