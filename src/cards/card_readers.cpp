@@ -481,8 +481,7 @@ void for_err(Run& run, std::int16_t errnum) {
   const char* text = errnum >= 0 && errnum <= 6 ? texts[errnum] : "Unknown error";
   say(run, " ### Input error at line #%ld: %s\n     Use \"free format\" input if possible\n",
       static_cast<long>(run.inpln), text);
-  quit(run, 2);
-  throw RunEnd{1};  // not reached
+  abort_run(run);
 }
 
 void input_error(Run& run, const char* fmt, ...) {
@@ -492,8 +491,7 @@ void input_error(Run& run, const char* fmt, ...) {
   std::vsnprintf(text, sizeof text, fmt, ap);
   va_end(ap);
   say(run, " ### Input error at line #%ld: %s\n", static_cast<long>(run.inpln), text);
-  quit(run, 2);
-  throw RunEnd{1};  // not reached
+  abort_run(run);
 }
 
 // ---- free-format scan ---------------------------------------------------------

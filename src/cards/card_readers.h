@@ -59,14 +59,19 @@ double dec_strtod(const char* s, std::size_t* used, bool dexp);
 /// and the text, then the end of the run.
 [[noreturn]] void input_error(Run& run, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
+/// Reads the next line for the free-field readers.
 void for_newline(Run& run);
+/// The next integer of the current line (free field).
 std::int32_t for_getlong(Run& run);
+/// The next real of the current line (free field).
 double for_getfloat(Run& run);
 /// Read a value as for_getlong and for_getfloat do, with their warnings and
 /// errors, without converting it: for values that are not kept.
 void for_skiplong(Run& run);
 void for_skipfloat(Run& run);
+/// A reader warning of kind `errnum`, printed once per run and kind.
 void for_war(Run& run, std::int16_t errnum);
+/// A reader error of kind `errnum`: the message, then the end of the run.
 [[noreturn]] void for_err(Run& run, std::int16_t errnum);
 
 /// Reads one card as text for the free-format readings: commas become blanks.

@@ -67,7 +67,11 @@ void cntdwn(Run& run, std::int32_t i) {
 
 void savetime(Run& run) { run.sectimer = run.sys.now(); }
 
-void quit(Run& run, int errlev) {
+namespace {
+
+/// What every end of the run shows first: the abort report after a fatal
+/// error (errlev 2 to 255), then the elapsed time once the deck has been opened.
+void end_report(Run& run, int errlev) {
   if (errlev > 1 && errlev < 256) {
     say(run, "\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!\nProgram aborted due to error\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n\a\a");
     // Before the deck is open there is no input position to report.
@@ -80,7 +84,11 @@ void quit(Run& run, int errlev) {
     double secs = static_cast<double>(run.sys.now()) - static_cast<double>(run.sectimer);
     say(run, "** Total elapsed time = %10.4f minutes\n", secs / 60.0);
   }
-  if (errlev == 512) return;
+}
+
+/// The stop itself: colours restored, the stop message after an error, and
+/// the exit status (errlev, less 1 after an error) thrown to run_program.
+[[noreturn]] void stop(Run& run, int errlev) {
   textcolor(run, 7, 0);
   if (errlev != 0) {
     say(run, "\nStop - Program terminated.\n");
@@ -90,17 +98,28 @@ void quit(Run& run, int errlev) {
   throw RunEnd{errlev};
 }
 
+}  // namespace
+
+void quit(Run& run, int errlev) {
+  end_report(run, errlev);
+  if (errlev == 512) return;
+  stop(run, errlev);
+}
+
+void abort_run(Run& run) {
+  end_report(run, 2);
+  stop(run, 2);
+}
+
 void write_failed(Run& run) {
   say(run, "\a\a   Cannot write output file\n");
-  quit(run, 2);
-  throw RunEnd{1};  // not reached: quit(2) always ends the run
+  abort_run(run);
 }
 
 void too_big(Run& run) {
   say(run, "** Problem size is too big to fit in memory\n");
   run.sys.console().hint("   Use --memory=SIZE for a larger work buffer\n");
-  quit(run, 2);
-  throw RunEnd{1};  // not reached
+  abort_run(run);
 }
 
 void put_bytes(Run& run, const std::uint8_t* data, std::size_t n) {
