@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "run/console.h"
+#include "run/work_buffer.h"
 #include "passes/run_header.h"
 #include "passes/passes.h"
 

@@ -21,9 +21,6 @@ void cntdwn(Run& run, std::int32_t i);
 /// Starts the run timer that quit reports as the elapsed time.
 void savetime(Run& run);
 
-/// Obtains the work buffer by trial requests; fills `size` with its bytes.
-std::uint8_t* getmem(Run& run, std::uint32_t* size);
-void freemem(Run& run);
 
 /// 1: the processor is an 80386 or later. Every machine that runs this is.
 inline std::int16_t is386() { return 1; }

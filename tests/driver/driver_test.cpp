@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "run/console.h"
+#include "run/work_buffer.h"
 #include "driver/program.h"
 #include "support/harness.h"
 
