@@ -108,6 +108,7 @@ rows_of() {
       echo "pnmodel vtk|pnmodel|vtk {model} {vtu}"
       echo "pnmodel vtk --ascii|pnmodel|vtk --ascii {model} {vtu}.ascii.vtu" ;;
   esac
+  if [ "$deck" = l1m ] && [ "$elements" = 1 ]; then echo "pnmodel lint|pnmodel|lint {model}"; fi
 }
 
 results="$work/results.txt"
@@ -204,6 +205,9 @@ for deck in "${decks[@]}"; do
     t=$(/usr/bin/python3 "$here/vtu_read.py" "$work/$deck.vtu")
     row "$deck" "VTK XML reader, .vtu" "$size" "$t" 0 0 "$t" "$base"
   fi
+  if [ -n "${bw[pnmodel lint]:-}" ]; then
+    lint_ratio=$(awk -v a="${bw[pnmodel lint]}" -v b="${bw[pnmodel check]}" 'BEGIN{printf "%.2f", a/b}')
+  fi
   unset bw bc br bs
   rm -f "$work/$deck.base.bin" "$work/$deck.vtu" "$work/$deck.vtu.ascii.vtu"
 done
@@ -226,21 +230,13 @@ if cmp -s "$work/s27k.SHORT.qst" "$work/s27k.LONG.qst"; then
   fail=1
 fi
 
-# pnmodel on the 1M-brick model file: the structure walk (check) and the model
-# checks (lint), whose time is meant to stay within 3 x that of check.
-if [ "$elements" = 1 ]; then
+# pnmodel on the 1M-brick model file: the model checks (lint), whose time is
+# meant to stay within 3 x that of the structure walk (check).
+if [ -n "${lint_ratio:-}" ]; then
   echo | tee -a "$results"
-  echo "== pnmodel on the l1m model file (ratio: to pnmodel check)" | tee -a "$results"
-  pnmodel="$root/build/release/src/pnmodel/pnmodel"
-  l1m_model="$work/l1m.LONG.qst"
-  msize=$(stat -c %s "$l1m_model")
-  best_of "$repeat" mc "$work/l1m.check.log" -- "$pnmodel" check "$l1m_model"
-  read -r cw _ _ <<<"$mc"
-  row l1m "pnmodel check" "$msize" "$mc" "$cw"
-  best_of "$repeat" ml "$work/l1m.lint.log" -- "$pnmodel" lint "$l1m_model"
-  row l1m "pnmodel lint" "$msize" "$ml" "$cw" "(at most 3 is the aim)"
-  grep -q '^summary of .*: 0 errors, 0 warnings' "$work/l1m.lint.log" || {
-    echo "        ^ lint reports findings on the generated model, see $work/l1m.lint.log" | tee -a "$results"
+  echo "l1m: pnmodel lint takes $lint_ratio x the time of pnmodel check (at most 3 is the aim)" | tee -a "$results"
+  grep -q '^summary of .*: 0 errors, 0 warnings' "$work/l1m.pnmodel_lint.log" || {
+    echo "        ^ lint reports findings on the generated model, see $work/l1m.pnmodel_lint.log" | tee -a "$results"
     fail=1
   }
 fi

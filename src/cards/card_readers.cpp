@@ -2,6 +2,7 @@
 
 #include "cards/card_place.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <charconv>
@@ -23,11 +24,12 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 /// Reads one line as a card; a NUL ends its text. @return : false when
 /// nothing could be read at all.
-bool read_card(Run& run, char* card, bool& hit_end) {
+bool read_card(Run& run, char* card, bool& hit_end, std::size_t& len) {
   std::size_t n = run.fpin->gets(card, kCardBytes, hit_end);
   if (n == 0 && hit_end) return false;
   n = std::strlen(card);
-  if (n > 0 && card[n - 1] == '\n') card[n - 1] = '\0';
+  if (n > 0 && card[n - 1] == '\n') card[--n] = '\0';
+  len = n;
   return true;
 }
 
@@ -67,19 +69,46 @@ std::int32_t card_atol(const char* s) {
   return static_cast<std::int32_t>(v);
 }
 
+namespace {
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+/// The digits of a decimal number without exponent, gathered while it is
+/// scanned. When they make at most 2^53 with at most 22 after the point, the
+/// number is m / 10^frac in one correctly rounded division: the very double
+/// a full conversion gives, at a fraction of its cost.
+struct Digits {
+  std::uint64_t m = 0;
+  unsigned count = 0, frac = 0;
+  /// @return : the characters taken, [digits][.digits] from `p`.
+  std::size_t scan(const char* p) {
+    const char* q = p;
+    for (; is_digit(*q); ++q, ++count) m = m * 10 + static_cast<unsigned>(*q - '0');
+    if (*q == '.') {
+      for (++q; is_digit(*q); ++q, ++count, ++frac) m = m * 10 + static_cast<unsigned>(*q - '0');
+    }
+    return static_cast<std::size_t>(q - p);
+  }
+  bool exact() const { return count <= 19 && m <= (std::uint64_t{1} << 53) && frac <= 22; }
+  double value() const {
+    const auto v = static_cast<double>(m);
+    return frac ? v / kPow10[frac] : v;
+  }
+};
+
+}  // namespace
+
 double dec_strtod(const char* s, std::size_t* used, bool dexp) {
   const char* p = s;
   while (*p == ' ' || *p == '\t') ++p;
   bool neg = false;
   if (*p == '+' || *p == '-') neg = (*p++ == '-');
   const char* const mant = p;
-  std::size_t digits = 0;
-  while (is_digit(*p)) ++p, ++digits;
-  if (*p == '.') {
-    ++p;
-    while (is_digit(*p)) ++p, ++digits;
-  }
-  if (digits == 0) {
+  Digits dg;
+  p += dg.scan(p);
+  const char* const digits_end = p;
+  if (dg.count == 0) {
     if (used) *used = 0;
     return 0.0;
   }
@@ -94,6 +123,7 @@ double dec_strtod(const char* s, std::size_t* used, bool dexp) {
     }
   }
   if (used) *used = static_cast<std::size_t>(p - s);
+  if (p == digits_end && dg.exact()) return neg ? -dg.value() : dg.value();
   double v = 0.0;
   auto r = d_exponent ? std::from_chars_result{mant, std::errc::invalid_argument}
                       : std::from_chars(mant, p, v, std::chars_format::general);
@@ -330,7 +360,8 @@ void read_columns(Run& run, const char* format, std::span<const Target> args) {
   CardPlace& place = run.place;
   char* const card = place.image;
   bool hit_end = false;
-  if (!read_card(run, card, hit_end)) for_err(run, 1);
+  std::size_t cardlen = 0;
+  if (!read_card(run, card, hit_end, cardlen)) for_err(run, 1);
   ++run.inpln;
   place.fixed = true;
   place.format = format;
@@ -338,7 +369,6 @@ void read_columns(Run& run, const char* format, std::span<const Target> args) {
     explain(run, "line %ld: %s, by columns \"%s\": [%s]", static_cast<long>(run.inpln), card_title(run).c_str(),
             format, card);
 
-  const std::size_t cardlen = std::strlen(card);
   std::size_t cur = 0;
   std::size_t column = 1;  // where the field stands by the format
   std::size_t argi = 0;
@@ -418,9 +448,66 @@ namespace {
 /// The warnings of a free-format card: entries left empty between commas,
 /// which move the values after them, the first entry that is not a number
 /// of its kind, where the scan stops, and text beyond the 80 columns read.
+/// Whether a free-format card is plainly in order: no empty entry, every
+/// word a number of its kind (the usual forms only), nothing past column 80.
+/// Keeps the card's key on the way. Cheap, for the many cards that are.
+bool plain_free_card(Run& run, const CardLayout& l) {
+  const char* p = run.place.image;
+  const char* kinds = l.kinds;
+  std::size_t token = 0;
+  bool piece_words = false;  // the piece since the last comma has a word
+  std::size_t col = 0;
+  for (; p[col] && col < 80;) {
+    const char c = p[col];
+    if (c == ' ' || c == '\t') {
+      ++col;
+      continue;
+    }
+    if (c == ',') {
+      if (!piece_words) return false;  // an empty entry, or a comma first
+      piece_words = false;
+      ++col;
+      continue;
+    }
+    const std::size_t b = col;
+    while (col < 80 && p[col] && p[col] != ' ' && p[col] != '\t' && p[col] != ',') ++col;
+    piece_words = true;
+    const std::size_t index = token;  // the value this word gives
+    const char kind = kinds[token] ? kinds[token] : 's';
+    if (kinds[token]) ++token;
+    std::size_t i = b;
+    if (kind != 's') {
+      if (p[i] == '+' || p[i] == '-') ++i;
+      std::size_t digits = 0;
+      while (i < col && is_digit(p[i])) ++i, ++digits;
+      if (kind == 'f' && i < col && p[i] == '.') {
+        ++i;
+        while (i < col && is_digit(p[i])) ++i, ++digits;
+      }
+      if (kind == 'f' && digits > 0 && i < col && (p[i] == 'e' || p[i] == 'E')) {
+        ++i;
+        if (i < col && (p[i] == '+' || p[i] == '-')) ++i;
+        std::size_t e = 0;
+        while (i < col && is_digit(p[i])) ++i, ++e;
+        if (e == 0) return false;
+      }
+      if (digits == 0 || i != col) return false;
+    }
+    if (static_cast<int>(index) == l.key) {
+      const std::size_t n = std::min<std::size_t>(col - b, sizeof run.place.key - 1);
+      std::memcpy(run.place.key, p + b, n);
+      run.place.key[n] = '\0';
+    }
+  }
+  for (; p[col]; ++col)
+    if (!is_blank(p[col])) return false;
+  return true;
+}
+
 void check_free_card(Run& run, const char* converted) {
   const CardLayout* l = run.place.layout;
   if (!l || !l->kinds) return;
+  if (plain_free_card(run, *l)) return;
   const std::string text(run.place.image, std::min<std::size_t>(std::strlen(run.place.image), 80));
   const std::vector<std::string> entries = free_entries(text.c_str());
   if (l->key >= 0) {
@@ -486,13 +573,44 @@ void check_free_card(Run& run, const char* converted) {
 }  // namespace
 
 void read_free_card(Run& run, std::span<char> buf) {
-  for_fscanf(run, "A80", Target::string(buf));
+  if (run.explain || buf.size() < kFieldMax + 1) {
+    for_fscanf(run, "A80", Target::string(buf));
+  } else {
+    // What "A80" stores, without the format: the first 80 characters, trailing blanks dropped.
+    begin_card(run, nullptr);
+    bool hit_end = false;
+    std::size_t n = 0;
+    if (!read_card(run, run.place.image, hit_end, n)) for_err(run, 1);
+    ++run.inpln;
+    run.place.fixed = true;
+    run.place.format = "A80";
+    n = std::min(n, kFieldMax);
+    while (n > 0 && run.place.image[n - 1] == ' ') --n;
+    std::memcpy(buf.data(), run.place.image, n);
+    buf[n] = '\0';
+  }
   for (char* c = buf.data(); *c; ++c)
     if (*c == ',') *c = ' ';
 }
 
 void read_free_card(Run& run, const CardLayout& layout, std::span<char> buf) {
-  for_fscanf(run, layout, Target::string(buf));
+  if (run.explain || buf.size() < kFieldMax + 1) {
+    for_fscanf(run, layout, Target::string(buf));
+  } else {
+    // What "A80" stores, without the format: the first 80 characters, trailing blanks dropped.
+    begin_card(run, &layout);
+    CardPlace& place = run.place;
+    bool hit_end = false;
+    std::size_t n = 0;
+    if (!read_card(run, place.image, hit_end, n)) for_err(run, 1);
+    ++run.inpln;
+    place.fixed = true;
+    place.format = layout.format;
+    n = std::min(n, kFieldMax);
+    while (n > 0 && place.image[n - 1] == ' ') --n;
+    std::memcpy(buf.data(), place.image, n);
+    buf[n] = '\0';
+  }
   for (char* c = buf.data(); *c; ++c)
     if (*c == ',') *c = ' ';
   check_free_card(run, buf.data());
@@ -523,12 +641,14 @@ constexpr std::array<std::uint8_t, 256> kStarts = [] {
 void next_line(Run& run) {
   bool hit_end = false;
   // A last line without a line end is a card, as for the column-bound reader.
-  if (run.fpin->gets(run.for_line, kCardBytes, hit_end) == 0 && hit_end) {
+  const std::size_t n = run.fpin->gets(run.for_line, kCardBytes, hit_end);
+  if (n == 0 && hit_end) {
     run.for_line[0] = '\0';
     run.for_ptr = 0;
     for_err(run, 1);
   }
-  std::size_t n = std::strlen(run.for_line);
+  // A NUL in the line ends its text before any line end, so only a line end
+  // at the very end is taken off.
   if (n > 0 && run.for_line[n - 1] == '\n') run.for_line[n - 1] = '\0';
   run.for_ptr = 0;
   ++run.inpln;
@@ -682,6 +802,33 @@ std::int32_t for_getlong(Run& run) {
 double for_getfloat(Run& run) {
   const std::size_t k = find_number(run, true);
   const char* s = run.for_line + run.for_ptr;
+  // The usual real, a sign, digits and a point, ended where a number ends,
+  // is converted and checked in one scan; any other goes the long way.
+  std::size_t i = s[0] == '+' || s[0] == '-' ? 1 : 0;
+  const std::size_t mant = i;
+  Digits dg;
+  i += dg.scan(s + i);
+  if (dg.count > 0 && ends_number(s[i])) {
+    double d = 0.0;
+    bool done = dg.exact();
+    if (done) {
+      d = dg.value();
+    } else {
+      const auto r = std::from_chars(s + mant, s + i, d, std::chars_format::general);
+      done = r.ec == std::errc{} && r.ptr == s + i;
+    }
+    if (done) {
+      run.for_ptr += i;
+      const double v = static_cast<float>(s[0] == '-' ? -d : d);
+      keep_key(run, k, s);
+      if (run.explain) {
+        char stored[32];
+        std::snprintf(stored, sizeof stored, "%.9g", v);
+        explain_value(run, k, s, stored);
+      }
+      return v;
+    }
+  }
   const double v = static_cast<float>(dec_strtod(s, nullptr, true));
   pass_float(run, s);
   keep_key(run, k, s);
@@ -755,8 +902,7 @@ void for_err(Run& run, std::int16_t errnum) {
     point_at_end(run);
   else if (errnum == 3 || errnum == 4)
     point_value(run, run.place.value - 1, errnum == 3 ? ": not a whole number" : ": not a number");
-  quit(run, 2);
-  throw RunEnd{1};  // not reached
+  abort_run(run);
 }
 
 namespace {
@@ -769,8 +915,7 @@ namespace {
     point_value(run, static_cast<std::size_t>(value));
   else
     point(run, "");
-  quit(run, 2);
-  throw RunEnd{1};  // not reached
+  abort_run(run);
 }
 
 }  // namespace

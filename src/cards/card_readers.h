@@ -71,16 +71,21 @@ double dec_strtod(const char* s, std::size_t* used, bool dexp);
 [[noreturn]] void input_error_at(Run& run, std::size_t value, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
 
+/// Reads the next line for the free-field readers.
 void for_newline(Run& run);
 /// Starts a free-field card of `layout` (or a further line of the current card).
 void for_newline(Run& run, const CardLayout& layout);
+/// The next integer of the current line (free field).
 std::int32_t for_getlong(Run& run);
+/// The next real of the current line (free field).
 double for_getfloat(Run& run);
 /// Read a value as for_getlong and for_getfloat do, with their warnings and
 /// errors, without converting it: for values that are not kept.
 void for_skiplong(Run& run);
 void for_skipfloat(Run& run);
+/// A reader warning of kind `errnum`, printed once per run and kind.
 void for_war(Run& run, std::int16_t errnum);
+/// A reader error of kind `errnum`: the message, then the end of the run.
 [[noreturn]] void for_err(Run& run, std::int16_t errnum);
 
 /// Reads one card as text for the free-format readings: commas become blanks.

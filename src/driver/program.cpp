@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "run/console.h"
+#include "run/work_buffer.h"
 #include "passes/run_header.h"
 #include "passes/passes.h"
 
@@ -197,6 +198,8 @@ std::string parse_command(const std::vector<std::string>& args, Command& c) {
     } else if (options && (is_switch(a, "/l", "-l") || is_switch(a, "/s", "-s") || is_switch(a, "/c", "-c"))) {
       c.switches.push_back(a);
     } else if (!c.input) {
+      // An empty answer at the prompt is a refusal; an empty name here is a script's unset variable.
+      if (a.empty()) return "the deck name is empty";
       c.input = a;
     } else {
       return "one deck at a time: " + *c.input + " is the deck, " + a + " is extra";

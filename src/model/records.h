@@ -18,6 +18,7 @@ using i32 = std::int32_t;
 
 // ---- main header ---------------------------------------------------------
 
+/// The main header: counts, offsets and options of the whole file, written first and again at the end.
 struct LONG_MAIN_HDR {
   i16 len = 0, version = 0;
   i32 ghlen = 0, txtlen = 0, nsnodes = 0, nnodes = 0, ngroups = 0, nlcase = 0, nfmlc = 0;
@@ -65,6 +66,7 @@ PNGEN_RECORD(fnodest, 18, RF(ptt), RF(bc), RF(flags), RF(temp));
 
 // ---- group header, factor records, array headers -------------------------
 
+/// The group header: the element type, counts and sizes of one element group and where its parts start.
 struct LONG_FGROUP_HDR {
   i32 type = 0, nele = 0, fixlen = 0, narray = 0, proplen = 0, numnode = 0, arrayoff = 0, propoff = 0;
 };
@@ -79,6 +81,8 @@ PNGEN_PAIR(FGROUP_HDR, 32, 16, PF(type), PF(nele), PF(fixlen), PF(narray), PF(pr
 
 using factor4 = std::array<float, 4>;
 
+/// The element factor record of a structural group: gravity, thermal and
+/// pressure factors per element load case, and the control card.
 struct LONG_ELFACTOR {
   factor4 Xgrav{}, Ygrav{}, Zgrav{}, Therm{}, Press{};
   i16 flags = 0;
@@ -91,6 +95,8 @@ struct SHORT_ELFACTOR {
 };
 PNGEN_PAIR(ELFACTOR, 154, 118, PF(Xgrav), PF(Ygrav), PF(Zgrav), PF(Therm), PF(Press), PF(flags), PF(npar));
 
+/// The thermal element factor record: convection, radiation and heat
+/// generation factors per element load case, and the control card.
 struct LONG_TELFACTOR {
   factor4 Conv{}, Rad{}, Heat{};
   i16 flags = 0;
@@ -116,105 +122,124 @@ PNGEN_PAIR(FARRAY_HDR, 8, 4, PF(nitems), PF(nbytes));
 
 // ---- material records (one form) ------------------------------------------
 
+/// A truss (type 1) material set.
 struct TY1_MAT {
   float E = 0, Alpha = 0, Wden = 0, Area = 0;
 };
 PNGEN_RECORD(TY1_MAT, 16, RF(E), RF(Alpha), RF(Wden), RF(Area));
 
+/// A beam (type 2) material set.
 struct TY2_MAT {
   float E = 0, GN = 0, Wden = 0, Alpha1 = 0, Alpha2 = 0, Alpha3 = 0, Tref = 0;
 };
 PNGEN_RECORD(TY2_MAT, 28, RF(E), RF(GN), RF(Wden), RF(Alpha1), RF(Alpha2), RF(Alpha3), RF(Tref));
 
+/// A beam cross-section property set.
 struct TY2_GR1 {
   float A1 = 0, S2 = 0, S3 = 0, T1 = 0, I2 = 0, I3 = 0, Z2 = 0, Z3 = 0;
 };
 PNGEN_RECORD(TY2_GR1, 32, RF(A1), RF(S2), RF(S3), RF(T1), RF(I2), RF(I3), RF(Z2), RF(Z3));
 
+/// A beam end-offset set: force and moment points of ends i and j.
 struct TY2_GR2 {
   fpoint3st fiptt, miptt, fjptt, mjptt;
 };
 PNGEN_RECORD(TY2_GR2, 48, RF(fiptt), RF(miptt), RF(fjptt), RF(mjptt));
 
+/// A beam coded entry: its code number and eight values.
 struct TY2_GR3 {
   i16 NCL = 0;
   std::array<float, 8> STIL{};
 };
 PNGEN_RECORD(TY2_GR3, 34, RF(NCL), RF(STIL));
 
+/// A membrane or 2-D solid (types 3, 4) material header: its first temperature point and their count.
 struct TY3_MAT {
   i16 ITC = 0, NTC = 0;
   float Wden = 0, Wang = 0;
 };
 PNGEN_RECORD(TY3_MAT, 12, RF(ITC), RF(NTC), RF(Wden), RF(Wang));
 
+/// One temperature point of a membrane or 2-D solid material.
 struct TY3_TEMP {
   float temp = 0, En = 0, Es = 0, Et = 0, Muns = 0, Munt = 0, Must = 0, Gns = 0, Alphan = 0, Alphas = 0, Alphat = 0;
 };
 PNGEN_RECORD(TY3_TEMP, 44, RF(temp), RF(En), RF(Es), RF(Et), RF(Muns), RF(Munt), RF(Must), RF(Gns), RF(Alphan),
              RF(Alphas), RF(Alphat));
 
+/// A brick or tetrahedron (types 5, 9) material set.
 struct TY5_MAT {
   float EE = 0, Mu = 0, Wden = 0, Alpha = 0, Gn = 0;
 };
 PNGEN_RECORD(TY5_MAT, 20, RF(EE), RF(Mu), RF(Wden), RF(Alpha), RF(Gn));
 
+/// A brick or tetrahedron face load entry.
 struct TY5_GR2 {
   i16 ltype = 0, iface = 0;
   float value = 0, yref = 0;
 };
 PNGEN_RECORD(TY5_GR2, 12, RF(ltype), RF(iface), RF(value), RF(yref));
 
+/// A plate/shell (type 6) material set.
 struct TY6_MAT {
   float Ctwm = 0, Wden = 0, Alpha1 = 0, Alpha2 = 0, C11 = 0, C12 = 0, C1s = 0, C22 = 0, C2s = 0, G = 0;
 };
 PNGEN_RECORD(TY6_MAT, 40, RF(Ctwm), RF(Wden), RF(Alpha1), RF(Alpha2), RF(C11), RF(C12), RF(C1s), RF(C22), RF(C2s),
              RF(G));
 
+/// A gap (type 14) material set: its stiffness.
 struct TY14_MAT {
   float Stiff = 0;
 };
 PNGEN_RECORD(TY14_MAT, 4, RF(Stiff));
 
+/// A thin composite (type 15) material set.
 struct TY15_MAT {
   std::array<float, 8> C{};
   std::array<float, 7> Alpha{};
 };
 PNGEN_RECORD(TY15_MAT, 60, RF(C), RF(Alpha));
 
+/// A thick sandwich composite (type 16) material set.
 struct TY16_MAT {
   std::array<float, 10> C{};
   std::array<float, 9> Alpha{};
 };
 PNGEN_RECORD(TY16_MAT, 76, RF(C), RF(Alpha));
 
+/// A composite laminate header: first layer, layer count, core.
 struct TY15_LAMH {
   i16 offset = 0, nlay = 0, core = 0;
 };
 PNGEN_RECORD(TY15_LAMH, 6, RF(offset), RF(nlay), RF(core));
 
+/// One layer of a composite laminate.
 struct TY15_LAMREC {
   i16 matid = 0;
   float thick = 0, theta = 0;
 };
 PNGEN_RECORD(TY15_LAMREC, 10, RF(matid), RF(thick), RF(theta));
 
+/// A thermal or electrostatic (types 38 to 50) material header.
 struct TY38_MAT {
   i16 ITC = 0, NTC = 0;
   float Wden = 0, Sboltz = 0, ATconv = 0;
 };
 PNGEN_RECORD(TY38_MAT, 16, RF(ITC), RF(NTC), RF(Wden), RF(Sboltz), RF(ATconv));
 
+/// One temperature point of a thermal tetrahedron or brick material.
 struct TY38_TEMP {
   float temp = 0, Ei = 0, Ej = 0, Ek = 0, Cp = 0;
 };
 PNGEN_RECORD(TY38_TEMP, 20, RF(temp), RF(Ei), RF(Ej), RF(Ek), RF(Cp));
 
+/// One temperature point of a 2-D thermal material.
 struct TY40_TEMP {
   float temp = 0, En = 0, Es = 0, Et = 0, Cp = 0;
 };
 PNGEN_RECORD(TY40_TEMP, 20, RF(temp), RF(En), RF(Es), RF(Et), RF(Cp));
 
+/// A convection and radiation set of the thermal tetrahedra (type 38, 48).
 struct TY38_MCOL {
   float Tconv = 0, Cconv = 0, Trad = 0, Crad = 0, Hgen = 0, dum = 0;
 };
@@ -233,6 +258,7 @@ using SHORT_TY38_MAXIS = SHORT_TY39_MAXIS;
 
 // ---- element records -----------------------------------------------------
 
+/// Truss element (type 1).
 struct LONG_TY1_PROP {
   i32 i = 0, j = 0;
   i16 Matid = 0;
@@ -245,6 +271,7 @@ struct SHORT_TY1_PROP {
 };
 PNGEN_PAIR(TY1_PROP, 14, 10, PF(i), PF(j), PF(Matid), PF(Tref));
 
+/// Beam element (type 2).
 struct LONG_TY2_PROP {
   i32 i = 0, j = 0, k = 0;
   i16 Matid = 0, Areaid = 0;
@@ -262,6 +289,7 @@ struct SHORT_TY2_PROP {
 PNGEN_PAIR(TY2_PROP, 50, 44, PF(i), PF(j), PF(k), PF(Matid), PF(Areaid), PF(ilc), PF(irel), PF(jrel), PF(idptt),
            PF(jdptt));
 
+/// Membrane and 2-D solid element (types 3, 4).
 struct LONG_TY3_PROP {
   i32 i = 0, j = 0, k = 0, l = 0;
   i16 Matid = 0;
@@ -274,6 +302,7 @@ struct SHORT_TY3_PROP {
 };
 PNGEN_PAIR(TY3_PROP, 34, 26, PF(i), PF(j), PF(k), PF(l), PF(Matid), PF(Thick), PF(Wang), PF(Tref), PF(Presij));
 
+/// Brick element (type 5).
 struct LONG_TY5_PROP {
   std::array<i32, 8> n{};
   i16 Matid = 0;
@@ -290,6 +319,7 @@ struct SHORT_TY5_PROP {
 };
 PNGEN_PAIR(TY5_PROP, 48, 32, PF(n), PF(Matid), PF(Sload), PF(Iorder), PF(Tref));
 
+/// Plate/shell element (type 6).
 struct LONG_TY6_PROP {
   i32 i = 0, j = 0, k = 0, l = 0, o = 0;
   i16 Matid = 0;
@@ -302,6 +332,7 @@ struct SHORT_TY6_PROP {
 };
 PNGEN_PAIR(TY6_PROP, 38, 28, PF(i), PF(j), PF(k), PF(l), PF(o), PF(Matid), PF(Thick), PF(Press), PF(TM), PF(TG));
 
+/// 3-D boundary element (type 7).
 struct LONG_TY7_PROP {
   i32 np = 0, i = 0, j = 0, k = 0, l = 0;
   i8 Tcode = 0, Rcode = 0;
@@ -314,6 +345,7 @@ struct SHORT_TY7_PROP {
 };
 PNGEN_PAIR(TY7_PROP, 34, 24, PF(np), PF(i), PF(j), PF(k), PF(l), PF(Tcode), PF(Rcode), PF(SD), PF(SR), PF(Trace));
 
+/// Tetrahedron element (type 9).
 struct LONG_TY9_PROP {
   std::array<i32, 10> n{};
   i16 Matid = 0;
@@ -330,6 +362,7 @@ struct SHORT_TY9_PROP {
 };
 PNGEN_PAIR(TY9_PROP, 56, 36, PF(n), PF(Matid), PF(Sload), PF(Iorder), PF(Tref));
 
+/// Rigid element link (type 13): one record per node after the first.
 struct LONG_TY13_PROP {
   i32 pri = 0, sec = 0, nb = 0;
   i16 nn = 0;
@@ -340,6 +373,7 @@ struct SHORT_TY13_PROP {
 };
 PNGEN_PAIR(TY13_PROP, 14, 8, PF(pri), PF(sec), PF(nb), PF(nn));
 
+/// Gap element (type 14).
 struct LONG_TY14_PROP {
   i32 i = 0, j = 0;
   i16 Matid = 0;
@@ -354,6 +388,7 @@ struct SHORT_TY14_PROP {
 };
 PNGEN_PAIR(TY14_PROP, 16, 12, PF(i), PF(j), PF(Matid), PF(Stiff), PF(Icode));
 
+/// Composite element (types 15, 16).
 struct LONG_TY15_PROP {
   i32 i = 0, j = 0, k = 0, l = 0, Ncode = 0, Lamno = 0;
   float Angle = 0, Press = 0, Dtcur = 0, Tref = 0;
@@ -366,6 +401,7 @@ struct SHORT_TY15_PROP {
 PNGEN_PAIR(TY15_PROP, 40, 28, PF(i), PF(j), PF(k), PF(l), PF(Ncode), PF(Lamno), PF(Angle), PF(Press), PF(Dtcur),
            PF(Tref));
 
+/// Thermal or voltage boundary element (types 35, 45).
 struct LONG_TY35_PROP {
   i32 np = 0;
   float Temp = 0, Trace = 0;
@@ -376,6 +412,7 @@ struct SHORT_TY35_PROP {
 };
 PNGEN_PAIR(TY35_PROP, 12, 10, PF(np), PF(Temp), PF(Trace));
 
+/// Thermal or electrostatic tetrahedron (types 38, 48).
 struct LONG_TY38_PROP {
   std::array<i32, 10> n{};
   i16 Matid = 0, Maxis = 0, RSint = 0, Tint = 0;
@@ -388,6 +425,7 @@ struct SHORT_TY38_PROP {
 };
 PNGEN_PAIR(TY38_PROP, 58, 38, PF(n), PF(Matid), PF(Maxis), PF(RSint), PF(Tint), PF(BCface));
 
+/// Thermal or electrostatic brick (types 39, 49).
 struct LONG_TY39_PROP {
   std::array<i32, 8> n{};
   i16 Matid = 0, Maxis = 0, RSint = 0, Tint = 0, BCface = 0;
@@ -401,6 +439,7 @@ struct SHORT_TY39_PROP {
 PNGEN_PAIR(TY39_PROP, 62, 46, PF(n), PF(Matid), PF(Maxis), PF(RSint), PF(Tint), PF(BCface), PF(Tconv), PF(Cconv),
            PF(Trad), PF(Crad), PF(HTgen));
 
+/// 2-D thermal or electrostatic element (types 40, 50).
 struct LONG_TY40_PROP {
   i32 i = 0, j = 0, k = 0, l = 0;
   i16 Matid = 0, BCface = 0;
@@ -416,6 +455,7 @@ PNGEN_PAIR(TY40_PROP, 44, 36, PF(i), PF(j), PF(k), PF(l), PF(Matid), PF(BCface),
 
 // ---- load section --------------------------------------------------------
 
+/// A load-case record: where its loads start, how many, and the four element load-case multipliers.
 struct LONG_FLCASE {
   i32 offset = 0, number = 0;
   factor4 elm{};
@@ -428,6 +468,7 @@ struct SHORT_FLCASE {
 };
 PNGEN_PAIR(FLCASE, 28, 22, PF(offset), PF(number), PF(elm), PF(flags));
 
+/// A nodal load: force and moment vectors at a node.
 struct LONG_LCFM {
   i32 node = 0;
   fpoint3st fvec, mvec;
@@ -438,6 +479,7 @@ struct SHORT_LCFM {
 };
 PNGEN_PAIR(LCFM, 28, 26, PF(node), PF(fvec), PF(mvec));
 
+/// The centrifugal load record (auxiliary).
 struct LONG_AUX_CENTRIF {
   i32 len = 0, id = 0, lcase = 0, axis = 0;
   float rpm = 0;
@@ -450,6 +492,7 @@ struct SHORT_AUX_CENTRIF {
 };
 PNGEN_PAIR(AUX_CENTRIF, 32, 24, PF(len), PF(id), PF(lcase), PF(axis), PF(rpm), PF(ptt));
 
+/// The modal control record of a frequency analysis (auxiliary).
 struct LONG_AUX_MODE {
   i32 len = 0, id = 0, IFPR = 0, IFSS = 0, NITER = 0, NFO = 0, NSF = 0, NORTH = 0;
   float RTOL = 0, COFQ = 0, SHIFT = 0;

@@ -73,8 +73,7 @@ void check_counts(Run& run, const GroupPlan& g) {
     const std::int32_t v = np[k];
     if (v < 0) input_error_at(run, k, "Negative count (%s = %ld)", name, static_cast<long>(v));
   };
-  // The 21-node brick reads no cards at all.
-  if (g.type->code != 8) need("nele", 1);
+  if (g.type->cards) need("nele", 1);
   if (g.type->materials != MaterialsFrom::None) {
     const std::size_t nmat_at = g.type->materials == MaterialsFrom::Npar4 ? 4 : 2;
     need("nmat", nmat_at);

@@ -118,6 +118,9 @@ bool take_centrifugal(Run& run, const LoadCard& c, char key, std::int32_t nlcase
 /// accepted card as one load; `c` holds the first card when `have` is set.
 void collect_loads(Run& run, LoadArea& a, LoadCard& c, bool have) {
   const LONG_MAIN_HDR& h = run.mhdr.l;
+  // Counted aside and put into the load-case records at the end; load-case
+  // numbers are 16-bit, so only the first 32767 cases can hold loads.
+  std::vector<std::int32_t> counts(std::size_t(std::clamp<std::int32_t>(a.nlcase, 0, 32767)) + 1);
   for (;; have = false) {
     if (!have) read_load_card(run, c);
     if (h.ndyn == 1 && c.lc == 0) c.lc = 2;
@@ -130,7 +133,7 @@ void collect_loads(Run& run, LoadArea& a, LoadCard& c, bool have) {
       lc_error(run);
       continue;
     }
-    if (c.node == 0) return;
+    if (c.node == 0) break;
     if (c.lc == 0) {
       lc_error(run);
       continue;
@@ -147,10 +150,14 @@ void collect_loads(Run& run, LoadArea& a, LoadCard& c, bool have) {
     LONG_LCFM r{c.node, {c.v[0], c.v[1], c.v[2]}, {c.v[3], c.v[4], c.v[5]}};
     encode(r, a.lcfm + std::size_t(a.lind) * kLoadRec);
     put_le16(a.lcar + std::size_t(a.lind) * 2, static_cast<std::uint16_t>(c.lc));
-    LONG_FLCASE lc = a.get_case(c.lc);
-    ++lc.number;
-    a.put_case(c.lc, lc);
+    ++counts[std::size_t(c.lc)];
     ++a.lind;
+  }
+  for (std::size_t l = 1; l < counts.size(); ++l) {
+    if (counts[l] == 0) continue;
+    LONG_FLCASE r = a.get_case(static_cast<std::int32_t>(l));
+    r.number = counts[l];
+    a.put_case(static_cast<std::int32_t>(l), r);
   }
 }
 
@@ -197,12 +204,24 @@ void write_loads(Run& run, const LoadArea& a) {
   for (std::int32_t l = 1; l <= ncases; ++l) next[std::size_t(l)] = static_cast<std::uint32_t>(a.get_case(l).offset);
   std::vector<std::uint32_t> order(static_cast<std::size_t>(a.lind));
   for (std::int64_t k = 0; k < a.lind; ++k) order[next[std::size_t(a.case_of(k))]++] = static_cast<std::uint32_t>(k);
-  for (std::uint32_t k : order) {
-    if (run.out_long)
-      put_bytes(run, a.load_at(k), kLoadRec);
-    else
-      put_variant(run, decode<LONG_LCFM>(a.load_at(k)));
+  if (!run.out_long) {
+    for (std::uint32_t k : order) put_variant(run, decode<LONG_LCFM>(a.load_at(k)));
+    return;
   }
+  // The records are gathered from all over the buffer: fetched a little
+  // ahead, and written a block at a time.
+  constexpr std::size_t kAhead = 16, kBlock = 256;
+  std::uint8_t block[kBlock * kLoadRec];
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + kAhead < order.size()) __builtin_prefetch(a.load_at(order[i + kAhead]));
+    std::memcpy(block + used * kLoadRec, a.load_at(order[i]), kLoadRec);
+    if (++used == kBlock) {
+      put_bytes(run, block, sizeof block);
+      used = 0;
+    }
+  }
+  put_bytes(run, block, used * kLoadRec);
 }
 
 void write_centrifugal(Run& run, const LONG_AUX_CENTRIF& cf) {

@@ -30,12 +30,18 @@ void domat(Run& run, std::int16_t nmat, std::int32_t n1, std::int32_t n2);
 /// Reads the element cards of the group and writes its element records.
 void doprop(Run& run, std::int32_t nele, std::int32_t n1);
 
+/// Writes the group's element factor record (thermal factor record for the
+/// thermal types) from the five factor rows read by the material pass.
 void doelfac(Run& run, const float (&elfac)[5][4]);
+/// Writes the group's property array headers, one per array of the type;
+/// `ntemp` is the item count the material cards added up.
 void doarr(Run& run, std::int16_t nmat, std::uint32_t ntemp);
+/// Writes one property array header (item count, item size).
 void do1arr(Run& run, std::int32_t nitems, std::int16_t nbytes);
 /// Reconciles the weight density `wt` and the mass density `ro` of one
 /// material card; the weight density is what the file keeps.
 void wtms(Run& run, float& wt, float& ro, float grav);
+/// The end release mask of a beam end: decimal digit d of the code read sets bit d.
 std::int8_t endrel(std::int32_t ier);
 
 }  // namespace pngen

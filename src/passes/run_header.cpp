@@ -147,9 +147,14 @@ void open_model(Run& run, std::int32_t ndyn) {
   else
     run.fname.replace(extension_start(run.fname), std::string::npos, model_extension(ndyn));
   say(run, "** Opening output file [%s] ...\n", run.fname.c_str());
-  if (!run.sys.same_file(deck, run.fname)) run.fpout = run.sys.open_output(run.fname);
+  std::string why;
+  if (run.sys.same_file(deck, run.fname))
+    why = "it would replace the deck; name the model with --output=FILE";
+  else
+    run.fpout = run.sys.open_output(run.fname, &why);
   if (!run.fpout) {
     say(run, "\a\a   Cannot open output file\n");
+    if (!why.empty()) run.sys.console().hint("   " + run.fname + ": " + why + "\n");
     quit(run, 2);
   }
 }
@@ -158,11 +163,10 @@ void open_model(Run& run, std::int32_t ndyn) {
 void fill_header(Run& run, const Master& m, std::int32_t txtlen) {
   LONG_MAIN_HDR& h = run.mhdr.l;
   h = LONG_MAIN_HDR{};
-  if (run.out_long) {
-    h.len = 84, h.version = -20, h.ghlen = 32;
-  } else {
-    h.len = 64, h.version = 20, h.ghlen = 16;
-  }
+  const bool lng = run.out_long != 0;
+  h.len = static_cast<std::int16_t>(variant_size<MAIN_HDR_pair>(lng));
+  h.version = lng ? -20 : 20;
+  h.ghlen = static_cast<std::int32_t>(variant_size<FGROUP_HDR_pair>(lng));
   h.txtlen = txtlen;
   h.nsnodes = 0;
   h.nnodes = m.numnp;

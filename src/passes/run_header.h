@@ -10,7 +10,11 @@
 
 namespace pngen {
 
+/// The run header pass: opens the deck (named by `parm`, or asked for),
+/// reads the title and the master control card, creates the model file and
+/// writes the provisional main header and the title.
 void dopnhdr(Run& run, std::optional<std::string> parm);
+/// Writes the main header again with its final values and closes the model file.
 void redohdr(Run& run);
 
 }  // namespace pngen

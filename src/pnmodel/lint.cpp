@@ -62,7 +62,7 @@ constexpr CheckInfo kChecks[] = {
     // Nodes
     {"unused-node", E, kNone, "restrained in every direction of the model",
      "a node no element uses that is free in some direction: its stiffness is singular"},
-    {"unused-ref-node", W, kNone, "restrained in every direction of the model",
+    {"unused-ref-node", N, kNone, "restrained in every direction of the model",
      "a node that only gives directions (beam reference, boundary element) and is free in some direction"},
     {"coincident-nodes", W, 1e-6, "distance > 1e-6 x model size (--tol)",
      "distinct nodes at the same place that no element joins: the mesh does not hang together there"},
@@ -227,22 +227,52 @@ const char* kTetEdgeName[6] = {"1-2", "2-3", "3-1", "1-4", "2-4", "3-4"};
 
 // ---- rigid-body motions ----------------------------------------------------
 
-/// Sums of r r^T over rows r = (e_a, p x e_a) for the translations and
-/// (0, e_a) for the rotations: the motions a set of directions at points sees.
+/// The points at which one direction is seen (or held): their count and
+/// first and second moments, from which the sums of r r^T over the rows
+/// r = (e_a, p x e_a) of a translation, or (0, e_a) of a rotation, follow.
+struct Moments {
+  double n = 0, s[3] = {0, 0, 0}, q[3][3] = {};
+  void add(const Vec3& p) {
+    const double c[3] = {p.x, p.y, p.z};
+    n += 1;
+    for (int i = 0; i < 3; ++i) {
+      s[i] += c[i];
+      for (int j = 0; j < 3; ++j) q[i][j] += c[i] * c[j];
+    }
+  }
+};
+
+/// Sums of r r^T: the rigid-body motions (t, w) that a set of directions at points sees.
 struct Motions {
   double m[6][6] = {};
-  void add(int d, Vec3 p) {
-    double r[6] = {0, 0, 0, 0, 0, 0};
-    if (d < 3) {
-      r[d] = 1;
-      const Vec3 e{d == 0 ? 1.0 : 0.0, d == 1 ? 1.0 : 0.0, d == 2 ? 1.0 : 0.0};
-      const Vec3 c = cross(p, e);
-      r[3] = c.x, r[4] = c.y, r[5] = c.z;
-    } else {
-      r[d] = 1;
+  /// Adds direction d (0..5: x, y, z translation, x, y, z rotation) at the points of `mo`.
+  void add(int d, const Moments& mo) {
+    if (mo.n == 0) return;
+    if (d >= 3) {
+      m[d][d] += mo.n;
+      return;
     }
-    for (int i = 0; i < 6; ++i)
-      for (int j = 0; j < 6; ++j) m[i][j] += r[i] * r[j];
+    // p x e_d = C p, C's column k being e_k x e_d.
+    double c[3][3] = {};
+    for (int k = 0; k < 3; ++k) {
+      const Vec3 ek{k == 0 ? 1.0 : 0.0, k == 1 ? 1.0 : 0.0, k == 2 ? 1.0 : 0.0};
+      const Vec3 ed{d == 0 ? 1.0 : 0.0, d == 1 ? 1.0 : 0.0, d == 2 ? 1.0 : 0.0};
+      const Vec3 col = cross(ek, ed);
+      c[0][k] = col.x, c[1][k] = col.y, c[2][k] = col.z;
+    }
+    m[d][d] += mo.n;
+    for (int i = 0; i < 3; ++i) {
+      double cs = 0;
+      for (int k = 0; k < 3; ++k) cs += c[i][k] * mo.s[k];
+      m[d][3 + i] += cs;
+      m[3 + i][d] += cs;
+      for (int j = 0; j < 3; ++j) {
+        double cqc = 0;
+        for (int k = 0; k < 3; ++k)
+          for (int l = 0; l < 3; ++l) cqc += c[i][k] * mo.q[k][l] * c[j][l];
+        m[3 + i][3 + j] += cqc;
+      }
+    }
   }
 };
 
@@ -333,6 +363,7 @@ class Linter {
     end_group();
     report_coincident();
     report_unused();
+    plane_axes();
     supports();
     loads();
     std::stable_sort(rep_.findings.begin(), rep_.findings.end(), [](const Finding& a, const Finding& b) {
@@ -567,27 +598,40 @@ class Linter {
       h *= 1.26;
     }
     auto coord = [&](const Vec3& p, int k) { return k == 0 ? p.x : k == 1 ? p.y : p.z; };
+    const double inv_h = 1.0 / h;
     auto index = [&](const Vec3& p, int k) {
-      const double c = std::floor((coord(p, k) - lo[k]) / h);
+      const double c = std::floor((coord(p, k) - lo[k]) * inv_h);
       return c < 0 ? std::size_t{0} : std::min(static_cast<std::size_t>(c), n[k] - 1);
     };
     auto cell_of = [&](const Vec3& p) { return index(p, 0) + n[0] * (index(p, 1) + n[1] * index(p, 2)); };
-    auto finite = [&](std::uint32_t v) {
-      const float* c = &xyz_[(v - 1) * std::size_t{3}];
-      return std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]);
-    };
-    std::vector<std::uint32_t> start(cells + 1, 0), order(nn);
-    for (std::uint32_t v = 1; v <= nn; ++v)
-      if (finite(v)) ++start[cell_of(at(v)) + 1];
-    for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
-    {
-      std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-      for (std::uint32_t v = 1; v <= nn; ++v)
-        if (finite(v)) order[fill[cell_of(at(v))]++] = v;
+    // A counting sort of the nodes by cell; nodes with a coordinate that is not finite stay out.
+    constexpr std::uint32_t kOut = ~std::uint32_t{0};
+    std::vector<std::uint32_t> cell(nn + 1, kOut), start(cells + 1, 0), order;
+    std::size_t placed = 0;
+    for (std::uint32_t v = 1; v <= nn; ++v) {
+      const Vec3 p = at(v);
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+      cell[v] = static_cast<std::uint32_t>(cell_of(p));
+      ++start[cell[v] + 1];
+      ++placed;
     }
-    auto xless = [&](std::uint32_t a, std::uint32_t b) { return at(a).x < at(b).x; };
-    for (std::size_t c = 0; c < cells; ++c)
-      if (start[c + 1] - start[c] > 1) std::sort(order.begin() + start[c], order.begin() + start[c + 1], xless);
+    for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+    order.resize(placed);
+    for (std::uint32_t v = 1; v <= nn; ++v)
+      if (cell[v] != kOut) order[start[cell[v]]++] = v;
+    for (std::size_t c = cells; c > 0; --c) start[c] = start[c - 1];
+    start[0] = 0;
+    cell = {};
+    for (std::size_t c = 0; c < cells; ++c) {
+      const std::uint32_t b = start[c], e = start[c + 1];
+      if (e - b > 32) {  // by x; most cells hold a node or two
+        std::sort(order.begin() + b, order.begin() + e,
+                  [&](std::uint32_t u, std::uint32_t w) { return xyz_[(u - 1) * std::size_t{3}] < xyz_[(w - 1) * std::size_t{3}]; });
+        continue;
+      }
+      for (std::uint32_t i = b + 1; i < e; ++i)
+        for (std::uint32_t j = i; j > b && at(order[j]).x < at(order[j - 1]).x; --j) std::swap(order[j], order[j - 1]);
+    }
     const double tol2 = tol_ * tol_;
     constexpr int kMostTwins = 8;  // per node; a heap of coincident nodes is reported by its first pairs
     auto pair_up = [&](std::uint32_t a, std::uint32_t b, int& found) {
@@ -741,10 +785,41 @@ class Linter {
     s.total = cur_.total;
     rep_.groups.push_back(std::move(s));
     any_elements_ = any_elements_ || cur_.elements > 0;
+    if (cur_.elements > 0 && cur_.row) {
+      const bool flat = cur_.row->plane || cur_.row->shape == Shape::Vertex || cur_.type == 14;
+      all_plane_ = all_plane_ && flat;
+      any_plane_ = any_plane_ || cur_.row->plane;
+    }
     field_ = field_ || (cur_.row && cur_.row->factor == FactorRecord::Thermal);
     cur_ = Current{};
   }
   bool any_elements_ = false, field_ = false;
+  bool all_plane_ = true, any_plane_ = false;  ///< every group (with elements) is 2-D, boundary or gap; some 2-D
+  int axis_of_[3] = {0, 1, 2};  ///< the coordinate axis of each translation direction
+  std::string axes_note_;       ///< how a 2-D model's directions are read, when not as they are named
+
+  /// A 2-D model lies in a coordinate plane and has two translation
+  /// directions: they are read as the plane's two axes, in order, whatever
+  /// their names (the header names a 2-D model's directions y and z).
+  void plane_axes() {
+    if (!(all_plane_ && any_plane_) || flat_axis_ < 0) return;
+    int dof[3], nd = 0;
+    for (int d = 0; d < 3; ++d)
+      if (dofs_ & dof_bit(d)) dof[nd++] = d;
+    if (nd != 2) return;
+    int axis[2], na = 0;
+    for (int k = 0; k < 3; ++k)
+      if (k != flat_axis_) axis[na++] = k;
+    int third = 3 - dof[0] - dof[1];
+    axis_of_[dof[0]] = axis[0], axis_of_[dof[1]] = axis[1], axis_of_[third] = flat_axis_;
+    if (axis_of_[0] != 0 || axis_of_[1] != 1 || axis_of_[2] != 2)
+      axes_note_ = std::string(" (the 2-D model's directions ") + kDof[dof[0]] + ", " + kDof[dof[1]] +
+                   " read as its plane's " + kDof[axis[0]] + ", " + kDof[axis[1]] + ")";
+  }
+  Vec3 mapped(Vec3 p) const {
+    const double c[3] = {p.x, p.y, p.z};
+    return {c[axis_of_[0]], c[axis_of_[1]], c[axis_of_[2]]};
+  }
 
   /// Checks the node references of an element; false when a needed node is missing or out of range.
   bool references(int g, std::int64_t e, const Rec& r, int needed, bool optional_rest) {
@@ -956,14 +1031,23 @@ class Linter {
     use_nodes(r, 8);
     join(r, 8);
     if (!ok) return 0;
-    std::array<Vec3, 8> p;
-    for (int k = 0; k < 8; ++k) p[static_cast<std::size_t>(k)] = at(r.n[static_cast<std::size_t>(k)]);
     int distinct = 0;
     for (int k = 0; k < 8; ++k) {
       bool seen = false;
       for (int m = 0; m < k; ++m) seen = seen || r.n[static_cast<std::size_t>(m)] == r.n[static_cast<std::size_t>(k)];
       distinct += !seen;
     }
+    if (distinct == 8) {
+      float x[8], y[8], z[8];
+      for (int k = 0; k < 8; ++k) {
+        const float* c = &xyz_[static_cast<std::size_t>(r.n[static_cast<std::size_t>(k)] - 1) * 3];
+        x[k] = c[0], y[k] = c[1], z[k] = c[2];
+      }
+      const HexGlance glance = hex_glance(x, y, z, opt_.poor_shape);
+      if (glance.good) return glance.volume;
+    }
+    std::array<Vec3, 8> p;
+    for (int k = 0; k < 8; ++k) p[static_cast<std::size_t>(k)] = at(r.n[static_cast<std::size_t>(k)]);
     const HexMeasure hm = hex_measure(p, std::max(opt_.poor_shape, 1e-300));
     const double vol = hm.volume;
     if (distinct < 8) {
@@ -1107,23 +1191,26 @@ class Linter {
     const Vec3 c{0.5 * (rep_.box_min[0] + rep_.box_max[0]), 0.5 * (rep_.box_min[1] + rep_.box_max[1]),
                  0.5 * (rep_.box_min[2] + rep_.box_max[2])};
     const double s = diag_ > 0 ? 2.0 / diag_ : 1.0;
-    Motions seen, held;
+    Moments seen_at, held_at[6];
     bool any_held = false;
     for (std::int64_t n = 1; n <= nn_; ++n) {
       const std::uint8_t f = flag_[static_cast<std::size_t>(n)];
       if (!(f & kUsed)) continue;
-      const Vec3 p = s * (at(n) - c);
+      const Vec3 p = mapped(s * (at(n) - c));
       if (!std::isfinite(p.x + p.y + p.z)) continue;
+      seen_at.add(p);
       const std::uint8_t bc = (f & kSupport) ? dofs_ : static_cast<std::uint8_t>(bc_[static_cast<std::size_t>(n - 1)] & dofs_);
-      for (int d = 0; d < 6; ++d) {
-        if (!(dofs_ & dof_bit(d))) continue;
-        seen.add(d, p);
-        if (bc & dof_bit(d)) {
-          held.add(d, p);
-          any_held = true;
-        }
-      }
+      if (!bc) continue;
+      any_held = true;
+      for (int d = 0; d < 6; ++d)
+        if (bc & dof_bit(d)) held_at[d].add(p);
     }
+    Motions seen, held;
+    for (int d = 0; d < 6; ++d)
+      if (dofs_ & dof_bit(d)) {
+        seen.add(d, seen_at);
+        held.add(d, held_at[d]);
+      }
     if (!any_held) {
       add("no-support", 0, 0, {},
           "no node used by an element is restrained in any direction (" + dof_names(dofs_) +
@@ -1166,7 +1253,7 @@ class Linter {
     for (std::size_t i = 0; i < modes.size(); ++i) text += (i ? "; " : "") + modes[i];
     add("rigid-body", 0, 0, {},
         "the supports leave " + std::to_string(modes.size()) + " rigid-body motion" + (modes.size() == 1 ? "" : "s") +
-            " free: " + text,
+            " free: " + text + axes_note_,
         static_cast<double>(modes.size()), 0.0);
   }
 
@@ -1179,18 +1266,25 @@ class Linter {
     return "(" + fmt(std::round(v.x * 1e4) / 1e4) + ", " + fmt(std::round(v.y * 1e4) / 1e4) + ", " +
            fmt(std::round(v.z * 1e4) / 1e4) + ")";
   }
-  static std::string describe_motion(const double q[6], Vec3 c, double s) {
+  /// A vector of the directions' frame in the coordinates.
+  Vec3 unmapped(Vec3 v) const {
+    const double m[3] = {v.x, v.y, v.z};
+    double o[3];
+    for (int d = 0; d < 3; ++d) o[axis_of_[d]] = m[d];
+    return {o[0], o[1], o[2]};
+  }
+  std::string describe_motion(const double q[6], Vec3 c, double s) const {
     const Vec3 t{q[0], q[1], q[2]}, w{q[3], q[4], q[5]};
-    if (norm(w) < 1e-6 * norm(t)) return "translation along " + direction(t);
+    if (norm(w) < 1e-6 * norm(t)) return "translation along " + direction(unmapped(t));
     // u(p) = t + w x p: a rotation about the axis through a = (w x t) / |w|^2 (screw part ignored).
     const Vec3 a = (1.0 / norm2(w)) * cross(w, t);
-    Vec3 through = c + (1.0 / s) * a;
+    Vec3 through = unmapped(mapped(c) + (1.0 / s) * a);
     // Rounding leaves traces of the centring; what is far below the model's size is 0.
     const double tiny = 1e-9 / s;
     for (double* v : {&through.x, &through.y, &through.z})
       if (std::abs(*v) < tiny) *v = 0;
-    return "rotation about an axis along " + direction(w) + " through (" + fmt(through.x) + ", " + fmt(through.y) +
-           ", " + fmt(through.z) + ")";
+    return "rotation about an axis along " + direction(unmapped(w)) + " through (" + fmt(through.x) + ", " +
+           fmt(through.y) + ", " + fmt(through.z) + ")";
   }
 
   // ---- loads ----
@@ -1227,7 +1321,8 @@ class Linter {
         if (!(flag_[static_cast<std::size_t>(l.node)] & kUsed))
           add("load-unused-node", 0, 0, {l.node}, who + ": no element uses the node, so the load reaches nothing" + mass);
         if (field) continue;
-        const double v[6] = {f.x, f.y, f.z, mo.x, mo.y, mo.z};
+        const Vec3 fm = mapped(f);
+        const double v[6] = {fm.x, fm.y, fm.z, mo.x, mo.y, mo.z};
         std::uint8_t on = 0;
         for (int d = 0; d < 6; ++d)
           if (v[d] != 0) on |= dof_bit(d);
@@ -1236,7 +1331,7 @@ class Linter {
         if (nodof)
           add("load-no-dof", 0, 0, {l.node},
               who + ": the model has no degree of freedom in " + dof_names(nodof) + " (its directions are " +
-                  dof_names(dofs_) + ")" + mass);
+                  dof_names(dofs_) + ")" + axes_note_ + mass);
         if (held)
           add("load-restrained", 0, 0, {l.node},
               who + ": the node is restrained in " + dof_names(held) + ", where the load does nothing" + mass);

@@ -275,24 +275,32 @@ class Walker {
     m_.nnodes = nn;
   }
 
+  /// One element group: its header, factor record, array headers, arrays
+  /// and element records, each checked against the element type's row.
   void group(int g) {
     GroupInfo gi;
     gi.offset = pos_;
-    const std::size_t at = pos_;
     const std::string label = "group " + std::to_string(g);
     need(static_cast<std::int64_t>(psize<FGROUP_HDR_pair>()), rname<FGROUP_HDR_pair>(), "-",
          label + " header (ngroups = " + std::to_string(m_.hdr.ngroups) + ")");
     gi.hdr = take<FGROUP_HDR_pair>(Section::GroupHeader, g);
-    const LONG_FGROUP_HDR& h = gi.hdr;
-    const ElementType* row = element_type(h.type);
-    if (!row) field_stop<FGROUP_HDR_pair>(at, "type", label + ": unknown element type " + std::to_string(h.type));
-    const ElementType& ti = *row;
-    const bool thermal = ti.factor == FactorRecord::Thermal;
+    const ElementType* row = element_type(gi.hdr.type);
+    if (!row)
+      field_stop<FGROUP_HDR_pair>(gi.offset, "type", label + ": unknown element type " + std::to_string(gi.hdr.type));
+    factors(g, *row, gi);
+    const Arrays arrays = array_headers(g, label, *row, gi);
+    for (int a = 0; a < row->narray; ++a)
+      table(g, a + 1, row->arrays[static_cast<std::size_t>(a)].item, arrays.hdr[a], arrays.at[a]);
+    elements(g, label, *row, gi);
+    m_.groups.push_back(gi);
+  }
 
-    // The factor record.
-    const std::size_t ghlen = psize<FGROUP_HDR_pair>();
+  /// The group's factor record: its size, and the control card it repeats.
+  void factors(int g, const ElementType& ti, GroupInfo& gi) {
+    const LONG_FGROUP_HDR& h = gi.hdr;
+    const bool thermal = ti.factor == FactorRecord::Thermal;
     const std::size_t fixlen = factor_record_size(ti.factor, lng());
-    expect<FGROUP_HDR_pair>(at, "fixlen", h.fixlen, static_cast<std::int64_t>(fixlen), 64,
+    expect<FGROUP_HDR_pair>(gi.offset, "fixlen", h.fixlen, static_cast<std::int64_t>(fixlen), 64,
                             "the factor record of type " + std::to_string(h.type) + " takes");
     const std::size_t fat = pos_;
     std::int16_t flags = 0;
@@ -314,32 +322,41 @@ class Walker {
     if (static_cast<std::int16_t>(gi.npar[0]) != static_cast<std::int16_t>(h.type))
       factor_fault("npar", "npar[0] is " + std::to_string(gi.npar[0]) + ", but the group header's type is " +
                                std::to_string(h.type));
-    if (h.type != 13 && static_cast<std::uint16_t>(gi.npar[1]) != static_cast<std::uint16_t>(h.nele))
+    // A rigid element group's header counts its link records, not its elements.
+    if (!ti.links && static_cast<std::uint16_t>(gi.npar[1]) != static_cast<std::uint16_t>(h.nele))
       factor_fault("npar", "npar[1] is " + std::to_string(gi.npar[1]) + ", but the group header's nele is " +
                                std::to_string(h.nele));
     const std::int16_t want_flags = ti.flags_subtype ? static_cast<std::int16_t>(gi.npar[4]) : 0;
     if (flags != want_flags)
       factor_fault("flags", "flags is " + std::to_string(flags) + ", expected " + std::to_string(want_flags));
+  }
 
-    // The array headers.
-    expect<FGROUP_HDR_pair>(at, "narray", h.narray, ti.narray, 64,
+  /// The array headers of a group, with where each stands.
+  struct Arrays {
+    std::array<LONG_FARRAY_HDR, 4> hdr{};
+    std::array<std::size_t, 4> at{};
+  };
+  Arrays array_headers(int g, const std::string& label, const ElementType& ti, const GroupInfo& gi) {
+    const LONG_FGROUP_HDR& h = gi.hdr;
+    expect<FGROUP_HDR_pair>(gi.offset, "narray", h.narray, ti.narray, 64,
                             "a group of type " + std::to_string(h.type) + " has array headers:");
-    expect<FGROUP_HDR_pair>(at, "arrayoff", h.arrayoff, static_cast<std::int64_t>(pos_ - at), width(),
+    expect<FGROUP_HDR_pair>(gi.offset, "arrayoff", h.arrayoff, static_cast<std::int64_t>(pos_ - gi.offset), width(),
                             "the first array header is at group offset");
     const std::size_t ahsize = psize<FARRAY_HDR_pair>();
     need(static_cast<std::int64_t>(ti.narray * ahsize), rname<FARRAY_HDR_pair>(), "-",
          label + ": " + std::to_string(ti.narray) + " array headers");
-    std::array<LONG_FARRAY_HDR, 4> arr{};
-    std::array<std::size_t, 4> arr_at{};
+    Arrays arr;
     for (int a = 0; a < ti.narray; ++a) {
-      arr_at[a] = pos_;
-      arr[a] = take<FARRAY_HDR_pair>(Section::ArrayHeader, g, a + 1);
+      arr.at[a] = pos_;
+      arr.hdr[a] = take<FARRAY_HDR_pair>(Section::ArrayHeader, g, a + 1);
     }
+    return arr;
+  }
 
-    // The arrays.
-    for (int a = 0; a < ti.narray; ++a) table(g, a + 1, ti.arrays[static_cast<std::size_t>(a)].item, arr[a], arr_at[a]);
-
-    // The element records.
+  /// The group's element records: where they start, their size and node count.
+  void elements(int g, const std::string& label, const ElementType& ti, GroupInfo& gi) {
+    const LONG_FGROUP_HDR& h = gi.hdr;
+    const std::size_t at = gi.offset;
     expect<FGROUP_HDR_pair>(at, "propoff", h.propoff, static_cast<std::int64_t>(pos_ - at), width(),
                             "the element records start at group offset");
     const std::size_t esize = element_record_size(ti.element, lng());
@@ -347,22 +364,19 @@ class Walker {
                             "an element record of type " + std::to_string(h.type) + " takes");
     expect<FGROUP_HDR_pair>(at, "numnode", h.numnode, ti.numnode, 64,
                             "an element of type " + std::to_string(h.type) + " has nodes:");
-    (void)ghlen;
     gi.elem_offset = pos_;
     gi.elem_size = esize;
-    if (esize > 0) {
-      if (h.nele < 0) field_stop<FGROUP_HDR_pair>(at, "nele", label + ": nele is negative: " + std::to_string(h.nele));
-      need(static_cast<std::int64_t>(h.nele) * static_cast<std::int64_t>(esize), rname<FGROUP_HDR_pair>(), "nele",
-           label + ": nele × proplen = " + std::to_string(h.nele) + " × " + std::to_string(esize) +
-               " element record bytes");
-      with_element_record(ti.element, [&](auto tag) {
-        using P = typename decltype(tag)::type;
-        for (std::int64_t e = 0; e < h.nele; ++e) take<P>(Section::Element, g, 0, e + 1);
-      });
-      gi.elem_count = h.nele;
-      elem_bytes_ += static_cast<std::int64_t>(h.nele) * static_cast<std::int64_t>(esize);
-    }
-    m_.groups.push_back(gi);
+    if (esize == 0) return;
+    if (h.nele < 0) field_stop<FGROUP_HDR_pair>(at, "nele", label + ": nele is negative: " + std::to_string(h.nele));
+    need(static_cast<std::int64_t>(h.nele) * static_cast<std::int64_t>(esize), rname<FGROUP_HDR_pair>(), "nele",
+         label + ": nele × proplen = " + std::to_string(h.nele) + " × " + std::to_string(esize) +
+             " element record bytes");
+    with_element_record(ti.element, [&](auto tag) {
+      using P = typename decltype(tag)::type;
+      for (std::int64_t e = 0; e < h.nele; ++e) take<P>(Section::Element, g, 0, e + 1);
+    });
+    gi.elem_count = h.nele;
+    elem_bytes_ += static_cast<std::int64_t>(h.nele) * static_cast<std::int64_t>(esize);
   }
 
   void table(int g, int a, ItemRecord tab, const LONG_FARRAY_HDR& ah, std::size_t ah_at) {

@@ -69,6 +69,36 @@ HexMeasure hex_measure(const std::array<Vec3, 8>& p, double q) {
   return m;
 }
 
+HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[8], double q) {
+  static constexpr int kA[8] = {1, 2, 3, 0, 7, 4, 5, 6}, kB[8] = {3, 0, 1, 2, 5, 6, 7, 4}, kD[8] = {4, 5, 6, 7, 0, 1, 2, 3};
+  const float q2 = static_cast<float>(q * (1 + 1e-4) * q * (1 + 1e-4));
+  float corners = 0;
+  int bad = q > 0 ? 0 : 1;
+  for (int c = 0; c < 8; ++c) {
+    const float ax = x[kA[c]] - x[c], ay = y[kA[c]] - y[c], az = z[kA[c]] - z[c];
+    const float bx = x[kB[c]] - x[c], by = y[kB[c]] - y[c], bz = z[kB[c]] - z[c];
+    const float dx = x[kD[c]] - x[c], dy = y[kD[c]] - y[c], dz = z[kD[c]] - z[c];
+    const float j = ax * (by * dz - bz * dy) + ay * (bz * dx - bx * dz) + az * (bx * dy - by * dx);
+    const float l = (ax * ax + ay * ay + az * az) * (bx * bx + by * by + bz * bz) * (dx * dx + dy * dy + dz * dz);
+    corners += j;
+    bad |= static_cast<int>(j <= 0) | static_cast<int>(j * j < q2 * l);  // no branches: the compiler keeps it flat
+  }
+  float v[3][3];  // the centre's three edge sums, as in hex_scaled_jacobian
+  const float* c3[3] = {x, y, z};
+  for (int k = 0; k < 3; ++k) {
+    const float* p = c3[k];
+    v[0][k] = p[1] - p[0] + p[2] - p[3] + p[5] - p[4] + p[6] - p[7];
+    v[1][k] = p[3] - p[0] + p[2] - p[1] + p[7] - p[4] + p[6] - p[5];
+    v[2][k] = p[4] - p[0] + p[5] - p[1] + p[6] - p[2] + p[7] - p[3];
+  }
+  const float jc = v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) + v[0][1] * (v[1][2] * v[2][0] - v[1][0] * v[2][2]) +
+                   v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
+  float lc = 1;
+  for (const auto& e : v) lc *= e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+  bad |= static_cast<int>(jc <= 0) | static_cast<int>(jc * jc < q2 * lc);
+  return {static_cast<double>(corners) / 24.0 + static_cast<double>(jc) / 96.0, bad == 0};
+}
+
 double hex_volume(const std::array<Vec3, 8>& p) {
   // The divergence theorem over the six bilinear faces: each face's flux of
   // the position vector is its mean corner dotted with half the cross

@@ -31,6 +31,15 @@ struct HexMeasure {
 };
 /// The volume, and whether the scaled Jacobian is below q, in one pass without roots.
 HexMeasure hex_measure(const std::array<Vec3, 8>& p, double q);
+/// A first look at a brick in single precision, from its corners' x, y and z:
+/// `good` when every corner and the centre have a positive Jacobian and a
+/// scaled Jacobian clearly (by 1e-4) at or above q, and the volume. Anything
+/// else wants the double-precision measures.
+struct HexGlance {
+  double volume = 0;
+  bool good = false;
+};
+HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[8], double q);
 /// Volume of the trilinear hexahedron (its faces may be warped); negative when inverted.
 double hex_volume(const std::array<Vec3, 8>& p);
 

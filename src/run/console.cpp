@@ -1,6 +1,7 @@
 #include "run/console.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -55,49 +56,15 @@ void showmem(Run& run, std::int32_t memsize) {
 }
 
 void cntdwn(Run& run, std::int32_t i) {
-  if (i % 10 == 0) say(run, "   %ld \r", static_cast<long>(i));
+  if (i % 10 != 0) return;
+  // "   %ld \r", put together by hand: a count is shown for every tenth record.
+  char text[24] = "   ";
+  char* end = std::to_chars(text + 3, text + sizeof text - 2, i).ptr;
+  *end++ = ' ';
+  *end++ = '\r';
+  run.sys.console().write(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 void savetime(Run& run) { run.sectimer = run.sys.now(); }
-
-void quit(Run& run, int errlev) {
-  if (errlev > 1 && errlev < 256) {
-    say(run, "\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!\nProgram aborted due to error\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n\a\a");
-    // Before the deck is open there is no input position to report.
-    if (run.deck_opened) {
-      std::uint64_t pos = run.fpin ? run.fpin->tell() : run.lastpos;
-      say(run, "at position %llu in input file\n", static_cast<unsigned long long>(pos));
-    }
-  }
-  if (run.sectimer != 0) {
-    double secs = static_cast<double>(run.sys.now()) - static_cast<double>(run.sectimer);
-    say(run, "** Total elapsed time = %10.4f minutes\n", secs / 60.0);
-  }
-  if (errlev == 512) return;
-  textcolor(run, 7, 0);
-  if (errlev != 0) {
-    say(run, "\nStop - Program terminated.\n");
-    --errlev;
-  }
-  run.sys.console().flush();
-  throw RunEnd{errlev};
-}
-
-void write_failed(Run& run) {
-  say(run, "\a\a   Cannot write output file\n");
-  quit(run, 2);
-  throw RunEnd{1};  // not reached: quit(2) always ends the run
-}
-
-void too_big(Run& run) {
-  say(run, "** Problem size is too big to fit in memory\n");
-  run.sys.console().hint("   Use --memory=SIZE for a larger work buffer\n");
-  quit(run, 2);
-  throw RunEnd{1};  // not reached
-}
-
-void put_bytes(Run& run, const std::uint8_t* data, std::size_t n) {
-  if (!run.fpout || !run.fpout->write(data, n)) write_failed(run);
-}
 
 }  // namespace pngen

@@ -11,6 +11,7 @@ DeckReader::DeckReader(std::unique_ptr<ByteSource> src, std::size_t bufsize)
 bool DeckReader::fill(std::size_t need) {
   if (len_ - pos_ >= need) return true;
   if (src_end_) return false;
+  next_cr_ = next_z_ = kUnknown;
   if (pos_ > 0) {
     std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
     base_ += pos_;
@@ -37,10 +38,9 @@ std::size_t DeckReader::gets(char* out, std::size_t cap, bool& hit_end) {
     // a line end, a carriage return or a Ctrl-Z.
     const std::uint8_t* p = buf_.data() + pos_;
     std::size_t avail = std::min(len_ - pos_, cap - 1 - n);
-    std::size_t k = avail;
+    const std::size_t special = std::min(next_byte(next_cr_, '\r'), next_byte(next_z_, 0x1A));
+    std::size_t k = std::min(avail, special - pos_);
     if (const void* nl = std::memchr(p, '\n', k)) k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nl) - p);
-    if (const void* z = std::memchr(p, 0x1A, k)) k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(z) - p);
-    if (const void* cr = std::memchr(p, '\r', k)) k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - p);
     std::memcpy(out + n, p, k);
     n += k;
     pos_ += k;
@@ -69,8 +69,17 @@ std::size_t DeckReader::gets(char* out, std::size_t cap, bool& hit_end) {
   return n;
 }
 
+std::size_t DeckReader::next_byte(std::size_t& at, std::uint8_t c) {
+  if (at == kUnknown || at < pos_) {
+    const void* q = std::memchr(buf_.data() + pos_, c, len_ - pos_);
+    at = q ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(q) - buf_.data()) : len_;
+  }
+  return at;
+}
+
 bool DeckReader::seek(std::uint64_t offset) {
   ctrlz_ = false;
+  next_cr_ = next_z_ = kUnknown;
   if (offset >= base_ && offset <= base_ + len_) {
     pos_ = static_cast<std::size_t>(offset - base_);
     return true;

@@ -27,6 +27,10 @@ class DeckReader {
  private:
   /// Makes at least `need` unread bytes available when the file has them.
   bool fill(std::size_t need);
+  /// Index in buf_ of the next byte `c` at or after pos_ (len_ when there is
+  /// none), remembered in `at` until the reading passes it.
+  std::size_t next_byte(std::size_t& at, std::uint8_t c);
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
 
   std::unique_ptr<ByteSource> src_;
   std::vector<std::uint8_t> buf_;
@@ -34,6 +38,8 @@ class DeckReader {
   std::size_t pos_ = 0, len_ = 0;
   bool src_end_ = false;  // the source has no more bytes
   bool ctrlz_ = false;    // a Ctrl-Z at pos_ ended the deck
+  // The next carriage return and Ctrl-Z, so that a line costs one search.
+  std::size_t next_cr_ = kUnknown, next_z_ = kUnknown;
 };
 
 }  // namespace pngen

@@ -63,18 +63,22 @@ struct Run {
   std::int16_t in_long = 0;   ///< 1: the deck is in free format
   std::string fname;          ///< input name, then output name, then base name
   std::optional<std::string> output;  ///< the model file's name when the command line gives it
-  std::unique_ptr<DeckReader> fpin;
-  std::unique_ptr<ModelSink> fpout;
-  std::uint8_t* membuf = nullptr;
-  std::uint32_t memsize = 0;
+  std::unique_ptr<DeckReader> fpin;     ///< the open input deck
+  std::unique_ptr<ModelSink> fpout;     ///< the model file being written
+  std::uint8_t* membuf = nullptr;       ///< the work buffer of the run
+  std::uint32_t memsize = 0;            ///< its size in bytes
   std::int32_t inpln = 0;     ///< number of the last input line read
   std::int32_t sectimer = 0;  ///< start of the run timer; 0 until the deck is open
   std::uint64_t lastpos = 0;  ///< input position once the deck is closed
   bool deck_opened = false;
 
+  /// The main header, kept for the whole run and written again at its end.
   struct { LONG_MAIN_HDR l; } mhdr;
+  /// The header of the group being read.
   struct { LONG_FGROUP_HDR l; } ghdr;
+  /// The element factor record of the group; its npar holds the control card.
   struct { LONG_ELFACTOR l; } elfr;
+  /// The thermal element factor record of the group; npar as in elfr.
   struct { LONG_TELFACTOR l; } telf;
 
   /// What the material pass of a group leaves for its element record pass.
@@ -84,9 +88,9 @@ struct Run {
   } group;
 
   // free-field reader
-  char for_line[256] = {};
-  std::size_t for_ptr = 0;
-  std::uint16_t warned = 0;
+  char for_line[256] = {};    ///< the free-field reader's current line
+  std::size_t for_ptr = 0;    ///< where in for_line the next value starts
+  std::uint16_t warned = 0;   ///< reader warnings already printed, one bit per kind
 
   /// Work buffer size asked for first; the search below it runs only when refused.
   std::uint32_t first_request = kFirstRequestBytes;
@@ -122,6 +126,9 @@ inline void add_bytes(std::int32_t& count, std::uint64_t n) {
 
 /// Ends the run (status 0 or 1 to the caller of the run) unless errlev is 512.
 void quit(Run& run, int errlev);
+
+/// Ends the run after a fatal error, as quit(2) does; never returns.
+[[noreturn]] void abort_run(Run& run);
 
 /// printf-style output to the console, formats kept as the messages have them.
 void say(Run& run, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -1,5 +1,6 @@
 // The work buffer, found by trial requests as a 16-bit program had to.
 #include "run/console.h"
+#include "run/work_buffer.h"
 
 namespace pngen {
 

@@ -3,7 +3,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "cards/card_readers.h"
 #include "support/harness.h"
@@ -186,6 +190,40 @@ TEST(FreeScan, StopsAtFirstEntryThatIsNoNumber) {
   FreeScan("1.5D3 4").f(f).ld(n);
   EXPECT_EQ(f, 1.5f);
   EXPECT_EQ(n, 0);
+}
+
+TEST(RealConversion, SameDoubleAsAFullConversion) {
+  // Short decimals take a quicker road; every one must give the double (and
+  // float) that strtod gives, also at the edges of that road: 2^53, 19
+  // digits, 22 digits after the point, exponents, many leading zeros.
+  std::vector<std::string> texts = {"0", "-0", "5.", ".5", "+.5", "-0.0", "9007199254740992", "9007199254740993",
+                                    "9007199254740992.5", "0.1", "0.3", "1234567890123456789", "12345678901234567890",
+                                    "0.1234567890123456789012", "0.12345678901234567890123", "1e5", "2.5E-3",
+                                    "0000000000000000000001.25", "3.4028236e38", "1.17549435e-38", "123456.789"};
+  std::uint64_t x = 88172645463325252ull;
+  for (int k = 0; k < 20000; ++k) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    std::string t = std::to_string(x % 100000000000000000ull);
+    t = t.substr(0, 1 + (x >> 40) % t.size());
+    const std::size_t point = (x >> 20) % (t.size() + 1);
+    if ((x >> 30) % 3) t.insert(point, ".");
+    if ((x >> 35) % 4 == 0) t = "-" + t;
+    texts.push_back(t);
+  }
+  for (const auto& t : texts) {
+    const double want = std::strtod(t.c_str(), nullptr);
+    std::size_t used = 0;
+    const double got = dec_strtod(t.c_str(), &used, false);
+    ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << t << ": " << got << " against " << want;
+    EXPECT_EQ(used, t.size()) << t;
+    ReaderRun rr(t + " 1\n");
+    for_newline(rr.run);
+    const double f = for_getfloat(rr.run);
+    const auto wantf = static_cast<float>(want);
+    ASSERT_EQ(f, static_cast<double>(wantf)) << t;
+    ASSERT_EQ(std::signbit(f), std::signbit(wantf)) << t;
+    EXPECT_EQ(for_getlong(rr.run), 1) << t;
+  }
 }
 
 TEST(ForFscanf, ItemEdgeCases) {

@@ -136,6 +136,26 @@ Deck square(double z3 = 0) {
   return d;
 }
 
+/// A 2-D plane-strain group (type 4) of one material with one temperature point, and the element cards given.
+std::vector<std::string> solid2d_group(const std::vector<std::string>& elements) {
+  char c[40];
+  std::snprintf(c, sizeof c, "    4%5zu    1    0    1", elements.size());
+  std::vector<std::string> cards{c, "    1    1     0.283       0.0       0.0",
+                                 "      70.0   29000.0   29000.0   29000.0       0.3       0.3       0.3   11154.0",
+                                 "   6.5E-06   6.5E-06   6.5E-06"};
+  for (int k = 0; k < 4; ++k) cards.push_back("       0.0       0.0       0.0       0.0       0.0");
+  for (const auto& e : elements) cards.push_back("1 " + e + " 1 70.0 0.0 0.0 0.0 1.0");
+  return cards;
+}
+/// The unit square in the x-y plane, its bottom edge held, a 2-D element on it, pulled up at node 3.
+Deck square2d(const std::string& nodes) {
+  Deck d;
+  d.node(kFixed, 0, 0, 0).node(kFixed, 1, 0, 0).node(kFree, 1, 1, 0).node(kFree, 0, 1, 0);
+  d.group(solid2d_group({nodes}));
+  d.loads.push_back("    3    1       0.0     100.0       0.0       0.0       0.0       0.0");
+  return d;
+}
+
 /// A 10-node tetrahedron with its mid-edge nodes at the middles, corners fixed; `order` the node numbers of the card.
 Deck tet10(const std::string& order) {
   Deck d;
@@ -290,6 +310,17 @@ std::vector<LintCase> lint_cases() {
                 "inverted",
                 {"error inverted: group 1 (type 6, 3-D Plate/Shell) element 1: the shell is folded or not convex: scaled "
                  "Jacobian -0.882353, limit > 0"}});
+  cs.push_back({"2-D element whose nodes run clockwise", square2d("1 4 3 2"), "negative-area",
+                {"warning negative-area: group 1 (type 4, 2-D plane-strain - elasticity) element 1: the nodes run "
+                 "clockwise in the x-y plane (signed area -1, limit > 0); whether this element type accepts that order "
+                 "is not known here"}});
+  {
+    Deck d = square2d("1 2 3 4");  // held at node 1 only: the square can turn about it in its plane
+    d.nodes[1] = "  2 0 0 0 0 0 0 1 0 0 0 20.0";
+    cs.push_back({"2-D model held at one node", d, "rigid-body",
+                  {"error rigid-body: model: the supports leave 1 rigid-body motion free: rotation about an axis along "
+                   "z through (0, 0, 0) (the 2-D model's directions y, z read as its plane's x, y)"}});
+  }
   // Tetrahedra.
   cs.push_back({"10-node tetrahedron, last two mid-edge nodes swapped", tet10("1 2 3 4 5 6 7 8 10 9"), "midside",
                 {"error midside: group 1 (type 9, 3-D Tetra) element 1: mid-edge node 9 (node 10) is 0.5 edge "
@@ -327,6 +358,7 @@ TEST(PnmodelLint, CleanModelsGiveNoFinding) {
       cube_model(),
       tet10("1 2 3 4 5 6 7 8 9 10"),
       square().node(kFree, 0.6, 0.6, 0).group(plate_group({"1 2 5 4", "2 3 5 5"})).load(5, 1, -1),
+      square2d("1 2 3 4"),
   };
   for (const Deck& d : clean)
     for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"/l"}}) {
