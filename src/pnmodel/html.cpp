@@ -403,10 +403,45 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     return e;
   };
   std::vector<std::int32_t> face_nodes, face_elem, line_nodes, line_elem, mark_node, mark_elem;
+  auto group_of = [&](std::uint32_t serial) {
+    return static_cast<std::size_t>(std::upper_bound(first.begin(), first.end(), serial) - first.begin() - 1);
+  };
+  // The mid-edge nodes of the outer faces of 10-node tetrahedra (edges a-b, b-c, c-a of the
+  // face), so that the page can draw a curved face as four triangles; -1 where there are none.
+  std::vector<std::int32_t> face_mid;
+  bool any_mid = false;
   for (std::uint32_t f : outer) {
     for (std::int32_t v : solid[f].n) face_nodes.push_back(v < 0 ? -1 : use(v));
     face_elem.push_back(elem(solid[f].owner));
+    std::array<std::int32_t, 3> mid{-1, -1, -1};
+    const std::size_t g = group_of(solid[f].owner);
+    if (draw_of(m.groups[g].hdr.type) == Draw::Tet && solid[f].n[3] < 0) {
+      const ElementRef r = element(g, solid[f].owner - first[g]);
+      // Mid-edge slot of the edge between corners i and j (record order 1-2, 2-3, 3-1, 1-4, 2-4, 3-4).
+      auto slot = [](int i, int j) {
+        constexpr int kEdge[4][4] = {{-1, 4, 6, 7}, {4, -1, 5, 8}, {6, 5, -1, 9}, {7, 8, 9, -1}};
+        return kEdge[i][j];
+      };
+      int corner[3] = {-1, -1, -1};
+      for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 4; ++c)
+          if (r.count >= 10 && r.nodes[static_cast<std::size_t>(c)] == solid[f].n[static_cast<std::size_t>(k)]) corner[k] = c;
+      bool ok = corner[0] >= 0 && corner[1] >= 0 && corner[2] >= 0;
+      for (int k = 0; ok && k < 3; ++k) {
+        const std::int64_t v = r.nodes[static_cast<std::size_t>(slot(corner[k], corner[(k + 1) % 3]))];
+        ok = v >= 1 && v <= nn;
+        if (ok) mid[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(v);
+      }
+      if (ok) {
+        for (auto& v : mid) v = use(v);
+        any_mid = true;
+      } else {
+        mid = {-1, -1, -1};
+      }
+    }
+    face_mid.insert(face_mid.end(), mid.begin(), mid.end());
   }
+  if (!any_mid) face_mid.clear();
   for (const Drawn& d : other) {
     if (d.shape == Draw::Surface) {
       for (std::int32_t v : d.n) face_nodes.push_back(v < 0 ? -1 : use(v));
@@ -605,6 +640,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   }
   blob.i32("face_nodes", face_nodes);
   blob.i32("face_elem", face_elem);
+  blob.i32("face_mid", face_mid);  // empty, or 3 per face for the solids' outer faces
   blob.i32("line_nodes", line_nodes);
   blob.i32("line_elem", line_elem);
   blob.i32("mark_node", mark_node);
@@ -612,7 +648,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   {
     std::vector<std::int32_t> group, index, mat, off{0}, enodes;
     for (std::uint32_t serial : elem_serial) {
-      const auto g = static_cast<std::size_t>(std::upper_bound(first.begin(), first.end(), serial) - first.begin() - 1);
+      const std::size_t g = group_of(serial);
       const std::size_t e = serial - first[g];
       group.push_back(static_cast<std::int32_t>(g));
       index.push_back(static_cast<std::int32_t>(e + 1));
