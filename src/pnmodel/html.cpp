@@ -780,6 +780,15 @@ meta += "{\"loads\":" + std::to_string(case_loads[c]) + ",\"elm\":[";
     meta += "]}";
   }
   meta += "],\"lint\":" + lint_json;
+  {
+    std::size_t held = 0;
+    for (std::int32_t id : node_id)
+      if (decode<fnodest>(bytes + m.nodes_offset + static_cast<std::size_t>(id - 1) * wire_size<fnodest>()).bc & bcmask) ++held;
+    // What the page draws, as it reports it on <body> once drawn.
+    meta += ",\"counts\":{\"faces\":" + std::to_string(face_elem.size()) + ",\"lines\":" +
+            std::to_string(line_elem.size()) + ",\"markers\":" + std::to_string(mark_elem.size()) +
+            ",\"supports\":" + std::to_string(held) + "}";
+  }
   meta += ",\"arrays\":{" + blob.index + "}}";
 
   // ---- the page -------------------------------------------------------------------
