@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "model/element_types.h"
 #include "model/file_name.h"
 #include "pnmodel/model_file.h"
 #include "pnmodel/record_stream.h"
@@ -153,7 +154,7 @@ int info(std::string_view file, const std::string& name, std::ostream& out, cons
     char line[160];
     std::snprintf(line, sizeof line, "  %4zu  type %2d  %-42s elements %6ld%s\n", g + 1, static_cast<int>(gi.hdr.type),
                   type_name(gi.hdr.type, gi.npar[4]).c_str(), static_cast<long>(gi.hdr.nele),
-                  gi.hdr.type == 13 ? " (link records)" : "");
+                  element_type(gi.hdr.type) && element_type(gi.hdr.type)->links ? " (link records)" : "");
     out << line;
   }
   if (m.groups.size() < static_cast<std::size_t>(std::max<std::int64_t>(0, h.ngroups)))
