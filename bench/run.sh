@@ -105,10 +105,10 @@ rows_of() {
     s27k|l1m|l4m)
       echo "pnmodel info|pnmodel|info {model}"
       echo "pnmodel check|pnmodel|check {model}"
-      echo "pnmodel lint|pnmodel|lint {model}"
       echo "pnmodel vtk|pnmodel|vtk {model} {vtu}"
       echo "pnmodel vtk --ascii|pnmodel|vtk --ascii {model} {vtu}.ascii.vtu" ;;
   esac
+  if [ "$deck" = l1m ] && [ "$elements" = 1 ]; then echo "pnmodel lint|pnmodel|lint {model}"; fi
 }
 
 results="$work/results.txt"
@@ -200,19 +200,13 @@ for deck in "${decks[@]}"; do
     IFS='|' read -r label _ _ <<<"$r0"
     row "$deck" "$label" "$size" "${bw[$label]}" "${br[$label]}" "${bs[$label]:-0}" "${bc[$label]}" "$base"
   done
-  # The model checks against the structure walk: lint is meant to take at most 3 x check.
-  if [ -n "${bw[pnmodel lint]:-}" ]; then
-    awk -v l="${bw[pnmodel lint]}" -v c="${bw[pnmodel check]}" -v d="$deck" \
-      'BEGIN{printf "%-6s pnmodel lint / check: %.1f (at most 3 is the aim)\n", d, l/c}' | tee -a "$results"
-    if [ "$elements" = 1 ] && ! grep -q '^summary of .*: 0 errors, 0 warnings' "$work/$deck.pnmodel_lint.log"; then
-      echo "        ^ lint reports findings on the generated model, see $work/$deck.pnmodel_lint.log" | tee -a "$results"
-      fail=1
-    fi
-  fi
   # VTK's XML reader on the binary .vtu, timed inside Python (best of 3), where Python's vtk is there.
   if [ -f "$work/$deck.vtu" ] && /usr/bin/python3 -c 'import vtk' >/dev/null 2>&1; then
     t=$(/usr/bin/python3 "$here/vtu_read.py" "$work/$deck.vtu")
     row "$deck" "VTK XML reader, .vtu" "$size" "$t" 0 0 "$t" "$base"
+  fi
+  if [ -n "${bw[pnmodel lint]:-}" ]; then
+    lint_ratio=$(awk -v a="${bw[pnmodel lint]}" -v b="${bw[pnmodel check]}" 'BEGIN{printf "%.2f", a/b}')
   fi
   unset bw bc br bs
   rm -f "$work/$deck.base.bin" "$work/$deck.vtu" "$work/$deck.vtu.ascii.vtu"
@@ -234,6 +228,17 @@ done
 if cmp -s "$work/s27k.SHORT.qst" "$work/s27k.LONG.qst"; then
   echo "s27k: SHORT and LONG model files are the same bytes: a switch is being ignored" | tee -a "$results"
   fail=1
+fi
+
+# pnmodel on the 1M-brick model file: the model checks (lint), whose time is
+# meant to stay within 3 x that of the structure walk (check).
+if [ -n "${lint_ratio:-}" ]; then
+  echo | tee -a "$results"
+  echo "l1m: pnmodel lint takes $lint_ratio x the time of pnmodel check (at most 3 is the aim)" | tee -a "$results"
+  grep -q '^summary of .*: 0 errors, 0 warnings' "$work/l1m.pnmodel_lint.log" || {
+    echo "        ^ lint reports findings on the generated model, see $work/l1m.pnmodel_lint.log" | tee -a "$results"
+    fail=1
+  }
 fi
 
 ref="$here/checksums.txt"

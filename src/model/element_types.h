@@ -109,6 +109,9 @@ enum class VtkCell : std::uint8_t {
 ///   shape, vtk     the shape family and the VTK cell kind of the full shape
 ///   slots, nslots  the meaning of each node field of the element record
 ///   plane          a 2-D element: it lies in the plane of a 2-D model
+///   links          the group header's nele counts the element records (the rigid
+///                  elements' links), not the element cards
+///   cards          the group has cards after its control card
 struct ElementType {
   std::int32_t code = 0;
   std::array<const char*, 3> names{};
@@ -129,6 +132,8 @@ struct ElementType {
   std::array<Slot, 10> slots{};
   std::uint8_t nslots = 0;
   bool plane = false;
+  bool links = false;
+  bool cards = true;
 
   constexpr std::span<const PropertyArray> property_arrays() const { return {arrays.data(), narray}; }
   constexpr std::span<const Slot> node_slots() const { return {slots.data(), nslots}; }
@@ -217,7 +222,7 @@ constexpr ElementType boundary() {
 }
 constexpr ElementType brick21() {
   ElementType t;
-  t.code = 8, t.names = {"3-D 21-node brick"}, t.numnode = 8, t.materials = MaterialsFrom::None;
+  t.code = 8, t.names = {"3-D 21-node brick"}, t.numnode = 8, t.materials = MaterialsFrom::None, t.cards = false;
   t.arrays = {A{C::None, 0, I::Empty}}, t.narray = 1;
   return t;
 }
@@ -242,7 +247,7 @@ constexpr ElementType pipe() {
 constexpr ElementType rigid() {
   ElementType t;
   t.code = 13, t.names = {"3-D Rigid element"}, t.element = ElementRecord::TY13, t.numnode = 2;
-  t.materials = MaterialsFrom::None, t.tables = WorkTables::RigidNodes;
+  t.materials = MaterialsFrom::None, t.tables = WorkTables::RigidNodes, t.links = true;
   t.shape = Shape::Line, t.vtk = VtkCell::Line, t.slots = corners(2), t.nslots = 2;
   return t;
 }

@@ -71,8 +71,7 @@ void check_counts(Run& run, const GroupPlan& g) {
   auto need = [&](const char* name, std::int32_t v) {
     if (v < 0) input_error(run, "Negative count (%s = %ld)", name, static_cast<long>(v));
   };
-  // The 21-node brick reads no cards at all.
-  if (g.type->code != 8) need("nele", np[1]);
+  if (g.type->cards) need("nele", np[1]);
   if (g.type->materials != MaterialsFrom::None) {
     need("nmat", g.nmat_card);
     // The material count is 16-bit in both variants; a wrapped count would

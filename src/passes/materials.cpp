@@ -49,7 +49,7 @@ void domat(Run& run, std::int16_t nmat, std::int32_t n1, std::int32_t n2) {
   if (h && h->materials) h->materials(c);
 
   const std::int32_t nele = run.ghdr.l.nele;
-  if (type == 13) run.ghdr.l.nele = c.nrgel;
+  if (element_type(type) && element_type(type)->links) run.ghdr.l.nele = c.nrgel;
   if (!run.out_long) {
     if (run.ghdr.l.nele > 65535) short_limit(run, "rigid element records", run.ghdr.l.nele);
     if (run.ghdr.l.propoff > 65535) short_limit(run, "bytes in front of the element records", run.ghdr.l.propoff);

@@ -167,7 +167,10 @@ int run_dump(const Invocation& inv) {
 int run_diff(const Invocation& inv) {
   std::vector<std::unique_ptr<MappedInput>> ins;
   if (const int rc = open_all(inv, ins, 2)) return rc;
-  return diff(ins[0]->view(), ins[1]->view(), inv.out);
+  MappedInput& a = *ins[0];
+  MappedInput& b = *ins[1];
+  return diff(a.view(), b.view(), inv.out, [&a](std::size_t at) { a.passed(at); },
+              [&b](std::size_t at) { b.passed(at); });
 }
 
 bool ends_with(const std::string& s, const char* tail) {

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "model/element_types.h"
 #include "model/file_name.h"
 #include "pnmodel/model_file.h"
+#include "pnmodel/record_stream.h"
 
 namespace pngen::inspect {
 
@@ -109,14 +111,17 @@ std::string dump_line(const RecordRef& r, std::string_view file, bool json) {
   return s;
 }
 
-struct Collected {
-  Model model;
-  std::vector<RecordRef> records;
-};
-Collected collect(std::string_view file) {
-  Collected c;
-  c.model = read_model(file, [&](const RecordRef& r) { c.records.push_back(r); });
-  return c;
+/// Whole-file equality, a block at a time so that the pages can be handed back.
+bool same_file(std::string_view a, std::string_view b, const PassedFn& pa, const PassedFn& pb) {
+  if (a.size() != b.size()) return false;
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  for (std::size_t at = 0; at < a.size(); at += kChunk) {
+    const std::size_t n = std::min(kChunk, a.size() - at);
+    if (std::memcmp(a.data() + at, b.data() + at, n) != 0) return false;
+    if (pa) pa(at + n);
+    if (pb) pb(at + n);
+  }
+  return true;
 }
 
 bool same_bytes(std::string_view a, std::size_t ao, std::string_view b, std::size_t bo, std::size_t n) {
@@ -149,7 +154,7 @@ int info(std::string_view file, const std::string& name, std::ostream& out, cons
     char line[160];
     std::snprintf(line, sizeof line, "  %4zu  type %2d  %-42s elements %6ld%s\n", g + 1, static_cast<int>(gi.hdr.type),
                   type_name(gi.hdr.type, gi.npar[4]).c_str(), static_cast<long>(gi.hdr.nele),
-                  gi.hdr.type == 13 ? " (link records)" : "");
+                  element_type(gi.hdr.type) && element_type(gi.hdr.type)->links ? " (link records)" : "");
     out << line;
   }
   if (m.groups.size() < static_cast<std::size_t>(std::max<std::int64_t>(0, h.ngroups)))
@@ -189,20 +194,30 @@ int check(std::string_view file, const std::string& name, std::ostream& out, con
   return 1;
 }
 
-int diff(std::string_view a, std::string_view b, std::ostream& out) {
-  if (a == b) {
+int diff(std::string_view a, std::string_view b, std::ostream& out, const PassedFn& pa, const PassedFn& pb) {
+  if (same_file(a, b, pa, pb)) {
     out << "identical\n";
     return 0;
   }
-  const Collected ca = collect(a), cb = collect(b);
-  if (!ca.model.complete) out << "A: cannot be read to its end: " << describe(ca.model.faults.front()) << "\n";
-  if (!cb.model.complete) out << "B: cannot be read to its end: " << describe(cb.model.faults.front()) << "\n";
-  const std::size_t n = std::min(ca.records.size(), cb.records.size());
+  {
+    const Model ma = read_model(a, walk_hook(pa)), mb = read_model(b, walk_hook(pb));
+    if (!ma.complete) out << "A: cannot be read to its end: " << describe(ma.faults.front()) << "\n";
+    if (!mb.complete) out << "B: cannot be read to its end: " << describe(mb.faults.front()) << "\n";
+  }
+  // Both files walked side by side, record by record.
+  RecordStream sa(a), sb(b);
+  RecordRef ra, rb;
+  std::uint64_t na = 0, nb = 0;
   std::size_t differing = 0, shown = 0;
   bool parted = false;
-  for (std::size_t k = 0; k < n; ++k) {
-    const RecordRef& ra = ca.records[k];
-    const RecordRef& rb = cb.records[k];
+  for (;;) {
+    const bool ha = sa.next(ra), hb = sb.next(rb);
+    na += ha ? 1 : 0;
+    nb += hb ? 1 : 0;
+    if (!ha || !hb) break;
+    if (pa) pa(ra.offset);
+    if (pb) pb(rb.offset);
+    const std::uint64_t k = na - 1;
     if (std::strcmp(ra.kind->name, rb.kind->name) != 0 || ra.size != rb.size || ra.section != rb.section) {
       out << "record " << k + 1 << ": A has " << ra.kind->name << " (" << where(ra) << ") at offset " << ra.offset
           << ", B has " << rb.kind->name << " (" << where(rb) << ") at offset " << rb.offset
@@ -222,9 +237,13 @@ int diff(std::string_view a, std::string_view b, std::ostream& out) {
       if (!same_bytes(a, ra.offset + fa[i].offset, b, rb.offset + fb[i].offset, fa[i].size))
         out << "  " << fa[i].name << ": " << text_value(fa[i]) << " | " << text_value(fb[i]) << "\n";
   }
+  if (!parted) {
+    while (sa.next(ra)) ++na;
+    while (sb.next(rb)) ++nb;
+  }
   if (shown > 10) out << "... " << shown - 10 << " more differing records\n";
-  if (!parted && ca.records.size() != cb.records.size()) {
-    out << "A has " << ca.records.size() << " records, B has " << cb.records.size() << "\n";
+  if (!parted && na != nb) {
+    out << "A has " << na << " records, B has " << nb << "\n";
     ++differing;
   }
   if (differing == 0) out << "the files differ only past the last record that could be read\n";

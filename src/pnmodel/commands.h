@@ -25,7 +25,8 @@ int dump(std::string_view file, bool json, std::ostream& out, std::ostream& err,
 /// 0 when the structure is sound; otherwise 1 and the first fault by offset and field.
 int check(std::string_view file, const std::string& name, std::ostream& out, const PassedFn& passed = {});
 /// Record by record: 0 when identical, 1 when they differ (or one cannot be read).
-int diff(std::string_view a, std::string_view b, std::ostream& out);
+int diff(std::string_view a, std::string_view b, std::ostream& out, const PassedFn& passed_a = {},
+         const PassedFn& passed_b = {});
 /// Load case numbers from first to last, both included.
 struct CaseRange {
   std::int64_t first = 0, last = 0;

@@ -715,6 +715,21 @@ meta += "{\"loads\":" + std::to_string(case_loads[c]) + ",\"elm\":[";
     first_module = false;
   }
   importmap += "}}";
+  // Script errors are shown on the page itself: a viewer that cannot draw says why.
+  page << "<script>\n"
+          "window.addEventListener('error', (e) => pnFail(e.message + (e.filename ? ' (' + e.lineno + ')' : '')));\n"
+          "window.addEventListener('unhandledrejection', (e) => pnFail(String(e.reason)));\n"
+          "function pnFail(text) {\n"
+          "  let box = document.getElementById('pn-error');\n"
+          "  if (!box) {\n"
+          "    box = document.createElement('pre');\n"
+          "    box.id = 'pn-error';\n"
+          "    document.body.append(box);\n"
+          "  }\n"
+          "  box.textContent += 'The viewer stopped: ' + text + '\\n';\n"
+          "  document.body.dataset.error = text;\n"
+          "}\n"
+          "</script>\n";
   page << "<script type=\"importmap\">\n" << importmap << "\n</script>\n</head>\n<body>\n";
   page << "<script type=\"application/json\" id=\"pn-meta\">" << meta << "</script>\n";
   page << "<script type=\"application/octet-stream\" id=\"pn-data\">";

@@ -32,9 +32,13 @@ class MappedInput {
   /// Gives back the pages before `offset`: the bytes stay readable (read
   /// again from the file), but no longer count as this process's memory.
   void release_before(std::size_t offset);
-  /// Calls release_before at most once per `kStep` bytes passed.
+  /// Calls release_before at most once per `kStep` bytes passed. An offset
+  /// behind the pages given back starts over: another walk of the file.
   void passed(std::size_t offset) {
-    if (offset >= released_ + kStep) release_before(offset);
+    if (offset < released_)
+      released_ = 0;
+    else if (offset >= released_ + kStep)
+      release_before(offset);
   }
 
   /// The largest file pnmodel reads: what this process can map.

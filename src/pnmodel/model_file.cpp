@@ -323,7 +323,7 @@ class Walker {
       factor_fault("npar", "npar[0] is " + std::to_string(gi.npar[0]) + ", but the group header's type is " +
                                std::to_string(h.type));
     // A rigid element group's header counts its link records, not its elements.
-    if (h.type != 13 && static_cast<std::uint16_t>(gi.npar[1]) != static_cast<std::uint16_t>(h.nele))
+    if (!ti.links && static_cast<std::uint16_t>(gi.npar[1]) != static_cast<std::uint16_t>(h.nele))
       factor_fault("npar", "npar[1] is " + std::to_string(gi.npar[1]) + ", but the group header's nele is " +
                                std::to_string(h.nele));
     const std::int16_t want_flags = ti.flags_subtype ? static_cast<std::int16_t>(gi.npar[4]) : 0;

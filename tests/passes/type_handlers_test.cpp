@@ -29,6 +29,12 @@ TEST(TypeHandlers, TypesWithTablesOrRecordsHaveTheirHandlers) {
   for (const ElementType& t : kElementTypes) {
     const TypeHandlers* h = handlers_of(t.code);
     ASSERT_NE(h, nullptr) << t.code;
+    // A type without cards after its control card reads nothing.
+    if (!t.cards) {
+      EXPECT_EQ(h->materials, nullptr) << t.code;
+      EXPECT_EQ(h->tables, nullptr) << t.code;
+      EXPECT_EQ(h->elements, nullptr) << t.code;
+    }
     // Every type that writes element records reads element cards.
     if (t.element != ElementRecord::None) {
       EXPECT_NE(h->elements, nullptr) << t.code;

@@ -137,7 +137,8 @@ export function buildLoads(model, c, length) {
     merged(shaftGeo, mShaft, colours.moment), merged(headGeo, mHead, colours.moment));
   // The resultant force, ending at the weighted centre of the loaded nodes.
   const Fl = Math.hypot(...F);
-  if (Fl > 0) {
+  // With one loaded node the resultant is that node's load, already drawn.
+  if (Fl > 0 && loads.size > 1) {
     u.set(...F).divideScalar(Fl);
     q.setFromUnitVectors(yAxis, u);
     p.copy(centre).addScaledVector(u, -length);

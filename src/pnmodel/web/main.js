@@ -29,9 +29,14 @@ view.append(canvasBox);
 // address decides it either way.
 const drawnCount = a.face_elem.length + a.line_elem.length;
 const aaAsked = (location.hash.match(/aa=([01])/) || [])[1];
-const renderer = new THREE.WebGLRenderer({
-  antialias: aaAsked ? aaAsked === '1' : drawnCount <= 20000, preserveDrawingBuffer: true,
-});
+let renderer;
+try {
+  renderer = new THREE.WebGLRenderer({
+    antialias: aaAsked ? aaAsked === '1' : drawnCount <= 20000, preserveDrawingBuffer: true,
+  });
+} catch (e) {
+  throw new Error('this browser offers no WebGL, which the 3-D view needs (is hardware acceleration off?)');
+}
 renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
 renderer.setPixelRatio(window.devicePixelRatio || 1);
 canvasBox.append(renderer.domElement);

@@ -80,7 +80,8 @@ export function buildPanels(model, actions) {
   return {
     side, card, colourSelect, caseSelect,
     setLegend(entries) {
-      legend.replaceChildren(...entries.map((s) => el('li', {}, swatch(s.colour), ` ${s.label} (${s.count})`)));
+      // Counts are of the elements drawn: a solid's inner elements have no face on the outside.
+      legend.replaceChildren(...entries.map((s) => el('li', {}, swatch(s.colour), ` ${s.label} (${s.count} drawn)`)));
     },
     setGroupColours(colourOf) {
       groupList.querySelectorAll('li').forEach((li, i) => {
