@@ -81,7 +81,7 @@ TEST(PnmodelProgram, CommandLineAndFiles) {
     std::ofstream(dir / "m.qst", std::ios::binary) << model;
     std::ofstream(dir / "broken.qst", std::ios::binary) << broken;
     std::ofstream(dir / "old.vtu", std::ios::binary) << "old";
-    for (const char* f : {"link.vtu", "out.vtu", "out.vtk"}) fs::remove(dir / f);
+    for (const char* f : {"link.vtu", "out.vtu", "out.vtk", "OUT.VTK"}) fs::remove(dir / f);
     fs::create_symlink(dir / "m.qst", dir / "link.vtu");
   };
   const auto model_kept = [&](const fs::path& d) { EXPECT_EQ(read_all(d / "m.qst"), model) << "the model was changed"; };
@@ -122,6 +122,8 @@ TEST(PnmodelProgram, CommandLineAndFiles) {
        "# vtk DataFile Version 4.2\nLOADS\nBINARY\nDATASET", ""},
       {"vtk --ascii to a .vtk name", "PNMODEL vtk --ascii m.qst out.vtk && head -c 46 out.vtk", 0,
        "# vtk DataFile Version 4.2\nLOADS\nASCII\nDATASET", ""},
+      {"vtk to a .VTK name: the legacy format too", "PNMODEL vtk m.qst OUT.VTK && head -c 26 OUT.VTK", 0,
+       "# vtk DataFile Version 4.2", ""},
       {"vtk --compress to a .vtk name", "PNMODEL vtk --compress m.qst out.vtk", 2, "",
        "pnmodel: out.vtk: the legacy .vtk format has no compression; name the output .vtu\n",
        [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "out.vtk")); }},
