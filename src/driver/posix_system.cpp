@@ -393,21 +393,25 @@ bool same_file(const std::string& a, const std::string& b) {
   return false;
 }
 
-std::unique_ptr<ModelSink> open_model_file(const std::string& name, bool unnamed) {
+std::unique_ptr<ModelSink> open_model_file(const std::string& name, bool unnamed, std::string* why) {
+  auto refuse = [&](int err) -> std::unique_ptr<ModelSink> {
+    if (why) *why = std::strerror(err);
+    return nullptr;
+  };
   // An older model keeps what its owner set: it is written through its
   // symbolic links, keeps its mode, and is refused when it is not writable.
   std::string target = name;
-  if (!follow_links(target)) return nullptr;
+  if (!follow_links(target)) return refuse(errno == ELOOP ? ELOOP : ENAMETOOLONG);
   struct stat st;
   const bool older = ::stat(target.c_str(), &st) == 0;
   if (older) {
-    if (S_ISDIR(st.st_mode)) return nullptr;
+    if (S_ISDIR(st.st_mode)) return refuse(EISDIR);
     int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (probe < 0) return nullptr;
+    if (probe < 0) return refuse(errno);
     ::close(probe);
     if (!S_ISREG(st.st_mode)) {
       int fd = temporary_file();
-      if (fd < 0) return nullptr;
+      if (fd < 0) return refuse(errno);
       return std::make_unique<FileSink>(fd, std::string(), target, true);
     }
   }
@@ -424,16 +428,16 @@ std::unique_ptr<ModelSink> open_model_file(const std::string& name, bool unnamed
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string tmp = temporary_name(dir, base, rd);
-    if (!arm(tmp)) return nullptr;
+    if (!arm(tmp)) return refuse(ENAMETOOLONG);
     int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       keep_mode(fd);
       return std::make_unique<FileSink>(fd, tmp, target, false);
     }
     disarm();
-    if (errno != EEXIST) return nullptr;
+    if (errno != EEXIST) return refuse(errno);
   }
-  return nullptr;
+  return refuse(EEXIST);
 }
 
 std::int32_t PosixSystem::now() { return static_cast<std::int32_t>(std::time(nullptr)); }
