@@ -135,10 +135,17 @@ class SpoolSource : public ByteSource {
     while (got < 0 && errno == EINTR);
     if (got <= 0) return false;
     const auto k = static_cast<std::size_t>(got);
-    if (file_ < 0 && mem_.size() + k > kMemoryBound) {
+    if (file_ < 0 && !memory_only_ && mem_.size() + k > kMemoryBound) {
       file_ = temporary_file();
-      if (file_ < 0 || !put(mem_.data(), mem_.size(), 0)) return false;
-      std::vector<std::uint8_t>().swap(mem_);
+      if (file_ >= 0 && put(mem_.data(), mem_.size(), 0)) {
+        std::vector<std::uint8_t>().swap(mem_);
+      } else {
+        // No room for the spool's file: the deck stays in memory rather than
+        // being read as if it ended here.
+        if (file_ >= 0) ::close(file_);
+        file_ = -1;
+        memory_only_ = true;
+      }
     }
     if (file_ >= 0) {
       if (!put(chunk, k, size_)) return false;
@@ -161,6 +168,7 @@ class SpoolSource : public ByteSource {
   int fd_;
   std::vector<std::uint8_t> mem_;
   int file_ = -1;  // the spool's file, once memory is not enough
+  bool memory_only_ = false;  // the spool's file could not be made
   std::uint64_t size_ = 0, pos_ = 0;
 };
 

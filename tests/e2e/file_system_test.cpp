@@ -260,11 +260,15 @@ TEST(FileSystem, DeckOnAPipeOf30MB) {
   EXPECT_EQ(shell(cd + make + " | " PNGEN_BINARY " /l -o pipe.qst - > out.txt"), 0) << dir.read("out.txt");
   EXPECT_EQ(shell(cd + "mkfifo fifo.dat && { " + make + " > fifo.dat & } && " PNGEN_BINARY " /l fifo.dat > out.txt"), 0)
       << dir.read("out.txt");
+  // Without a usable temporary folder the spool stays in memory.
+  EXPECT_EQ(shell(cd + make + " | TMPDIR=/nonexistent " PNGEN_BINARY " /l -o memory.qst - > out.txt"), 0)
+      << dir.read("out.txt");
   EXPECT_EQ(shell(cd + PNGEN_BINARY " /l deck.dat > out.txt"), 0) << dir.read("out.txt");
   const std::string model = dir.read("deck.qst");
   EXPECT_EQ(model.size(), 84u + 5 + 99999 * 18 + 8);  // header, "PIPE" and its terminator, nodes, end record
   EXPECT_TRUE(dir.read("pipe.qst") == model);
   EXPECT_TRUE(dir.read("fifo.qst") == model);
+  EXPECT_TRUE(dir.read("memory.qst") == model);
 }
 
 namespace {
