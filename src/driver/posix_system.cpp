@@ -135,10 +135,17 @@ class SpoolSource : public ByteSource {
     while (got < 0 && errno == EINTR);
     if (got <= 0) return false;
     const auto k = static_cast<std::size_t>(got);
-    if (file_ < 0 && mem_.size() + k > kMemoryBound) {
+    if (file_ < 0 && !memory_only_ && mem_.size() + k > kMemoryBound) {
       file_ = temporary_file();
-      if (file_ < 0 || !put(mem_.data(), mem_.size(), 0)) return false;
-      std::vector<std::uint8_t>().swap(mem_);
+      if (file_ >= 0 && put(mem_.data(), mem_.size(), 0)) {
+        std::vector<std::uint8_t>().swap(mem_);
+      } else {
+        // No room for the spool's file: the deck stays in memory rather than
+        // being read as if it ended here.
+        if (file_ >= 0) ::close(file_);
+        file_ = -1;
+        memory_only_ = true;
+      }
     }
     if (file_ >= 0) {
       if (!put(chunk, k, size_)) return false;
@@ -161,19 +168,22 @@ class SpoolSource : public ByteSource {
   int fd_;
   std::vector<std::uint8_t> mem_;
   int file_ = -1;  // the spool's file, once memory is not enough
+  bool memory_only_ = false;  // the spool's file could not be made
   std::uint64_t size_ = 0, pos_ = 0;
 };
 
 // ---- the named temporary file and the signals that end a run -----------------
 
-/// The one process-wide variable of the program. A model file that cannot be
-/// written unnamed has a temporary name while it is written; a signal handler
-/// can reach nothing but a static object, and it must remove that file when
-/// SIGINT, SIGTERM or SIGHUP ends the run. The path is stored before the file
-/// is made, so the handler only unlinks (async-signal-safe).
+/// The one process-wide variable of the program, and the one place where
+/// such a variable is justified: a model file that cannot be written unnamed
+/// has a temporary name while it is written, and when SIGINT, SIGTERM or
+/// SIGHUP ends the run a signal handler must remove it; a handler can reach
+/// nothing but a static object. The path is stored before the file is made,
+/// so the handler only unlinks (async-signal-safe).
 struct PendingTemporary {
   char path[PATH_MAX];
   volatile std::sig_atomic_t armed;
+  bool handlers_installed;
 };
 PendingTemporary g_pending{};
 
@@ -187,19 +197,17 @@ extern "C" void remove_pending_temporary(int sig) {
 /// Installs the handler once, for each of the signals not ignored by whoever
 /// started the program (a job started with "&" or nohup keeps ignoring them).
 void guard_signals() {
-  static const bool installed = [] {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-      struct sigaction old{};
-      if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-      struct sigaction sa{};
-      sa.sa_handler = remove_pending_temporary;
-      sa.sa_flags = SA_RESETHAND;
-      sigemptyset(&sa.sa_mask);
-      ::sigaction(sig, &sa, nullptr);
-    }
-    return true;
-  }();
-  (void)installed;
+  if (g_pending.handlers_installed) return;
+  g_pending.handlers_installed = true;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old{};
+    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa{};
+    sa.sa_handler = remove_pending_temporary;
+    sa.sa_flags = SA_RESETHAND;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+  }
 }
 
 /// Records `path` for the handler; false when it does not fit.
@@ -393,21 +401,25 @@ bool same_file(const std::string& a, const std::string& b) {
   return false;
 }
 
-std::unique_ptr<ModelSink> open_model_file(const std::string& name, bool unnamed) {
+std::unique_ptr<ModelSink> open_model_file(const std::string& name, bool unnamed, std::string* why) {
+  auto refuse = [&](int err) -> std::unique_ptr<ModelSink> {
+    if (why) *why = std::strerror(err);
+    return nullptr;
+  };
   // An older model keeps what its owner set: it is written through its
   // symbolic links, keeps its mode, and is refused when it is not writable.
   std::string target = name;
-  if (!follow_links(target)) return nullptr;
+  if (!follow_links(target)) return refuse(errno == ELOOP ? ELOOP : ENAMETOOLONG);
   struct stat st;
   const bool older = ::stat(target.c_str(), &st) == 0;
   if (older) {
-    if (S_ISDIR(st.st_mode)) return nullptr;
+    if (S_ISDIR(st.st_mode)) return refuse(EISDIR);
     int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (probe < 0) return nullptr;
+    if (probe < 0) return refuse(errno);
     ::close(probe);
     if (!S_ISREG(st.st_mode)) {
       int fd = temporary_file();
-      if (fd < 0) return nullptr;
+      if (fd < 0) return refuse(errno);
       return std::make_unique<FileSink>(fd, std::string(), target, true);
     }
   }
@@ -424,16 +436,16 @@ std::unique_ptr<ModelSink> open_model_file(const std::string& name, bool unnamed
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string tmp = temporary_name(dir, base, rd);
-    if (!arm(tmp)) return nullptr;
+    if (!arm(tmp)) return refuse(ENAMETOOLONG);
     int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       keep_mode(fd);
       return std::make_unique<FileSink>(fd, tmp, target, false);
     }
     disarm();
-    if (errno != EEXIST) return nullptr;
+    if (errno != EEXIST) return refuse(errno);
   }
-  return nullptr;
+  return refuse(EEXIST);
 }
 
 std::int32_t PosixSystem::now() { return static_cast<std::int32_t>(std::time(nullptr)); }

@@ -33,7 +33,7 @@ class HeapAllocator : public Allocator {
 /// use a temporary name from the start, as on systems without unnamed files.
 /// @return : nullptr where the file cannot be created, or an older file of
 /// that name could not be opened for writing.
-std::unique_ptr<ModelSink> open_model_file(const std::string& name, bool unnamed = true);
+std::unique_ptr<ModelSink> open_model_file(const std::string& name, bool unnamed = true, std::string* why = nullptr);
 /// Opens a deck; "-" is standard input. A deck that cannot be repositioned is spooled.
 std::unique_ptr<ByteSource> open_deck_file(const std::string& name, std::string* why = nullptr);
 /// True when both names exist and are one file.
@@ -51,7 +51,9 @@ class PosixSystem : public System {
   std::unique_ptr<ByteSource> open_input(const std::string& name, std::string* why = nullptr) override {
     return open_deck_file(name, why);
   }
-  std::unique_ptr<ModelSink> open_output(const std::string& name) override { return open_model_file(name, unnamed_); }
+  std::unique_ptr<ModelSink> open_output(const std::string& name, std::string* why = nullptr) override {
+    return open_model_file(name, unnamed_, why);
+  }
   bool same_file(const std::string& a, const std::string& b) override { return pngen::same_file(a, b); }
   std::unique_ptr<ScratchFile> open_scratch(const std::string& beside) override { return open_scratch_file(beside); }
   std::int32_t now() override;

@@ -158,6 +158,8 @@ std::string parse_command(const std::vector<std::string>& args, Command& c) {
     } else if (options && (is_switch(a, "/l", "-l") || is_switch(a, "/s", "-s") || is_switch(a, "/c", "-c"))) {
       c.switches.push_back(a);
     } else if (!c.input) {
+      // An empty answer at the prompt is a refusal; an empty name here is a script's unset variable.
+      if (a.empty()) return "the deck name is empty";
       c.input = a;
     } else {
       return "one deck at a time: " + *c.input + " is the deck, " + a + " is extra";

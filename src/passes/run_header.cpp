@@ -148,9 +148,14 @@ void open_model(Run& run, std::int32_t ndyn) {
   else
     run.fname.replace(extension_start(run.fname), std::string::npos, model_extension(ndyn));
   say(run, "** Opening output file [%s] ...\n", run.fname.c_str());
-  if (!run.sys.same_file(deck, run.fname)) run.fpout = run.sys.open_output(run.fname);
+  std::string why;
+  if (run.sys.same_file(deck, run.fname))
+    why = "it would replace the deck; name the model with --output=FILE";
+  else
+    run.fpout = run.sys.open_output(run.fname, &why);
   if (!run.fpout) {
     say(run, "\a\a   Cannot open output file\n");
+    if (!why.empty()) run.sys.console().hint("   " + run.fname + ": " + why + "\n");
     quit(run, 2);
   }
 }

@@ -1,5 +1,6 @@
 // The pnmodel command line: one table of verbs, options anywhere on the
 // line, every input mapped and every output checked.
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -173,9 +174,13 @@ int run_diff(const Invocation& inv) {
               [&b](std::size_t at) { b.passed(at); });
 }
 
+/// True when `s` ends with `tail` (lower case), in any case: OUT.VTK is a .vtk name too.
 bool ends_with(const std::string& s, const char* tail) {
   const std::size_t n = std::strlen(tail);
-  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+  if (s.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) return false;
+  return true;
 }
 
 int run_vtk(const Invocation& inv) {

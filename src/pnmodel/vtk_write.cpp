@@ -127,54 +127,57 @@ class TextSink final : public ValueSink {
   TextSink(Writer& w, Scalar t, std::size_t per_line, std::string_view indent)
       : w_(w), type_(t), per_line_(per_line), indent_(indent) {}
   void put(const void* values, std::size_t count) override {
+    switch (type_) {
+      case Scalar::UInt8: return put_as<std::uint8_t>(values, count);
+      case Scalar::Int32: return put_as<std::int32_t>(values, count);
+      case Scalar::Int64: return put_as<std::int64_t>(values, count);
+      case Scalar::Float32: return put_as<float>(values, count);
+    }
+  }
+  void finish() {
+    if (col_) w_.text("\n");
+  }
+
+ private:
+  template <class T>
+  void put_as(const void* values, std::size_t count) {
     const auto* p = static_cast<const char*>(values);
     for (std::size_t i = 0; i < count; ++i) {
+      T x;
+      std::memcpy(&x, p + i * sizeof(T), sizeof(T));
       char* out = w_.room(indent_.size() + 40);
       char* at = out;
-      if (n_ % per_line_ == 0) {
+      if (col_ == 0) {
         std::memcpy(at, indent_.data(), indent_.size());
         at += indent_.size();
       } else {
         *at++ = ' ';
       }
-      at = format(p + i * scalar_size(type_), at);
-      if (++n_ % per_line_ == 0) *at++ = '\n';
+      at = format(x, at);
+      if (++col_ == per_line_) {
+        *at++ = '\n';
+        col_ = 0;
+      }
       w_.advance(static_cast<std::size_t>(at - out));
     }
   }
-  void finish() {
-    if (n_ % per_line_) w_.text("\n");
-  }
-
- private:
-  char* format(const char* v, char* at) {
-    switch (type_) {
-      case Scalar::UInt8: return std::to_chars(at, at + 8, static_cast<unsigned>(static_cast<std::uint8_t>(*v))).ptr;
-      case Scalar::Int32: {
-        std::int32_t x;
-        std::memcpy(&x, v, 4);
-        return std::to_chars(at, at + 16, x).ptr;
-      }
-      case Scalar::Int64: {
-        std::int64_t x;
-        std::memcpy(&x, v, 8);
-        return std::to_chars(at, at + 24, x).ptr;
-      }
-      case Scalar::Float32: {
-        float x;
-        std::memcpy(&x, v, 4);
-        if (std::isnan(x)) return std::copy_n("nan", 3, at);
-        if (std::isinf(x)) return x < 0 ? std::copy_n("-inf", 4, at) : std::copy_n("inf", 3, at);
-        return std::to_chars(at, at + 32, x).ptr;  // the shortest text that reads back as the same float
-      }
+  static char* format(std::uint8_t x, char* at) { return std::to_chars(at, at + 8, static_cast<unsigned>(x)).ptr; }
+  static char* format(std::int32_t x, char* at) { return std::to_chars(at, at + 16, x).ptr; }
+  static char* format(std::int64_t x, char* at) { return std::to_chars(at, at + 24, x).ptr; }
+  static char* format(float x, char* at) {
+    if (x == 0.0f && !std::signbit(x)) {  // most load vector values
+      *at = '0';
+      return at + 1;
     }
-    return at;
+    if (std::isnan(x)) return std::copy_n("nan", 3, at);
+    if (std::isinf(x)) return x < 0 ? std::copy_n("-inf", 4, at) : std::copy_n("inf", 3, at);
+    return std::to_chars(at, at + 32, x).ptr;  // the shortest text that reads back as the same float
   }
   Writer& w_;
   Scalar type_;
   std::size_t per_line_;
   std::string_view indent_;
-  std::uint64_t n_ = 0;
+  std::size_t col_ = 0;  ///< values on the current line
 };
 
 /// Little-endian values compressed in blocks, held until the file's header

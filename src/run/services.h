@@ -83,8 +83,9 @@ class System {
   /// @return : true when the names `a` and `b` reach the same file (writing
   /// one would replace the other).
   virtual bool same_file(const std::string& a, const std::string& b) { return a == b; }
-  /// @return : a sink that will become `name`, or nullptr when it cannot be created.
-  virtual std::unique_ptr<ModelSink> open_output(const std::string& name) = 0;
+  /// @return : a sink that will become `name`, or nullptr when it cannot be
+  /// created; then `why` (when given) tells the reason.
+  virtual std::unique_ptr<ModelSink> open_output(const std::string& name, std::string* why = nullptr) = 0;
   /// @return : a scratch file in the folder of the file `beside`, or nullptr
   /// when none can be had (the pass then does without).
   virtual std::unique_ptr<ScratchFile> open_scratch(const std::string& beside) {

@@ -236,6 +236,7 @@ TEST(Driver, CommandLineAsAUnixTool) {
       {"-o without a name", {"deck.dat", "-o"}, 1, nullptr, "pngen: option -o needs a file name\n", nullptr},
       {"--output= empty", {"--output=", "deck.dat"}, 1, nullptr, "pngen: option --output needs a file name\n",
        nullptr},
+      {"empty deck name", {""}, 1, nullptr, "pngen: the deck name is empty\n", nullptr},
       {"standard input without --output", {"-"}, 1, nullptr,
        "pngen: a deck read from standard input needs --output=FILE\n", nullptr},
       {"--output=FILE", {"--output=beam.v1.qst", "deck.dat"}, 0, "\n\n", nullptr, "beam.v1.qst"},

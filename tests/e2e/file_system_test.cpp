@@ -162,7 +162,8 @@ TEST(FileSystem, CasesLeaveTheFilesTheyShould) {
   const FsCase cases[] = {
       {"deck named like its model", "mv deck.dat model.qst", "PNGEN model.qst", 1, "\a\a   Cannot open output file\n",
        {{"model.qst", file(kDeck)}}},
-      {"deck named .qst", "mv deck.dat .qst", "PNGEN .qst", 1, "\a\a   Cannot open output file\n",
+      {"deck named .qst", "mv deck.dat .qst", "PNGEN .qst", 1,
+       "   .qst: it would replace the deck; name the model with --output=FILE\n",
        {{".qst", file(kDeck)}}},
       {"NDYN 10 deck named run.qtt", "printf '" + kDeck10.substr(0, 28) + "\\n' > run.qtt && rm deck.dat",
        "PNGEN run.qtt", 1, "Cannot open output file", {{"run.qtt", file(kDeck10.substr(0, 28) + "\n")}}},
@@ -179,7 +180,7 @@ TEST(FileSystem, CasesLeaveTheFilesTheyShould) {
       {"private older model", "echo OLD > deck.qst && chmod 600 deck.qst", "PNGEN deck.dat", 0,
        "** Output file name   = deck.qst\n", {{"deck.dat", file(kDeck)}, {"deck.qst", file(kModel, 0600)}}},
       {"write-protected older model", "echo OLD > deck.qst && chmod 444 deck.qst", "AS_USER PNGEN deck.dat", 1,
-       "\a\a   Cannot open output file\n", {{"deck.dat", file(kDeck)}, {"deck.qst", file("OLD\n", 0444)}}},
+       "   deck.qst: Permission denied\n", {{"deck.dat", file(kDeck)}, {"deck.qst", file("OLD\n", 0444)}}},
       {"linked older model", "mkdir shared && echo OLD > shared/m.qst && chmod 640 shared/m.qst && "
        "ln -s shared/m.qst deck.qst", "PNGEN deck.dat", 0, "Output file name",
        {{"deck.dat", file(kDeck)}, {"deck.qst", link("shared/m.qst")}, {"shared", folder()},
@@ -259,11 +260,15 @@ TEST(FileSystem, DeckOnAPipeOf30MB) {
   EXPECT_EQ(shell(cd + make + " | " PNGEN_BINARY " /l -o pipe.qst - > out.txt"), 0) << dir.read("out.txt");
   EXPECT_EQ(shell(cd + "mkfifo fifo.dat && { " + make + " > fifo.dat & } && " PNGEN_BINARY " /l fifo.dat > out.txt"), 0)
       << dir.read("out.txt");
+  // Without a usable temporary folder the spool stays in memory.
+  EXPECT_EQ(shell(cd + make + " | TMPDIR=/nonexistent " PNGEN_BINARY " /l -o memory.qst - > out.txt"), 0)
+      << dir.read("out.txt");
   EXPECT_EQ(shell(cd + PNGEN_BINARY " /l deck.dat > out.txt"), 0) << dir.read("out.txt");
   const std::string model = dir.read("deck.qst");
   EXPECT_EQ(model.size(), 84u + 5 + 99999 * 18 + 8);  // header, "PIPE" and its terminator, nodes, end record
   EXPECT_TRUE(dir.read("pipe.qst") == model);
   EXPECT_TRUE(dir.read("fifo.qst") == model);
+  EXPECT_TRUE(dir.read("memory.qst") == model);
 }
 
 namespace {

@@ -176,6 +176,16 @@ def sample(pngen, pnmodel, b, tmp):
     check_page(b, page, "frame", FRAME_GROUPS, supports=9)
 
     b.open(page)
+    # Colour by element type and by material: the legend lists what the model has.
+    legend = "[...document.querySelectorAll('#legend li')].map(li => li.textContent.trim())"
+    b.eval("pnview.colourBy('type')")
+    want = ["type 1  3-D Truss (4 drawn)", "type 2  3-D Beam (4 drawn)", "type 5  3-D Brick (1 drawn)",
+            "type 6  3-D Plate/Shell (1 drawn)"]
+    check(b.eval(legend) == want, "frame: legend by type %s" % b.eval(legend))
+    b.eval("pnview.colourBy('material')")
+    want = ["group %d material 1 (%d drawn)" % (g, n) for g, n in ((1, 4), (2, 4), (3, 1), (4, 1))]
+    check(b.eval(legend) == want, "frame: legend by material %s" % b.eval(legend))
+    b.eval("pnview.colourBy('group')")
     facts = b.eval("document.getElementById('facts').textContent")
     info = run([pnmodel, "info", "frame.qst"], tmp).stdout
     check(facts.startswith(info), "frame: the facts are not pnmodel info's:\n%s" % facts)

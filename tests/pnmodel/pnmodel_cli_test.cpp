@@ -81,7 +81,7 @@ TEST(PnmodelProgram, CommandLineAndFiles) {
     std::ofstream(dir / "m.qst", std::ios::binary) << model;
     std::ofstream(dir / "broken.qst", std::ios::binary) << broken;
     std::ofstream(dir / "old.vtu", std::ios::binary) << "old";
-    for (const char* f : {"link.vtu", "out.vtu", "out.vtk"}) fs::remove(dir / f);
+    for (const char* f : {"link.vtu", "out.vtu", "out.vtk", "OUT.VTK"}) fs::remove(dir / f);
     fs::create_symlink(dir / "m.qst", dir / "link.vtu");
   };
   const auto model_kept = [&](const fs::path& d) { EXPECT_EQ(read_all(d / "m.qst"), model) << "the model was changed"; };
@@ -122,6 +122,8 @@ TEST(PnmodelProgram, CommandLineAndFiles) {
        "# vtk DataFile Version 4.2\nLOADS\nBINARY\nDATASET", ""},
       {"vtk --ascii to a .vtk name", "PNMODEL vtk --ascii m.qst out.vtk && head -c 46 out.vtk", 0,
        "# vtk DataFile Version 4.2\nLOADS\nASCII\nDATASET", ""},
+      {"vtk to a .VTK name: the legacy format too", "PNMODEL vtk m.qst OUT.VTK && head -c 26 OUT.VTK", 0,
+       "# vtk DataFile Version 4.2", ""},
       {"vtk --compress to a .vtk name", "PNMODEL vtk --compress m.qst out.vtk", 2, "",
        "pnmodel: out.vtk: the legacy .vtk format has no compression; name the output .vtu\n",
        [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "out.vtk")); }},
@@ -140,6 +142,18 @@ TEST(PnmodelProgram, CommandLineAndFiles) {
        [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "out.vtu")); }},
       {"vtk ascii and compressed", "PNMODEL vtk --ascii --compress m.qst out.vtu", 2, "", "pnmodel: --ascii and --compress exclude each other\n"},
       {"vtk into a missing directory", "PNMODEL vtk m.qst nodir/out.vtu", 1, "", "pnmodel: cannot create nodir/out.vtu: No such file or directory\n"},
+      {"html writes one page", "PNMODEL html m.qst out.vtu && head -c 15 out.vtu && grep -c '\"lint\":null' out.vtu", 0,
+       "<!DOCTYPE html>1\n", ""},
+      {"html --lint carries the findings", "PNMODEL html --lint m.qst out.vtu && grep -c '\"lint\":{\"total\":' out.vtu", 0,
+       "1\n", ""},
+      {"html takes no option of another verb", "PNMODEL html --json m.qst out.vtu", 2, "",
+       "pnmodel: option --json does not apply to html\n" + try_help},
+      {"html to a full disk by name", "PNMODEL html m.qst /dev/full", 1, "", "pnmodel: cannot write /dev/full: No space left on device\n"},
+      {"html onto its input", "PNMODEL html m.qst m.qst", 1, "", "pnmodel: 'm.qst' and 'm.qst' are the same file\n", model_kept},
+      {"html of a broken model leaves the old output", "PNMODEL html broken.qst old.vtu", 1, "", "",
+       [](const fs::path& d) { EXPECT_EQ(read_all(d / "old.vtu"), "old"); }},
+      {"html into a missing directory", "PNMODEL html m.qst nodir/out.html", 1, "",
+       "pnmodel: cannot create nodir/out.html: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -128,7 +128,7 @@ std::unique_ptr<ByteSource> MemSystem::open_input(const std::string& name, std::
   return std::make_unique<StringSource>(it->second);
 }
 
-std::unique_ptr<ModelSink> MemSystem::open_output(const std::string& name) {
+std::unique_ptr<ModelSink> MemSystem::open_output(const std::string& name, std::string*) {
   if (fail_create) return nullptr;
   return std::make_unique<StringSink>(*this, name);
 }

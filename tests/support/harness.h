@@ -49,7 +49,7 @@ class MemSystem : public System {
   Console& console() override { return con; }
   Allocator& allocator() override { return alloc; }
   std::unique_ptr<ByteSource> open_input(const std::string& name, std::string* why = nullptr) override;
-  std::unique_ptr<ModelSink> open_output(const std::string& name) override;
+  std::unique_ptr<ModelSink> open_output(const std::string& name, std::string* why = nullptr) override;
   std::unique_ptr<ScratchFile> open_scratch(const std::string& beside) override;
   std::int32_t now() override { return clock; }
   bool getenv(const char* name, std::string& value) override;

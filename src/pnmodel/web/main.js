@@ -366,13 +366,56 @@ function resize() {
   for (const m of [mesh.lineMaterial, highlightMaterial]) m.resolution.set(w, h);
 }
 
+// The axes in the corner: x red, y green, z blue, turned with the view.
+const axesScene = new THREE.Scene();
+const axesCamera = new THREE.OrthographicCamera(-1.5, 1.5, 1.5, -1.5, 0.1, 10);
+function label(text, colour) {
+  const c = document.createElement('canvas');
+  c.width = c.height = 64;
+  const g = c.getContext('2d');
+  g.font = 'bold 44px sans-serif';
+  g.fillStyle = colour;
+  g.textAlign = 'center';
+  g.textBaseline = 'middle';
+  g.fillText(text, 32, 34);
+  const sprite = new THREE.Sprite(new THREE.SpriteMaterial({ map: new THREE.CanvasTexture(c), depthTest: false }));
+  sprite.scale.set(0.55, 0.55, 1);
+  return sprite;
+}
+[['x', 0xe02020, '#c81e1e'], ['y', 0x009e00, '#007a00'], ['z', 0x2040ff, '#2040e0']].forEach(([name, colour, css], d) => {
+  const dir = new THREE.Vector3().setComponent(d, 1);
+  axesScene.add(new THREE.ArrowHelper(dir, new THREE.Vector3(), 1, colour, 0.3, 0.16));
+  const l = label(name, css);
+  l.position.copy(dir).multiplyScalar(1.3);
+  axesScene.add(l);
+});
+const axesSize = 120;
+renderer.autoClear = false;
+
+/// Draws the model, then the axes in the bottom left corner.
+function drawFrame() {
+  renderer.setViewport(0, 0, renderer.domElement.clientWidth, renderer.domElement.clientHeight);
+  renderer.setScissorTest(false);
+  renderer.clear();
+  renderer.render(scene, camera);
+  axesCamera.position.set(0, 0, 4).applyQuaternion(camera.quaternion);
+  axesCamera.quaternion.copy(camera.quaternion);
+  renderer.clearDepth();
+  renderer.setScissorTest(true);
+  renderer.setScissor(0, 0, axesSize, axesSize);
+  renderer.setViewport(0, 0, axesSize, axesSize);
+  renderer.render(axesScene, axesCamera);
+  renderer.setScissorTest(false);
+  renderer.setViewport(0, 0, renderer.domElement.clientWidth, renderer.domElement.clientHeight);
+}
+
 let pending = false;
 function render() {
   if (pending) return;
   pending = true;
   requestAnimationFrame(() => {
     pending = false;
-    renderer.render(scene, camera);
+    drawFrame();
   });
 }
 
@@ -393,7 +436,7 @@ countDrawn();
 body.dataset.supports = String(supports.nodes);
 
 // The first frame, drawn now and read back so that its time is the time it was on screen.
-renderer.render(scene, camera);
+drawFrame();
 const px = new Uint8Array(4);
 const gl = renderer.getContext();
 gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, px);
@@ -420,7 +463,7 @@ window.pnview = {
     const offset = camera.position.clone().sub(controls.target).applyAxisAngle(camera.up, angle);
     camera.position.copy(controls.target).add(offset);
     camera.lookAt(controls.target);
-    renderer.render(scene, camera);
+    drawFrame();
     gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, px);
     return performance.now() - t0;
   },
