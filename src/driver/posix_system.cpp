@@ -174,14 +174,16 @@ class SpoolSource : public ByteSource {
 
 // ---- the named temporary file and the signals that end a run -----------------
 
-/// The one process-wide variable of the program. A model file that cannot be
-/// written unnamed has a temporary name while it is written; a signal handler
-/// can reach nothing but a static object, and it must remove that file when
-/// SIGINT, SIGTERM or SIGHUP ends the run. The path is stored before the file
-/// is made, so the handler only unlinks (async-signal-safe).
+/// The one process-wide variable of the program, and the one place where
+/// such a variable is justified: a model file that cannot be written unnamed
+/// has a temporary name while it is written, and when SIGINT, SIGTERM or
+/// SIGHUP ends the run a signal handler must remove it; a handler can reach
+/// nothing but a static object. The path is stored before the file is made,
+/// so the handler only unlinks (async-signal-safe).
 struct PendingTemporary {
   char path[PATH_MAX];
   volatile std::sig_atomic_t armed;
+  bool handlers_installed;
 };
 PendingTemporary g_pending{};
 
@@ -195,19 +197,17 @@ extern "C" void remove_pending_temporary(int sig) {
 /// Installs the handler once, for each of the signals not ignored by whoever
 /// started the program (a job started with "&" or nohup keeps ignoring them).
 void guard_signals() {
-  static const bool installed = [] {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-      struct sigaction old{};
-      if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-      struct sigaction sa{};
-      sa.sa_handler = remove_pending_temporary;
-      sa.sa_flags = SA_RESETHAND;
-      sigemptyset(&sa.sa_mask);
-      ::sigaction(sig, &sa, nullptr);
-    }
-    return true;
-  }();
-  (void)installed;
+  if (g_pending.handlers_installed) return;
+  g_pending.handlers_installed = true;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old{};
+    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa{};
+    sa.sa_handler = remove_pending_temporary;
+    sa.sa_flags = SA_RESETHAND;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+  }
 }
 
 /// Records `path` for the handler; false when it does not fit.

@@ -1603,41 +1603,52 @@ std::string finding_json(const Finding& f) {
 }
 
 std::string summary_json(const LintReport& r) {
-  std::string s = "{\"summary\":true,\"readable\":" + std::string(r.readable ? "true" : "false");
-  s += ",\"errors\":" + std::to_string(r.count(Severity::Error)) +
-       ",\"warnings\":" + std::to_string(r.count(Severity::Warning)) +
-       ",\"notes\":" + std::to_string(r.count(Severity::Note)) + ",\"checks\":{";
+  std::string s = "{\"summary\":true,\"readable\":";
+  // Built by appending only: GCC's -Wrestrict misreads long chains of string concatenations.
+  auto put = [&s](std::initializer_list<std::string_view> parts) {
+    for (std::string_view p : parts) s.append(p);
+  };
+  auto point = [&](const double (&v)[3]) { put({"[", jnum(v[0]), ",", jnum(v[1]), ",", jnum(v[2]), "]"}); };
+  put({r.readable ? "true" : "false", ",\"errors\":", std::to_string(r.count(Severity::Error)), ",\"warnings\":",
+       std::to_string(r.count(Severity::Warning)), ",\"notes\":", std::to_string(r.count(Severity::Note)),
+       ",\"checks\":{"});
   bool first = true;
   for (const CheckInfo& c : kChecks) {
     const auto n = std::count_if(r.findings.begin(), r.findings.end(), [&](const Finding& f) { return f.check == &c; });
     if (!n) continue;
-    s += (first ? "" : ",") + jstr(c.name) + ":{\"severity\":" + jstr(severity_name(c.severity)) +
-         ",\"count\":" + std::to_string(n) + "}";
+    put({first ? "" : ",", jstr(c.name), ":{\"severity\":", jstr(severity_name(c.severity)), ",\"count\":",
+         std::to_string(n), "}"});
     first = false;
   }
-  s += "},\"nodes\":" + std::to_string(r.nnodes) + ",\"bounding_box\":";
-  if (r.has_box)
-    s += "{\"min\":[" + jnum(r.box_min[0]) + "," + jnum(r.box_min[1]) + "," + jnum(r.box_min[2]) + "],\"max\":[" +
-         jnum(r.box_max[0]) + "," + jnum(r.box_max[1]) + "," + jnum(r.box_max[2]) + "]}";
-  else
-    s += "null";
-  s += ",\"groups\":[";
+  put({"},\"nodes\":", std::to_string(r.nnodes), ",\"bounding_box\":"});
+  if (r.has_box) {
+    put({"{\"min\":"});
+    point(r.box_min);
+    put({",\"max\":"});
+    point(r.box_max);
+    put({"}"});
+  } else {
+    put({"null"});
+  }
+  put({",\"groups\":["});
   for (std::size_t i = 0; i < r.groups.size(); ++i) {
     const GroupSummary& g = r.groups[i];
-    s += (i ? "," : "") + std::string("{\"group\":") + std::to_string(g.group) + ",\"type\":" + std::to_string(g.type) +
-         ",\"name\":" + jstr(g.name) + ",\"elements\":" + std::to_string(g.elements);
-    if (*g.measure) s += ",\"" + std::string(g.measure) + "\":" + jnum(g.total);
-    s += "}";
+    put({i ? "," : "", "{\"group\":", std::to_string(g.group), ",\"type\":", std::to_string(g.type), ",\"name\":",
+         jstr(g.name), ",\"elements\":", std::to_string(g.elements)});
+    if (*g.measure) put({",\"", g.measure, "\":", jnum(g.total)});
+    put({"}"});
   }
-  s += "],\"load_cases\":[";
+  put({"],\"load_cases\":["});
   for (std::size_t i = 0; i < r.cases.size(); ++i) {
     const CaseSummary& c = r.cases[i];
-    s += (i ? "," : "") + std::string("{\"load_case\":") + std::to_string(c.lcase) + ",\"force\":[" +
-         jnum(c.force[0]) + "," + jnum(c.force[1]) + "," + jnum(c.force[2]) + "],\"moment\":[" + jnum(c.moment[0]) +
-         "," + jnum(c.moment[1]) + "," + jnum(c.moment[2]) + "],\"loaded_nodes\":" + std::to_string(c.loaded_nodes) +
-         "}";
+    put({i ? "," : "", "{\"load_case\":", std::to_string(c.lcase), ",\"force\":"});
+    point(c.force);
+    put({",\"moment\":"});
+    point(c.moment);
+    put({",\"loaded_nodes\":", std::to_string(c.loaded_nodes), "}"});
   }
-  return s + "]}";
+  put({"]}"});
+  return s;
 }
 
 int lint(std::string_view file, const std::string& name, bool json, long max, const LintOptions& opt,
