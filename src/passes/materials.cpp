@@ -2,7 +2,7 @@
 // the property array headers and the material records.
 #include <cmath>
 
-#include "passes/typecards.h"
+#include "passes/element_cards.h"
 
 namespace pngen {
 
