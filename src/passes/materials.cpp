@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "cards/card_place.h"
-#include "passes/typecards.h"
+#include "passes/element_cards.h"
 
 namespace pngen {
 

@@ -3,7 +3,7 @@
 // which share cards and records with them.
 #include <type_traits>
 
-#include "passes/typecards.h"
+#include "passes/element_cards.h"
 
 namespace pngen {
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <vector>
 
-#include "passes/typecards.h"
+#include "passes/element_cards.h"
 
 namespace pngen {
 

@@ -1,7 +1,7 @@
 // Card layouts, tables and element records of the solid element types:
 // membrane (3), 2-D solid (4), brick (5), plate/shell (6), 3-D boundary (7),
 // tetrahedron (9) and the composites (15, 16).
-#include "passes/typecards.h"
+#include "passes/element_cards.h"
 
 namespace pngen {
 

@@ -1,12 +1,34 @@
 // pnmodel: reads pngen's model files.
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "pnmodel/commands.h"
 #include "pnmodel/output.h"
 
+namespace {
+
+/// The input is read through a mapping: a file cut short by another program
+/// while it is read ends the read with SIGBUS. Say so and end like any input
+/// that cannot be read, instead of dying of the signal.
+extern "C" void input_cut_short(int) {
+  static const char text[] = "pnmodel: cannot read the input: it was cut short while it was read\n";
+  const ssize_t n = ::write(2, text, sizeof text - 1);
+  (void)n;
+  ::_exit(2);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  struct sigaction sa {};
+  sa.sa_handler = input_cut_short;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGBUS, &sa, nullptr);
+
   pngen::inspect::FdBuf out_buf(1);
   std::ostream out(&out_buf);
   const int status =

@@ -305,7 +305,12 @@ TEST(PnmodelCheck, EveryTruncationIsAFault) {
         insp::read_model(b);
         insp::dump(b, true, out, err);
         insp::info(b, "m", out);
-        insp::vtk(b, kAsciiVtk, vtu, err);
+        // Every form of the export: text, raw, zlib and legacy, by the byte's position.
+        insp::VtkOptions opt = kAsciiVtk;
+        opt.ascii = at % 4 == 0;
+        opt.compress = at % 4 == 1;
+        opt.legacy = at % 4 == 2;
+        insp::vtk(b, opt, vtu, err);
       }
     }
   }
