@@ -755,9 +755,9 @@ int html_export(MappedInput& in, const std::string& name, const HtmlOptions& opt
   std::ostream page(&buf);
   const int status = html(file, name, options, page, err);
   page.flush();
-  if (!buf.close() || !page) {
+  // An older page is replaced only by a complete one; on any failure it stays as it was.
+  if (!page || (status == 0 && !buf.commit())) {
     err << "pnmodel: cannot write " << target << ": " << error_text(buf.error() ? buf.error() : EIO) << "\n";
-    if (buf.regular()) std::remove(target.c_str());  // never a device or a pipe
     return 1;
   }
   return status;
