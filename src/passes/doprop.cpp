@@ -1,5 +1,5 @@
 // Element cards and element records of a group.
-#include "passes/typecards.h"
+#include "passes/element_cards.h"
 
 namespace pngen {
 

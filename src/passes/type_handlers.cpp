@@ -4,7 +4,7 @@
 // both list the same codes.
 #include <algorithm>
 
-#include "passes/typecards.h"
+#include "passes/element_cards.h"
 
 namespace pngen {
 

@@ -56,14 +56,25 @@ constexpr std::array<std::array<int, 4>, 4> kTetFaces{{{0, 2, 1, -1}, {0, 1, 3, 
 
 /// The nodes an element is drawn with: the corner slots of its type, in
 /// record order (a surface whose fourth corner repeats the third is a triangle).
-std::vector<std::int64_t> drawn_nodes(Draw d, std::int32_t code, const ElementRef& r) {
-  std::vector<std::int64_t> out;
+/// At most eight corner nodes, held without allocating.
+struct Corners {
+  std::array<std::int64_t, 8> v{};
+  std::size_t n = 0;
+  std::size_t size() const { return n; }
+  bool empty() const { return n == 0; }
+  std::int64_t operator[](std::size_t i) const { return v[i]; }
+  const std::int64_t* begin() const { return v.data(); }
+  const std::int64_t* end() const { return v.data() + n; }
+};
+
+Corners drawn_nodes(Draw d, std::int32_t code, const ElementRef& r) {
+  Corners out;
   const ElementType* t = element_type(code);
   if (!t || d == Draw::None) return out;
   const auto slots = t->node_slots();
-  for (std::size_t i = 0; i < slots.size() && i < r.count; ++i)
-    if (slots[i] == Slot::Corner) out.push_back(r.nodes[i]);
-  if (d == Draw::Surface && out.size() == 4 && out[3] == out[2]) out.pop_back();
+  for (std::size_t i = 0; i < slots.size() && i < r.count && out.n < out.v.size(); ++i)
+    if (slots[i] == Slot::Corner) out.v[out.n++] = r.nodes[i];
+  if (d == Draw::Surface && out.n == 4 && out.v[3] == out.v[2]) out.n = 3;
   return out;
 }
 
@@ -92,51 +103,36 @@ int distinct_corners(std::array<std::int32_t, 4>& c, int k) {
   return m;
 }
 
-struct SolidFace {
-  std::array<std::int32_t, 4> n;  ///< node numbers (1-based) round the face; n[3] = -1 for a triangle
-  std::uint32_t owner;            ///< element serial
+/// A solid's face as the matching sees it: its corners after the smallest
+/// (which is the bucket it sits in), in ascending order (-1 last), and where it came from.
+struct FaceKey {
+  std::array<std::int32_t, 3> rest;
+  std::uint32_t owner;  ///< element serial
+  std::uint8_t face;    ///< face of the element's face table
 };
 
-/// The faces among `faces` that belong to one element only. Faces are bucketed
-/// by their smallest node, so each comparison is among a handful of faces.
-std::vector<std::uint32_t> outer_faces(const std::vector<SolidFace>& faces, std::int64_t nnodes) {
-  auto key_of = [&](std::uint32_t f) {
-    std::array<std::int32_t, 4> k = faces[f].n;
-    std::sort(k.begin(), k.end(), [](std::int32_t a, std::int32_t b) {
-      return static_cast<std::uint32_t>(a) < static_cast<std::uint32_t>(b);  // -1 last
-    });
-    return k;
+/// A face's sorted corners; -1 (a triangle's missing fourth) sorts last.
+std::array<std::int32_t, 4> sorted_corners(std::array<std::int32_t, 4> c) {
+  // A sorting network of five exchanges, unsigned so that -1 goes last.
+  auto order = [&](std::size_t i, std::size_t j) {
+    if (static_cast<std::uint32_t>(c[j]) < static_cast<std::uint32_t>(c[i])) std::swap(c[i], c[j]);
   };
-  std::vector<std::uint32_t> start(static_cast<std::size_t>(nnodes) + 2, 0);
-  auto low = [&](const SolidFace& f) {
-    std::int32_t m = f.n[0];
-    for (int i = 1; i < 4; ++i)
-      if (f.n[i] >= 0) m = std::min(m, f.n[i]);
-    return static_cast<std::size_t>(m);
-  };
-  for (const auto& f : faces) ++start[low(f) + 1];
-  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-  std::vector<std::uint32_t> order(faces.size());
-  {
-    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-    for (std::uint32_t f = 0; f < faces.size(); ++f) order[fill[low(faces[f])]++] = f;
-  }
-  std::vector<std::uint32_t> outer;
-  std::vector<std::pair<std::array<std::int32_t, 4>, std::uint32_t>> bucket;
-  for (std::size_t b = 0; b + 1 < start.size(); ++b) {
-    if (start[b] == start[b + 1]) continue;
-    bucket.clear();
-    for (std::uint32_t i = start[b]; i < start[b + 1]; ++i) bucket.emplace_back(key_of(order[i]), order[i]);
-    std::sort(bucket.begin(), bucket.end());
-    for (std::size_t i = 0; i < bucket.size();) {
-      std::size_t j = i + 1;
-      while (j < bucket.size() && bucket[j].first == bucket[i].first) ++j;
-      if (j == i + 1) outer.push_back(bucket[i].second);
-      i = j;
-    }
-  }
-  std::sort(outer.begin(), outer.end());
-  return outer;
+  order(0, 1), order(2, 3), order(0, 2), order(1, 3), order(1, 2);
+  return c;
+}
+
+/// Faces of a solid of shape `s` (a brick's six, a tetrahedron's four).
+std::size_t face_count(Draw s) { return s == Draw::Hex ? kHexFaces.size() : kTetFaces.size(); }
+
+/// The corners of face `f` of a solid of shape `s` with corners `dn`, round the face,
+/// repeats removed; @return : the number of distinct corners (fewer than 3: nothing to draw).
+int face_corners(Draw s, std::size_t f, const Corners& dn, std::array<std::int32_t, 4>& c) {
+  const std::array<int, 4> face = s == Draw::Hex ? kHexFaces[f % kHexFaces.size()] : kTetFaces[f % kTetFaces.size()];
+  const int k = face[3] < 0 ? 3 : 4;
+  c = {-1, -1, -1, -1};
+  for (int i = 0; i < k; ++i)
+    c[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(dn[static_cast<std::size_t>(face[static_cast<std::size_t>(i)])]);
+  return distinct_corners(c, k);
 }
 
 // ---- output helpers -----------------------------------------------------------
@@ -270,7 +266,7 @@ constexpr int kHexEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}
 constexpr int kTetEdges[6][2] = {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}};
 
 /// Scaled Jacobian of a solid or surface element from its drawn nodes; NaN for others.
-double scaled_jacobian(Draw s, const std::vector<std::int64_t>& dn, const std::vector<fnodest>& nodes) {
+double scaled_jacobian(Draw s, const Corners& dn, const std::vector<fnodest>& nodes) {
   auto at = [&](std::size_t i) {
     const fpoint3st& p = nodes[static_cast<std::size_t>(dn[i]) - 1].ptt;
     return Vec3{p.x, p.y, p.z};
@@ -336,7 +332,10 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     return r;
   };
   std::vector<std::uint32_t> first(m.groups.size() + 1, 0);  // element serials per group
-  std::vector<SolidFace> solid;
+  // Solid faces are matched in buckets by their smallest node: this pass counts them per
+  // bucket, a second one files them, so each comparison is among the few faces at one node.
+  std::vector<std::uint32_t> start(static_cast<std::size_t>(nn) + 2, 0);
+  std::vector<char> in_solid(static_cast<std::size_t>(nn) + 1, 0);
   struct Drawn {
     std::uint32_t serial;
     Draw shape;
@@ -361,15 +360,15 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
       if (!ok) continue;
       const std::uint32_t serial = first[g] + static_cast<std::uint32_t>(e);
       if (s == Draw::Hex || s == Draw::Tet) {
-        auto put = [&](const auto& table) {
-          for (const auto& face : table) {
-            std::array<std::int32_t, 4> c{};
-            const int k = face[3] < 0 ? 3 : 4;
-            for (int i = 0; i < k; ++i) c[i] = static_cast<std::int32_t>(dn[static_cast<std::size_t>(face[i])]);
-            if (distinct_corners(c, k) >= 3) solid.push_back({c, serial});
+        for (std::int64_t v : dn) in_solid[static_cast<std::size_t>(v)] = 1;
+        std::array<std::int32_t, 4> c;
+        for (std::size_t f = 0; f < face_count(s); ++f)
+          if (face_corners(s, f, dn, c) >= 3) {
+            std::int32_t low = c[0];
+            for (std::int32_t v : c)
+              if (v >= 0 && v < low) low = v;
+            ++start[static_cast<std::size_t>(low) + 1];
           }
-        };
-        if (s == Draw::Hex) put(kHexFaces); else put(kTetFaces);
       } else {
         std::array<std::int32_t, 4> c{-1, -1, -1, -1};
         for (std::size_t i = 0; i < dn.size(); ++i) c[i] = static_cast<std::int32_t>(dn[i]);
@@ -378,7 +377,63 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
       }
     }
   }
-  const std::vector<std::uint32_t> outer = outer_faces(solid, nn);
+  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<FaceKey> keys(start.back());
+  {
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    for (std::size_t g = 0; g < m.groups.size(); ++g) {
+      const std::int32_t code = m.groups[g].hdr.type;
+      const Draw s = draw_of(code);
+      if (s != Draw::Hex && s != Draw::Tet) continue;
+      for (std::int64_t e = 0; e < count[g]; ++e) {
+        const auto dn = drawn_nodes(s, code, element(g, e));
+        bool ok = !dn.empty();
+        for (std::int64_t v : dn) ok = ok && v >= 1 && v <= nn;
+        if (!ok) continue;
+        const std::uint32_t serial = first[g] + static_cast<std::uint32_t>(e);
+        std::array<std::int32_t, 4> c;
+        for (std::size_t f = 0; f < face_count(s); ++f) {
+          if (face_corners(s, f, dn, c) < 3) continue;
+          const auto k = sorted_corners(c);
+          keys[fill[static_cast<std::size_t>(k[0])]++] = {{k[1], k[2], k[3]}, serial, static_cast<std::uint8_t>(f)};
+        }
+      }
+    }
+  }
+  // A face is outer when no other face in its bucket has the same corners.
+  struct Outer {
+    std::uint32_t owner;
+    std::uint8_t face;
+    std::array<std::int32_t, 4> n;  ///< round the face, -1 for a triangle's fourth
+  };
+  std::vector<Outer> outer;
+  {
+    auto less = [](const FaceKey& a, const FaceKey& b) { return a.rest < b.rest; };
+    for (std::size_t b = 0; b + 1 < start.size(); ++b) {
+      auto* lo = keys.data() + start[b];
+      auto* hi = keys.data() + start[b + 1];
+      if (lo == hi) continue;
+      std::sort(lo, hi, less);
+      for (auto* i = lo; i < hi;) {
+        auto* j = i + 1;
+        while (j < hi && j->rest == i->rest) ++j;
+        if (j == i + 1) outer.push_back({i->owner, i->face, {}});
+        i = j;
+      }
+    }
+    std::vector<FaceKey>().swap(keys);
+    std::sort(outer.begin(), outer.end(),
+              [](const Outer& a, const Outer& b) { return a.owner != b.owner ? a.owner < b.owner : a.face < b.face; });
+  }
+  auto group_of = [&](std::uint32_t serial) {
+    return static_cast<std::size_t>(std::upper_bound(first.begin(), first.end(), serial) - first.begin() - 1);
+  };
+  for (Outer& o : outer) {
+    const std::size_t g = group_of(o.owner);
+    const Draw s = draw_of(m.groups[g].hdr.type);
+    const auto dn = drawn_nodes(s, m.groups[g].hdr.type, element(g, o.owner - first[g]));
+    face_corners(s, o.face, dn, o.n);
+  }
 
   // ---- the nodes the page needs, numbered in the page -----------------------
   std::vector<std::int32_t> local(static_cast<std::size_t>(nn) + 1, -1);
@@ -403,10 +458,42 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     return e;
   };
   std::vector<std::int32_t> face_nodes, face_elem, line_nodes, line_elem, mark_node, mark_elem;
-  for (std::uint32_t f : outer) {
-    for (std::int32_t v : solid[f].n) face_nodes.push_back(v < 0 ? -1 : use(v));
-    face_elem.push_back(elem(solid[f].owner));
+  // The mid-edge nodes of the outer faces of 10-node tetrahedra (edges a-b, b-c, c-a of the
+  // face), so that the page can draw a curved face as four triangles; -1 where there are none.
+  std::vector<std::int32_t> face_mid;
+  bool any_mid = false;
+  for (const Outer& o : outer) {
+    for (std::int32_t v : o.n) face_nodes.push_back(v < 0 ? -1 : use(v));
+    face_elem.push_back(elem(o.owner));
+    std::array<std::int32_t, 3> mid{-1, -1, -1};
+    const std::size_t g = group_of(o.owner);
+    if (draw_of(m.groups[g].hdr.type) == Draw::Tet && o.n[3] < 0) {
+      const ElementRef r = element(g, o.owner - first[g]);
+      // Mid-edge slot of the edge between corners i and j (record order 1-2, 2-3, 3-1, 1-4, 2-4, 3-4).
+      auto slot = [](int i, int j) {
+        constexpr int kEdge[4][4] = {{-1, 4, 6, 7}, {4, -1, 5, 8}, {6, 5, -1, 9}, {7, 8, 9, -1}};
+        return kEdge[i][j];
+      };
+      int corner[3] = {-1, -1, -1};
+      for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 4; ++c)
+          if (r.count >= 10 && r.nodes[static_cast<std::size_t>(c)] == o.n[static_cast<std::size_t>(k)]) corner[k] = c;
+      bool ok = corner[0] >= 0 && corner[1] >= 0 && corner[2] >= 0;
+      for (int k = 0; ok && k < 3; ++k) {
+        const std::int64_t v = r.nodes[static_cast<std::size_t>(slot(corner[k], corner[(k + 1) % 3]))];
+        ok = v >= 1 && v <= nn;
+        if (ok) mid[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(v);
+      }
+      if (ok) {
+        for (auto& v : mid) v = use(v);
+        any_mid = true;
+      } else {
+        mid = {-1, -1, -1};
+      }
+    }
+    face_mid.insert(face_mid.end(), mid.begin(), mid.end());
   }
+  if (!any_mid) face_mid.clear();
   for (const Drawn& d : other) {
     if (d.shape == Draw::Surface) {
       for (std::int32_t v : d.n) face_nodes.push_back(v < 0 ? -1 : use(v));
@@ -435,10 +522,6 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   // those inside a solid (used by a solid element, on no drawn face): the surface hides them, and
   // a solid mesh restrained throughout would otherwise make the page grow with the volume.
   const int bcmask = m.hdr.bcmask & 63;
-  std::vector<char> in_solid(static_cast<std::size_t>(nn) + 1, 0);
-  for (const SolidFace& f : solid)
-    for (std::int32_t v : f.n)
-      if (v > 0) in_solid[static_cast<std::size_t>(v)] = 1;
   std::int64_t supports_inside = 0;
   for (std::int64_t i = 0; i < nn; ++i) {
     if (!(nodes[static_cast<std::size_t>(i)].bc & bcmask)) continue;
@@ -605,6 +688,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   }
   blob.i32("face_nodes", face_nodes);
   blob.i32("face_elem", face_elem);
+  blob.i32("face_mid", face_mid);  // empty, or 3 per face for the solids' outer faces
   blob.i32("line_nodes", line_nodes);
   blob.i32("line_elem", line_elem);
   blob.i32("mark_node", mark_node);
@@ -612,7 +696,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   {
     std::vector<std::int32_t> group, index, mat, off{0}, enodes;
     for (std::uint32_t serial : elem_serial) {
-      const auto g = static_cast<std::size_t>(std::upper_bound(first.begin(), first.end(), serial) - first.begin() - 1);
+      const std::size_t g = group_of(serial);
       const std::size_t e = serial - first[g];
       group.push_back(static_cast<std::int32_t>(g));
       index.push_back(static_cast<std::int32_t>(e + 1));
@@ -696,6 +780,15 @@ meta += "{\"loads\":" + std::to_string(case_loads[c]) + ",\"elm\":[";
     meta += "]}";
   }
   meta += "],\"lint\":" + lint_json;
+  {
+    std::size_t held = 0;
+    for (std::int32_t id : node_id)
+      if (decode<fnodest>(bytes + m.nodes_offset + static_cast<std::size_t>(id - 1) * wire_size<fnodest>()).bc & bcmask) ++held;
+    // What the page draws, as it reports it on <body> once drawn.
+    meta += ",\"counts\":{\"faces\":" + std::to_string(face_elem.size()) + ",\"lines\":" +
+            std::to_string(line_elem.size()) + ",\"markers\":" + std::to_string(mark_elem.size()) +
+            ",\"supports\":" + std::to_string(held) + "}";
+  }
   meta += ",\"arrays\":{" + blob.index + "}}";
 
   // ---- the page -------------------------------------------------------------------
@@ -741,19 +834,19 @@ meta += "{\"loads\":" + std::to_string(case_loads[c]) + ",\"elm\":[";
 
 int html_export(MappedInput& in, const std::string& name, const HtmlOptions& options, const std::string& target,
                 std::ostream& err) {
-  const std::string_view file = in.view();
-  const Model m = read_model(file);
-  if (!m.complete) {
-    err << "pnmodel: " << describe(m.faults.front()) << "\n";
-    return 1;
-  }
+  // The page is made in memory (it grows with the model's surface, not its volume), so that
+  // the file is created only for a model that could be read.
+  std::ostringstream made;
+  const int status = html(in.view(), name, options, made, err);
+  if (status != 0) return status;
+  const std::string text = std::move(made).str();
   FdBuf buf(-1);
   if (!buf.open(target)) {
     err << "pnmodel: cannot create " << target << ": " << error_text(buf.error()) << "\n";
     return 1;
   }
   std::ostream page(&buf);
-  const int status = html(file, name, options, page, err);
+  page.write(text.data(), static_cast<std::streamsize>(text.size()));
   page.flush();
   // An older page is replaced only by a complete one; on any failure it stays as it was.
   if (!page || (status == 0 && !buf.commit())) {

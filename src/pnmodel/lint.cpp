@@ -182,10 +182,30 @@ typename Pair::Long read_long(const std::uint8_t* p, bool is_long) {
 /// record's first integer fields are its nodes, in slot order (the slots
 /// after the cell's 0 when not given); then the material, section and
 /// thickness fields by name.
+/// What each field of record L is to the checks, by its name: 1 the material
+/// number, 2 the section (laminate) number, 3 the thickness; found once per record type.
+template <class L>
+const std::array<std::uint8_t, 32>& field_roles() {
+  static const std::array<std::uint8_t, 32> roles = [] {
+    std::array<std::uint8_t, 32> r{};
+    std::size_t i = 0;
+    visit_fields(L{}, [&](const char* name, std::size_t, const auto&) {
+      if (i >= r.size()) return;
+      r[i++] = std::strcmp(name, "Matid") == 0                                    ? 1
+               : std::strcmp(name, "Areaid") == 0 || std::strcmp(name, "Lamno") == 0 ? 2
+               : std::strcmp(name, "Thick") == 0                                  ? 3
+                                                                                  : 0;
+    });
+    return r;
+  }();
+  return roles;
+}
+
 template <class L>
 Rec rec_from(const L& rec, const ElementType& t) {
   Rec o;
-  std::size_t k = 0;
+  std::size_t k = 0, field = 0;
+  const auto& roles = field_roles<L>();
   auto slot = [&](std::int64_t v) {
     const Slot s = t.slots[k++];
     // A plate's fifth node is outside its cell, but the element joins it (the sample deck loads
@@ -195,14 +215,16 @@ Rec rec_from(const L& rec, const ElementType& t) {
     else if (o.nref < 4)
       o.ref[o.nref++] = v;
   };
-  visit_fields(rec, [&](const char* name, std::size_t, const auto& v) {
+  visit_fields(rec, [&](const char*, std::size_t, const auto& v) {
     using V = std::decay_t<decltype(v)>;
+    const std::uint8_t role = field < roles.size() ? roles[field] : 0;
+    ++field;
     if constexpr (std::is_integral_v<V>) {
       if (k < t.nslots) return slot(v);
-      if (std::strcmp(name, "Matid") == 0) o.has_matid = true, o.matid = v;
-      if (std::strcmp(name, "Areaid") == 0 || std::strcmp(name, "Lamno") == 0) o.sec = v;
+      if (role == 1) o.has_matid = true, o.matid = v;
+      if (role == 2) o.sec = v;
     } else if constexpr (std::is_same_v<V, float>) {
-      if (std::strcmp(name, "Thick") == 0) o.thick = v;
+      if (role == 3) o.thick = v;
     } else if constexpr (!std::is_same_v<V, fpoint3st>) {
       if constexpr (std::is_integral_v<typename V::value_type>)
         for (const auto& x : v)
@@ -843,18 +865,15 @@ class Linter {
     }
     return ok;
   }
+  /// Marks the element's nodes as used, and the coincident twins among them as joined.
   void use_nodes(const Rec& r, int count) {
-    for (int k = 0; k < count; ++k) {
-      const std::int64_t n = r.n[static_cast<std::size_t>(k)];
-      if (valid(n)) flag_[static_cast<std::size_t>(n)] |= kUsed;
-    }
-  }
-  /// Marks coincident twins that this element joins.
-  void join(const Rec& r, int count) {
     int twins = 0;
     for (int k = 0; k < count; ++k) {
       const std::int64_t n = r.n[static_cast<std::size_t>(k)];
-      if (valid(n) && (flag_[static_cast<std::size_t>(n)] & kTwin)) ++twins;
+      if (!valid(n)) continue;
+      std::uint8_t& f = flag_[static_cast<std::size_t>(n)];
+      f |= kUsed;
+      twins += (f & kTwin) != 0;
     }
     if (twins < 2) return;
     for (int a = 0; a < count; ++a)
@@ -895,7 +914,6 @@ class Linter {
   double line(int g, std::int64_t e, std::int32_t t, const Rec& r) {
     const bool ok = references(g, e, r, 2, false);
     use_nodes(r, 2);
-    join(r, 2);
     if (!ok) {
       if (t == 2 && r.ref[0] == 0)
         add("beam-ref-missing", g, e, {}, "the beam has no reference node (third node 0): its local axes are undefined");
@@ -935,7 +953,6 @@ class Linter {
   double quad(int g, std::int64_t e, std::int32_t t, const ElementType& use, const Rec& r) {
     const bool ok = references(g, e, r, 4, true);
     use_nodes(r, r.slots);
-    join(r, r.slots);
     if (!ok) return 0;
     const std::int64_t* n = r.n.data();
     // Distinct corners, in order.
@@ -1029,7 +1046,6 @@ class Linter {
   double hex(int g, std::int64_t e, const Rec& r) {
     const bool ok = references(g, e, r, 8, false);
     use_nodes(r, 8);
-    join(r, 8);
     if (!ok) return 0;
     int distinct = 0;
     for (int k = 0; k < 8; ++k) {
@@ -1095,7 +1111,6 @@ class Linter {
       ok = references(g, e, c, 10, false);
     }
     use_nodes(c, c.slots);
-    join(c, c.slots);
     if (!ok) return 0;
     std::array<Vec3, 4> p{at(r.n[0]), at(r.n[1]), at(r.n[2]), at(r.n[3])};
     const double vol = tet_volume(p);

@@ -227,3 +227,17 @@ TEST(Large, SpecialNodesBeyondShortInOneReading) {
   EXPECT_EQ(lng.r.status, 0);
   EXPECT_EQ(lng.r.model.substr(12, 4), le32(65994));  // nsnodes
 }
+
+TEST(Large, ExplainedRunTellsOfBothReadings) {
+  // The account of every input line keeps the two readings of the node cards
+  // and the console text stays that of a run without it.
+  const std::string d = node_deck(1200, "plain");
+  Conversion plain(d, {});
+  Conversion explained(d, {"--explain"});
+  EXPECT_EQ(explained.r.out, plain.r.out);
+  EXPECT_TRUE(explained.r.model == plain.r.model);
+  EXPECT_EQ(explained.sys.scratch_opened, 0);
+  const std::string& account = explained.sys.con.hints;
+  EXPECT_NE(account.find("line 1202: node card, special-node pre-pass, free-field: [1200 "), std::string::npos);
+  EXPECT_NE(account.find("line 1202: node card, free-field: [1200 "), std::string::npos);
+}

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/element_types.h"
-#include "passes/typecards.h"
+#include "passes/element_cards.h"
 
 using namespace pngen;
 

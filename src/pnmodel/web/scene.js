@@ -49,8 +49,11 @@ export function buildMesh(model) {
     const part = { group: g, visible: true, objects: [], faceIds: p.faces, lineIds: p.lines, markIds: p.marks };
     if (p.faces.length) {
       // Quads as two triangles; triElem maps each triangle back to its element.
+      // A face of a 10-node tetrahedron with its mid-edge nodes is drawn as four triangles.
+      const mid = a.face_mid;
+      const curved = (f) => 3 * f < mid.length && mid[3 * f] >= 0;
       let ntri = 0;
-      for (const f of p.faces) ntri += a.face_nodes[4 * f + 3] < 0 ? 1 : 2;
+      for (const f of p.faces) ntri += curved(f) ? 4 : a.face_nodes[4 * f + 3] < 0 ? 1 : 2;
       const pos = new Float32Array(ntri * 9);
       const triFace = new Int32Array(ntri);
       let t = 0;
@@ -71,6 +74,12 @@ export function buildMesh(model) {
       };
       for (const f of p.faces) {
         const n = a.face_nodes.subarray(4 * f, 4 * f + 4);
+        if (curved(f)) {
+          const [ab, bc, ca] = mid.subarray(3 * f, 3 * f + 3);
+          put(f, n[0], ab, ca); put(f, ab, n[1], bc); put(f, ca, bc, n[2]); put(f, ab, bc, ca);
+          addEdge(n[0], ab); addEdge(ab, n[1]); addEdge(n[1], bc); addEdge(bc, n[2]); addEdge(n[2], ca); addEdge(ca, n[0]);
+          continue;
+        }
         put(f, n[0], n[1], n[2]);
         if (n[3] >= 0) {
           put(f, n[0], n[2], n[3]);

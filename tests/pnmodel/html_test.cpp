@@ -1,0 +1,146 @@
+// `pnmodel html` without a browser: what the page says it draws, for small
+// decks whose outer faces are counted by hand, and the page's frame.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pnmodel/html.h"
+#include "support/harness.h"
+
+using namespace pngen::test;
+namespace insp = pngen::inspect;
+
+namespace {
+
+const char* kSolidMaterial = "    1    3600.0      0.15     0.150   5.5E-06    1500.0";
+const char* kFactors = "       0.0       0.0       0.0       0.0";
+
+struct Group {
+  int type;
+  std::vector<std::vector<int>> cells;  ///< 1-based nodes
+};
+
+/// A free-format deck: nodes at `xyz` (node 1 fixed), groups of bricks (5),
+/// tetrahedra (9), trusses (1) and boundary elements (7), one load on the last node.
+std::string free_deck(const std::vector<std::array<double, 3>>& xyz, const std::vector<Group>& groups) {
+  std::ostringstream d;
+  d << "HTML TEST\n" << xyz.size() << "," << groups.size() << ",1,0,0,0\n";
+  for (std::size_t i = 0; i < xyz.size(); ++i)
+    d << i + 1 << (i == 0 ? " 1 1 1 1 1 1 " : " 0 0 0 1 1 1 ") << xyz[i][0] << " " << xyz[i][1] << " " << xyz[i][2]
+      << " 0 20.0" << (i == 0 ? " 0 0" : "") << "\n";
+  for (const Group& g : groups) {
+    const std::size_t n = g.cells.size();
+    if (g.type == 5 || g.type == 9) {
+      d << g.type << "," << n << ",1,0\n" << kSolidMaterial << "\n";
+      for (int k = 0; k < 5; ++k) d << kFactors << "\n";
+    } else if (g.type == 1) {
+      d << "1," << n << ",1\n    1   29000.0   6.5E-06       0.0       2.0     0.283\n";
+      for (int k = 0; k < 4; ++k) d << kFactors << "\n";
+    } else {
+      d << "7," << n << ",0\n" << kFactors << "\n";
+    }
+    for (std::size_t e = 0; e < n; ++e) {
+      const auto& c = g.cells[e];
+      if (g.type == 7) {
+        d << c[0] << " " << c[0] << " " << (c[0] == 1 ? 2 : 1) << " 0 0 1 0 0.0 1.0E6 0.0 0.0\n";
+        continue;
+      }
+      d << e + 1;
+      for (int v : c) d << " " << v;
+      if (g.type == 5) d << " 2 1 0.0 0 0 0 0 0.0 0.0 60.0\n";
+      if (g.type == 9) d << " 0 0 0 0 0 0 2 1 0.0 0 0 0 0 60.0\n";
+      if (g.type == 1) d << " 1 70.0\n";
+    }
+  }
+  d << xyz.size() << ",1,0.0,0.0,-250.0,0.0,0.0,0.0\n0,0\n       1.0       0.0       0.0       0.0\n"
+    << "       0.0       0.0       0.0\n";
+  return d.str();
+}
+
+/// Corners of a unit cube at x offset `x0`, in brick order.
+std::vector<std::array<double, 3>> cube(double x0) {
+  return {{x0, 0, 0}, {x0 + 1, 0, 0}, {x0 + 1, 1, 0}, {x0, 1, 0},
+          {x0, 0, 1}, {x0 + 1, 0, 1}, {x0 + 1, 1, 1}, {x0, 1, 1}};
+}
+
+struct PageCase {
+  const char* name;
+  std::vector<std::array<double, 3>> xyz;
+  std::vector<Group> groups;
+  const char* counts;  ///< the "counts" object the page carries
+};
+
+}  // namespace
+
+TEST(PnmodelHtml, OuterFacesLinesAndMarkers) {
+  auto join = [](std::vector<std::array<double, 3>> a, const std::vector<std::array<double, 3>>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  // Two cubes sharing the face x = 1 (nodes 2 3 6 7 of the first are 1 4 5 8 of the second).
+  std::vector<std::array<double, 3>> two = cube(0);
+  two.push_back({2, 0, 0}), two.push_back({2, 1, 0}), two.push_back({2, 0, 1}), two.push_back({2, 1, 1});
+  const std::vector<PageCase> cases = {
+      {"one brick", cube(0), {{5, {{1, 2, 3, 4, 5, 6, 7, 8}}}}, R"({"faces":6,"lines":0,"markers":0,"supports":1})"},
+      {"two bricks sharing a face: 10 outer faces", two,
+       {{5, {{1, 2, 3, 4, 5, 6, 7, 8}, {2, 9, 10, 3, 6, 11, 12, 7}}}}, R"({"faces":10,"lines":0,"markers":0,"supports":1})"},
+      {"two bricks apart", join(cube(0), cube(3)),
+       {{5, {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}}},
+       R"({"faces":12,"lines":0,"markers":0,"supports":1})"},
+      {"the shared face across two groups", two,
+       {{5, {{1, 2, 3, 4, 5, 6, 7, 8}}}, {5, {{2, 9, 10, 3, 6, 11, 12, 7}}}},
+       R"({"faces":10,"lines":0,"markers":0,"supports":1})"},
+      // Nodes 4 = 3 and 8 = 7: two triangles, three quads, one face of no area.
+      {"a brick collapsed to a wedge", cube(0), {{5, {{1, 2, 3, 3, 5, 6, 7, 7}}}},
+       R"({"faces":5,"lines":0,"markers":0,"supports":1})"},
+      {"two tetrahedra sharing a face", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.3, 0.3, 1}, {0.4, 0.4, -1}},
+       {{9, {{1, 2, 3, 4}, {1, 3, 2, 5}}}}, R"({"faces":6,"lines":0,"markers":0,"supports":1})"},
+      {"a brick, a truss and a boundary element", join(cube(0), {{3, 0, 0}}),
+       {{5, {{1, 2, 3, 4, 5, 6, 7, 8}}}, {1, {{2, 9}}}, {7, {{1}}}},
+       R"({"faces":6,"lines":1,"markers":1,"supports":1})"},
+  };
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = convert(free_deck(c.xyz, c.groups));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::ostringstream page, err;
+    EXPECT_EQ(insp::html(r.model, "m.qst", {}, page, err), 0);
+    EXPECT_EQ(err.str(), "");
+    const std::string p = page.str();
+    EXPECT_NE(p.find(std::string("\"counts\":") + c.counts), std::string::npos)
+        << p.substr(p.find("\"counts\":"), 80);
+  }
+}
+
+TEST(PnmodelHtml, OnePageWithEverythingInside) {
+  const Result r = convert(free_deck(cube(0), {{5, {{1, 2, 3, 4, 5, 6, 7, 8}}}}));
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::ostringstream page, err;
+  ASSERT_EQ(insp::html(r.model, "m.qst", {}, page, err), 0);
+  const std::string p = page.str();
+  EXPECT_EQ(p.rfind("<!DOCTYPE html>\n", 0), 0u);
+  // Nothing from the network or from other files: every module is a data: URL of the import map.
+  EXPECT_EQ(p.find("http://"), std::string::npos);
+  EXPECT_EQ(p.find("https://"), std::string::npos);
+  EXPECT_EQ(p.find(" src="), std::string::npos);
+  EXPECT_EQ(p.find("<link"), std::string::npos);
+  for (const char* module : {"\"three\":\"data:text/javascript;base64,", "\"pnview/main\":\"data:text/javascript;base64,",
+                             "\"three/addons/controls/OrbitControls.js\":\"data:text/javascript;base64,"})
+    EXPECT_NE(p.find(module), std::string::npos) << module;
+  // The only script element that ends the page's data is its own closing tag.
+  const std::size_t meta = p.find("<script type=\"application/json\" id=\"pn-meta\">");
+  ASSERT_NE(meta, std::string::npos);
+  EXPECT_EQ(p.find("</script>", meta), p.find("}</script>", meta) + 1);
+}
+
+TEST(PnmodelHtml, AnUnreadableModelWritesNothing) {
+  const Result r = convert(free_deck(cube(0), {{5, {{1, 2, 3, 4, 5, 6, 7, 8}}}}));
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::ostringstream page, err;
+  EXPECT_EQ(insp::html(r.model.substr(0, r.model.size() / 2), "m.qst", {}, page, err), 1);
+  EXPECT_EQ(page.str(), "");
+  EXPECT_NE(err.str().find("pnmodel: offset "), std::string::npos) << err.str();
+}
