@@ -849,11 +849,11 @@ int html_export(MappedInput& in, const std::string& name, const HtmlOptions& opt
   page.write(text.data(), static_cast<std::streamsize>(text.size()));
   page.flush();
   // An older page is replaced only by a complete one; on any failure it stays as it was.
-  if (!page || (status == 0 && !buf.commit())) {
+  if (!page || !buf.commit()) {
     err << "pnmodel: cannot write " << target << ": " << error_text(buf.error() ? buf.error() : EIO) << "\n";
     return 1;
   }
-  return status;
+  return 0;
 }
 
 }  // namespace pngen::inspect
