@@ -1,5 +1,7 @@
 #include "cards/card_readers.h"
 
+#include "cards/card_place.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdarg>
@@ -36,7 +38,8 @@ bool read_card(Run& run, char* card, bool& hit_end, std::size_t& len) {
 }
 
 /// The --explain line of one stored field: its columns, text and value.
-void explain_field(Run& run, const Target& t, std::size_t idx, std::size_t first, unsigned width, const char* text) {
+void explain_field(Run& run, const Target& t, std::size_t idx, std::size_t first, unsigned width, const char* text,
+                   const std::string& name) {
   bool blank = true;
   for (const char* c = text; *c; ++c) blank &= *c == ' ';
   char value[96];
@@ -50,7 +53,7 @@ void explain_field(Run& run, const Target& t, std::size_t idx, std::size_t first
     case Target::none: value[0] = '\0'; break;
   }
   const bool number = t.kind == Target::i32 || t.kind == Target::i16 || t.kind == Target::f64 || t.kind == Target::f32;
-  explain(run, "  columns %zu-%zu [%s] -> %s%s", first, first + width - 1, text, value,
+  explain(run, "  columns %zu-%zu%s [%s] -> %s%s", first, first + width - 1, name.c_str(), text, value,
           number && blank ? " (blank: 0)" : "");
 }
 
@@ -239,17 +242,138 @@ void store_field(const Target& t, std::size_t idx, const char* field, std::size_
 
 }  // namespace
 
-void for_fscanf_v(Run& run, const char* format, std::span<const Target> args) {
-  char card[kCardBytes + 1];
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+/// Whether a whole-number field holds a number and nothing else (or nothing).
+bool clean_whole(const char* s) {
+  while (is_blank(*s)) ++s;
+  if (*s == '\0') return true;
+  if (*s == '+' || *s == '-') ++s;
+  if (!is_digit(*s)) return false;
+  while (is_digit(*s)) ++s;
+  while (is_blank(*s)) ++s;
+  return *s == '\0';
+}
+
+/// Whether a real field holds a number and nothing else (or nothing), in
+/// the forms ascii2double understands.
+bool clean_real(const char* s) {
+  const char* b = s;
+  while (is_blank(*b)) ++b;
+  if (*b == '\0') return true;
+  char copy[kCardBytes + 2];
+  std::size_t len = std::strlen(b);
+  if (len > kCardBytes) len = kCardBytes;
+  std::memcpy(copy, b, len);
+  copy[len] = '\0';
+  // The abbreviated exponents, as ascii2double reads them.
+  for (std::size_t k = 1; k < len && copy[k] != ' '; ++k) {
+    const char c = copy[k];
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+      if (copy[k + 1] == ' ') copy[k + 1] = '+';
+      break;
+    }
+    if (c == '+' || c == '-') {
+      std::memmove(copy + k + 1, copy + k, len - k + 1);
+      copy[k] = 'E';
+      break;
+    }
+  }
+  std::size_t used = 0;
+  dec_strtod(copy, &used, true);
+  if (used == 0) return false;
+  for (const char* q = copy + used; *q; ++q)
+    if (!is_blank(*q)) return false;
+  return true;
+}
+
+/// Warns of a number field whose text is more than a number: the reader
+/// takes what it can and drops the rest without a word.
+void check_field_text(Run& run, const Target& t, std::size_t idx, std::size_t value, const char* field) {
+  const bool whole = t.kind == Target::i32 || t.kind == Target::i16;
+  const bool real = t.kind == Target::f64 || t.kind == Target::f32;
+  if (!(whole ? clean_whole(field) : real ? clean_real(field) : true)) {
+    char stored[64];
+    switch (t.kind) {
+      case Target::i32: std::snprintf(stored, sizeof stored, "%ld", static_cast<long>(static_cast<std::int32_t*>(t.p)[idx])); break;
+      case Target::i16: std::snprintf(stored, sizeof stored, "%d", static_cast<std::int16_t*>(t.p)[idx]); break;
+      case Target::f64: std::snprintf(stored, sizeof stored, "%.9g", static_cast<double*>(t.p)[idx]); break;
+      default: std::snprintf(stored, sizeof stored, "%.9g", static_cast<double>(static_cast<float*>(t.p)[idx])); break;
+    }
+    if (quiet_warning(run, kFieldText,
+                      std::string(whole ? "the field is not a whole number" : "the field is not a number") +
+                          " as it stands: it is read as " + stored + ", the rest of it is dropped"))
+      point_value(run, value);
+  }
+}
+
+/// A value's name up to its first comma: "NUMNP" of "NUMNP, number of nodes".
+std::string short_name(const std::string& name) { return name.substr(0, name.find(", ")); }
+
+/// A number field on the card, for the check of shifted columns.
+struct NumberField {
+  std::size_t first = 0, width = 0, value = 0;
+};
+
+/// Warns where a number runs across the boundary of two number fields: a
+/// digit on both sides of it, in one word that does not fill whole fields
+/// (cards that pack full-width numbers side by side are left alone).
+void check_boundaries(Run& run, const std::vector<NumberField>& fields) {
+  const char* card = run.place.image;
+  const std::size_t len = std::strlen(card);
+  auto at = [&](std::size_t col) { return col >= 1 && col <= len ? card[col - 1] : ' '; };
+  auto ends_field = [&](std::size_t col) {
+    for (const auto& f : fields)
+      if (f.first + f.width - 1 == col) return true;
+    return false;
+  };
+  for (std::size_t i = 0; i + 1 < fields.size(); ++i) {
+    const NumberField& a = fields[i];
+    const NumberField& b = fields[i + 1];
+    const std::size_t edge = a.first + a.width - 1;  // last column of a
+    if (b.first != edge + 1 || !is_digit(at(edge)) || !is_digit(at(edge + 1))) continue;
+    std::size_t w1 = edge + 1;
+    while (w1 < len && !is_blank(at(w1 + 1))) ++w1;
+    // A right-justified number followed by one that fills its field is
+    // how packed cards look; a shifted number ends inside a field.
+    if (ends_field(w1)) continue;
+    const std::string an = short_name(value_words(run, a.value)), bn = short_name(value_words(run, b.value));
+    if (quiet_warning(run, kShiftedColumn,
+                      "a number runs across columns " + std::to_string(edge) + " and " + std::to_string(edge + 1) +
+                          ", the boundary of two fields: likely a shifted column"))
+      point_columns(run, a.first, b.first + b.width - 1,
+                    (an.empty() ? "value " + std::to_string(a.value + 1) : an) + " and " +
+                        (bn.empty() ? "value " + std::to_string(b.value + 1) : bn));
+  }
+}
+
+/// The name for the account and the pointers of the card being read.
+std::string card_title(const Run& run) {
+  const CardPlace& c = run.place;
+  if (!c.layout) return run.card;
+  return c.part ? std::string(c.layout->card) + ", " + c.part->card : std::string(c.layout->card);
+}
+
+void read_columns(Run& run, const char* format, std::span<const Target> args) {
+  CardPlace& place = run.place;
+  char* const card = place.image;
   bool hit_end = false;
   std::size_t cardlen = 0;
   if (!read_card(run, card, hit_end, cardlen)) for_err(run, 1);
   ++run.inpln;
-  explain(run, "line %ld: %s, by columns \"%s\": [%s]", static_cast<long>(run.inpln), run.card.c_str(), format, card);
+  place.fixed = true;
+  place.format = format;
+  if (run.explain)
+    explain(run, "line %ld: %s, by columns \"%s\": [%s]", static_cast<long>(run.inpln), card_title(run).c_str(),
+            format, card);
 
   std::size_t cur = 0;
-  std::size_t column = 1;  // where the field stands by the format, for --explain
+  std::size_t column = 1;  // where the field stands by the format
   std::size_t argi = 0;
+  std::size_t value = 0;   // values of the format so far, skipped columns not counted
+  std::vector<NumberField> numbers;
   const char* f = format;
   FormatItem item;
   while (next_item(f, item, format)) {
@@ -269,6 +393,8 @@ void for_fscanf_v(Run& run, const char* format, std::span<const Target> args) {
         explain(run, "  columns %zu-%zu skipped", first, first + item.width - 1);
         continue;
       }
+      const std::size_t v = value++;
+      if (want != Target::text && want != Target::chr) numbers.push_back({first, item.width, v});
       Target t(nullptr);
       std::size_t idx = 0;
       if (item.array) {
@@ -278,34 +404,216 @@ void for_fscanf_v(Run& run, const char* format, std::span<const Target> args) {
         if (argi >= args.size()) bad_target(format);
         t = args[argi++];
       }
+      std::string name;
+      if (run.explain) {
+        name = value_words(run, v);
+        if (!name.empty()) name = " (" + name + ")";
+      }
       if (t.kind == Target::none) {  // a null target: the columns are consumed only
-        explain(run, "  columns %zu-%zu [%s] read, not kept", first, first + item.width - 1, field);
+        explain(run, "  columns %zu-%zu%s [%s] read, not kept", first, first + item.width - 1, name.c_str(), field);
         continue;
       }
       if (t.kind != want || idx >= t.n) bad_target(format);
       store_field(t, idx, field, take, item.width, format);
-      if (run.explain) explain_field(run, t, idx, first, item.width, field);
+      if (run.explain) explain_field(run, t, idx, first, item.width, field, name);
+      check_field_text(run, t, idx, v, field);
+      const CardLayout* l = place.layout;
+      if (l && !l->kinds && l->key == static_cast<int>(v) && !place.part) {
+        std::snprintf(place.key, sizeof place.key, "%.23s", field);
+        // The key as a word: without the blanks around it.
+        char* k = place.key;
+        while (*k == ' ') ++k;
+        std::memmove(place.key, k, std::strlen(k) + 1);
+        for (std::size_t n = std::strlen(place.key); n > 0 && place.key[n - 1] == ' ';) place.key[--n] = '\0';
+      }
     }
   }
+  if (numbers.size() > 1) check_boundaries(run, numbers);
 }
+
+}  // namespace
+
+void for_fscanf_v(Run& run, const char* format, std::span<const Target> args) {
+  begin_card(run, nullptr);
+  read_columns(run, format, args);
+}
+
+void for_fscanf_v(Run& run, const CardLayout& layout, std::span<const Target> args) {
+  begin_card(run, &layout);
+  read_columns(run, layout.format, args);
+}
+
+namespace {
+
+/// The warnings of a free-format card: entries left empty between commas,
+/// which move the values after them, the first entry that is not a number
+/// of its kind, where the scan stops, and text beyond the 80 columns read.
+/// Whether a free-format card is plainly in order: no empty entry, every
+/// word a number of its kind (the usual forms only), nothing past column 80.
+/// Keeps the card's key on the way. Cheap, for the many cards that are.
+bool plain_free_card(Run& run, const CardLayout& l) {
+  const char* p = run.place.image;
+  const char* kinds = l.kinds;
+  std::size_t token = 0;
+  bool piece_words = false;  // the piece since the last comma has a word
+  std::size_t col = 0;
+  for (; p[col] && col < 80;) {
+    const char c = p[col];
+    if (c == ' ' || c == '\t') {
+      ++col;
+      continue;
+    }
+    if (c == ',') {
+      if (!piece_words) return false;  // an empty entry, or a comma first
+      piece_words = false;
+      ++col;
+      continue;
+    }
+    const std::size_t b = col;
+    while (col < 80 && p[col] && p[col] != ' ' && p[col] != '\t' && p[col] != ',') ++col;
+    piece_words = true;
+    const std::size_t index = token;  // the value this word gives
+    const char kind = kinds[token] ? kinds[token] : 's';
+    if (kinds[token]) ++token;
+    std::size_t i = b;
+    if (kind != 's') {
+      if (p[i] == '+' || p[i] == '-') ++i;
+      std::size_t digits = 0;
+      while (i < col && is_digit(p[i])) ++i, ++digits;
+      if (kind == 'f' && i < col && p[i] == '.') {
+        ++i;
+        while (i < col && is_digit(p[i])) ++i, ++digits;
+      }
+      if (kind == 'f' && digits > 0 && i < col && (p[i] == 'e' || p[i] == 'E')) {
+        ++i;
+        if (i < col && (p[i] == '+' || p[i] == '-')) ++i;
+        std::size_t e = 0;
+        while (i < col && is_digit(p[i])) ++i, ++e;
+        if (e == 0) return false;
+      }
+      if (digits == 0 || i != col) return false;
+    }
+    if (static_cast<int>(index) == l.key) {
+      const std::size_t n = std::min<std::size_t>(col - b, sizeof run.place.key - 1);
+      std::memcpy(run.place.key, p + b, n);
+      run.place.key[n] = '\0';
+    }
+  }
+  for (; p[col]; ++col)
+    if (!is_blank(p[col])) return false;
+  return true;
+}
+
+void check_free_card(Run& run, const char* converted) {
+  const CardLayout* l = run.place.layout;
+  if (!l || !l->kinds) return;
+  if (plain_free_card(run, *l)) return;
+  const std::string text(run.place.image, std::min<std::size_t>(std::strlen(run.place.image), 80));
+  const std::vector<std::string> entries = free_entries(text.c_str());
+  if (l->key >= 0) {
+    std::size_t token = 0;
+    for (const auto& e : entries)
+      if (!e.empty() && token++ == static_cast<std::size_t>(l->key))
+        std::snprintf(run.place.key, sizeof run.place.key, "%.23s", e.c_str());
+  }
+  for (std::size_t e = 0; e < entries.size(); ++e)
+    if (entries[e].empty() &&
+        quiet_warning(run, kFreeEntry,
+                      "entry " + std::to_string(e + 1) + " is empty: the values after it move forward by one"))
+      point_value(run, e);
+
+  // How far the scan gets, and the first entry that stops it.
+  const std::size_t nkinds = std::strlen(l->kinds);
+  FreeScan scan(converted);
+  std::size_t read = 0;
+  for (; read < nkinds; ++read) {
+    std::int32_t d = 0;
+    double x = 0;
+    char word[81];
+    const char k = l->kinds[read];
+    if (k == 'd') scan.ld(d);
+    else if (k == 'f') scan.lf(x);
+    else scan.s(word);
+    if (!scan.ok()) break;
+  }
+  std::size_t token = 0;
+  for (std::size_t e = 0; e < entries.size() && token < nkinds; ++e) {
+    if (entries[e].empty()) continue;
+    const std::string& w = entries[e];
+    const char k = l->kinds[token++];
+    bool clean = true;
+    if (k == 'd') {
+      std::size_t i = w[0] == '+' || w[0] == '-' ? 1 : 0;
+      clean = i < w.size();
+      for (; i < w.size(); ++i) clean &= is_digit(w[i]);
+    } else if (k == 'f') {
+      std::size_t used = 0;
+      dec_strtod(w.c_str(), &used, false);
+      clean = used == w.size();
+    }
+    if (clean) continue;
+    std::string what = std::string("entry ") + std::to_string(e + 1) +
+                       (k == 'd' ? " is not a whole number" : " is not a number");
+    if (read < nkinds) {
+      const std::string next = short_name(value_name(run, *l, read));
+      what += ": the reading stops there, and the values from " + (next.empty() ? "it" : next) + " on stay 0";
+    } else {
+      what += ": its rest is read as the next value";
+    }
+    if (quiet_warning(run, kFreeEntry, what)) point_value(run, e);
+    break;
+  }
+  const char* rest = run.place.image + std::min<std::size_t>(std::strlen(run.place.image), 80);
+  bool more = false;
+  for (const char* q = rest; *q; ++q) more |= !is_blank(*q);
+  if (more && quiet_warning(run, kFreeEntry, "the card runs past column 80: what stands after it is not read"))
+    point(run, ": \"" + std::string(rest) + "\"");
+}
+
+}  // namespace
 
 void read_free_card(Run& run, std::span<char> buf) {
   if (run.explain || buf.size() < kFieldMax + 1) {
     for_fscanf(run, "A80", Target::string(buf));
   } else {
     // What "A80" stores, without the format: the first 80 characters, trailing blanks dropped.
-    char card[kCardBytes + 1];
+    begin_card(run, nullptr);
     bool hit_end = false;
     std::size_t n = 0;
-    if (!read_card(run, card, hit_end, n)) for_err(run, 1);
+    if (!read_card(run, run.place.image, hit_end, n)) for_err(run, 1);
     ++run.inpln;
+    run.place.fixed = true;
+    run.place.format = "A80";
     n = std::min(n, kFieldMax);
-    while (n > 0 && card[n - 1] == ' ') --n;
-    std::memcpy(buf.data(), card, n);
+    while (n > 0 && run.place.image[n - 1] == ' ') --n;
+    std::memcpy(buf.data(), run.place.image, n);
     buf[n] = '\0';
   }
   for (char* c = buf.data(); *c; ++c)
     if (*c == ',') *c = ' ';
+}
+
+void read_free_card(Run& run, const CardLayout& layout, std::span<char> buf) {
+  if (run.explain || buf.size() < kFieldMax + 1) {
+    for_fscanf(run, layout, Target::string(buf));
+  } else {
+    // What "A80" stores, without the format: the first 80 characters, trailing blanks dropped.
+    begin_card(run, &layout);
+    CardPlace& place = run.place;
+    bool hit_end = false;
+    std::size_t n = 0;
+    if (!read_card(run, place.image, hit_end, n)) for_err(run, 1);
+    ++run.inpln;
+    place.fixed = true;
+    place.format = layout.format;
+    n = std::min(n, kFieldMax);
+    while (n > 0 && place.image[n - 1] == ' ') --n;
+    std::memcpy(buf.data(), place.image, n);
+    buf[n] = '\0';
+  }
+  for (char* c = buf.data(); *c; ++c)
+    if (*c == ',') *c = ' ';
+  check_free_card(run, buf.data());
 }
 
 // ---- free-field readers ------------------------------------------------------
@@ -328,29 +636,9 @@ constexpr std::array<std::uint8_t, 256> kStarts = [] {
   return t;
 }();
 
-/// Moves for_ptr to the first character that can begin a number, reading on
-/// across lines with warning 1.
-void find_number(Run& run, bool real) {
-  for (;;) {
-    if (run.for_line[run.for_ptr] == '\0') {
-      for_war(run, 1);
-      for_newline(run);
-    }
-    const std::uint8_t want = real ? 2 : 1;
-    const char* line = run.for_line;
-    std::size_t p = run.for_ptr;
-    for (char c; (c = line[p]) != '\0'; ++p)
-      if (kStarts[static_cast<unsigned char>(c)] & want) {
-        run.for_ptr = p;
-        return;
-      }
-    run.for_ptr = p;
-  }
-}
-
-}  // namespace
-
-void for_newline(Run& run) {
+/// Reads the next line of the deck into for_line; the end of the deck is
+/// input error 1.
+void next_line(Run& run) {
   bool hit_end = false;
   // A last line without a line end is a card, as for the column-bound reader.
   const std::size_t n = run.fpin->gets(run.for_line, kCardBytes, hit_end);
@@ -364,7 +652,81 @@ void for_newline(Run& run) {
   if (n > 0 && run.for_line[n - 1] == '\n') run.for_line[n - 1] = '\0';
   run.for_ptr = 0;
   ++run.inpln;
-  explain(run, "line %ld: %s, free-field: [%s]", static_cast<long>(run.inpln), run.card.c_str(), run.for_line);
+  run.place.fixed = false;
+  if (run.explain)
+    explain(run, "line %ld: %s, free-field: [%s]", static_cast<long>(run.inpln), card_title(run).c_str(),
+            run.for_line);
+}
+
+/// Moves for_ptr to the first character that can begin a number, reading on
+/// across lines with warning 1, and counts the value into the card.
+/// @return : the value's number on the card, from 0.
+std::size_t find_number(Run& run, bool real) {
+  CardPlace& place = run.place;
+  place.seeking = true;
+  for (;;) {
+    if (run.for_line[run.for_ptr] == '\0') {
+      const bool shown = (run.warned & 1) == 0;
+      for_war(run, 1);
+      if (shown) point_value(run, place.value, ": not on the line; it and the values after it are taken from the next line");
+      next_line(run);
+    }
+    const std::uint8_t want = real ? 2 : 1;
+    const char* line = run.for_line;
+    std::size_t p = run.for_ptr;
+    for (char c; (c = line[p]) != '\0'; ++p)
+      if (kStarts[static_cast<unsigned char>(c)] & want) {
+        run.for_ptr = p;
+        place.seeking = false;
+        const std::size_t k = place.value++;
+        if (k < CardPlace::kValues) {
+          place.value_line[k] = run.inpln;
+          place.value_at[k] = static_cast<std::uint16_t>(p);
+        }
+        return k;
+      }
+    run.for_ptr = p;
+  }
+}
+
+/// The text of the value that begins at `s`, up to its end.
+std::string value_text(const char* s) {
+  std::size_t n = 1;
+  while (!ends_number(s[n])) ++n;
+  return std::string(s, n);
+}
+
+/// Keeps the text of the value that names the card ("node 10").
+inline void keep_key(Run& run, std::size_t k, const char* s) {
+  CardPlace& place = run.place;
+  const CardLayout* l = place.layout;
+  if (!l || place.part || l->key != static_cast<int>(k)) return;
+  std::size_t n = 1;
+  while (!ends_number(s[n]) && n + 1 < sizeof place.key) ++n;
+  std::memcpy(place.key, s, n);
+  place.key[n] = '\0';
+}
+
+/// The --explain line of a free-field value; `stored` nullptr for a value not kept.
+void explain_value(Run& run, std::size_t k, const char* s, const char* stored) {
+  std::string name = value_words(run, k);
+  if (!name.empty()) name = " (" + name + ")";
+  if (stored)
+    explain(run, "  value %zu%s [%s] -> %s", k + 1, name.c_str(), value_text(s).c_str(), stored);
+  else
+    explain(run, "  value %zu%s [%s] read, not kept", k + 1, name.c_str(), value_text(s).c_str());
+}
+
+}  // namespace
+
+void for_newline(Run& run) {
+  begin_card(run, nullptr);
+  next_line(run);
+}
+
+void for_newline(Run& run, const CardLayout& layout) {
+  begin_card(run, &layout);
+  next_line(run);
 }
 
 namespace {
@@ -396,7 +758,12 @@ void pass_float(Run& run, const char* s) {
       if (exponent) {
         exponent = false;
       } else {
+        const bool shown = (run.warned & 2) == 0;
         for_war(run, 2);
+        if (shown)
+          point_value(run, run.place.value - 1,
+                      ": two numbers run together; read as " + std::string(s, i) + ", and " +
+                          value_text(s + i) + " as the next value");
         run.for_ptr += i;
         return;
       }
@@ -411,7 +778,7 @@ void pass_float(Run& run, const char* s) {
 }  // namespace
 
 std::int32_t for_getlong(Run& run) {
-  find_number(run, false);
+  const std::size_t k = find_number(run, false);
   // One scan converts and checks: digits after the optional sign, up to the end of the number.
   const char* s = run.for_line + run.for_ptr;
   std::size_t j = 0;
@@ -422,11 +789,18 @@ std::int32_t for_getlong(Run& run) {
   if (j == 0) j = 1;
   run.for_ptr += j;
   if (!ends_number(s[j])) for_err(run, 3);
-  return static_cast<std::int32_t>(neg ? 0u - v : v);
+  const auto value = static_cast<std::int32_t>(neg ? 0u - v : v);
+  keep_key(run, k, s);
+  if (run.explain) {
+    char stored[16];
+    std::snprintf(stored, sizeof stored, "%ld", static_cast<long>(value));
+    explain_value(run, k, s, stored);
+  }
+  return value;
 }
 
 double for_getfloat(Run& run) {
-  find_number(run, true);
+  const std::size_t k = find_number(run, true);
   const char* s = run.for_line + run.for_ptr;
   // The usual real, a sign, digits and a point, ended where a number ends,
   // is converted and checked in one scan; any other goes the long way.
@@ -434,31 +808,52 @@ double for_getfloat(Run& run) {
   const std::size_t mant = i;
   Digits dg;
   i += dg.scan(s + i);
-  if (dg.count > 0 && ends_number(s[i]) && dg.exact()) {
-    run.for_ptr += i;
-    return static_cast<float>(s[0] == '-' ? -dg.value() : dg.value());
-  }
   if (dg.count > 0 && ends_number(s[i])) {
     double d = 0.0;
-    const auto r = std::from_chars(s + mant, s + i, d, std::chars_format::general);
-    if (r.ec == std::errc{} && r.ptr == s + i) {
+    bool done = dg.exact();
+    if (done) {
+      d = dg.value();
+    } else {
+      const auto r = std::from_chars(s + mant, s + i, d, std::chars_format::general);
+      done = r.ec == std::errc{} && r.ptr == s + i;
+    }
+    if (done) {
       run.for_ptr += i;
-      return static_cast<float>(s[0] == '-' ? -d : d);
+      const double v = static_cast<float>(s[0] == '-' ? -d : d);
+      keep_key(run, k, s);
+      if (run.explain) {
+        char stored[32];
+        std::snprintf(stored, sizeof stored, "%.9g", v);
+        explain_value(run, k, s, stored);
+      }
+      return v;
     }
   }
   const double v = static_cast<float>(dec_strtod(s, nullptr, true));
   pass_float(run, s);
+  keep_key(run, k, s);
+  if (run.explain) {
+    char stored[32];
+    std::snprintf(stored, sizeof stored, "%.9g", v);
+    explain_value(run, k, s, stored);
+  }
   return v;
 }
 
 void for_skiplong(Run& run) {
-  find_number(run, false);
-  pass_long(run, run.for_line + run.for_ptr);
+  const std::size_t k = find_number(run, false);
+  const char* s = run.for_line + run.for_ptr;
+  pass_long(run, s);
+  keep_key(run, k, s);
+  if (run.explain) explain_value(run, k, s, nullptr);
 }
 
 void for_skipfloat(Run& run) {
-  find_number(run, true);
-  pass_float(run, run.for_line + run.for_ptr);
+  const std::size_t k = find_number(run, true);
+  const char* s = run.for_line + run.for_ptr;
+  pass_float(run, s);
+  keep_key(run, k, s);
+  if (run.explain) explain_value(run, k, s, nullptr);
 }
 
 void for_war(Run& run, std::int16_t errnum) {
@@ -469,6 +864,28 @@ void for_war(Run& run, std::int16_t errnum) {
   }
   run.warned |= bits;
 }
+
+namespace {
+
+/// The pointer after input error 1: the card, or the value, that the deck
+/// ended before.
+void point_at_end(Run& run) {
+  if (run.inpln == 0) {
+    run.sys.console().hint("pngen: the deck is empty\n");
+    return;
+  }
+  std::string where = "pngen: after line " + std::to_string(run.inpln) + ", " + card_words(run);
+  if (run.place.seeking) {
+    const std::string name = value_words(run, run.place.value);
+    where += ", value " + std::to_string(run.place.value + 1) + (name.empty() ? "" : " (" + name + ")") +
+             ": the deck ends before this value";
+  } else {
+    where += ": the deck ends before this card";
+  }
+  run.sys.console().hint(where + " (a card is missing, or a count on an earlier card is too large)\n");
+}
+
+}  // namespace
 
 void for_err(Run& run, std::int16_t errnum) {
   static constexpr const char* texts[] = {"",
@@ -481,17 +898,38 @@ void for_err(Run& run, std::int16_t errnum) {
   const char* text = errnum >= 0 && errnum <= 6 ? texts[errnum] : "Unknown error";
   say(run, " ### Input error at line #%ld: %s\n     Use \"free format\" input if possible\n",
       static_cast<long>(run.inpln), text);
+  if (errnum == 1)
+    point_at_end(run);
+  else if (errnum == 3 || errnum == 4)
+    point_value(run, run.place.value - 1, errnum == 3 ? ": not a whole number" : ": not a number");
   abort_run(run);
 }
 
-void input_error(Run& run, const char* fmt, ...) {
+namespace {
+
+[[noreturn]] void input_error_v(Run& run, long value, const char* fmt, va_list ap) {
   char text[256];
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  say(run, " ### Input error at line #%ld: %s\n", static_cast<long>(run.inpln), text);
+  if (value >= 0)
+    point_value(run, static_cast<std::size_t>(value));
+  else
+    point(run, "");
+  abort_run(run);
+}
+
+}  // namespace
+
+void input_error(Run& run, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  say(run, " ### Input error at line #%ld: %s\n", static_cast<long>(run.inpln), text);
-  abort_run(run);
+  input_error_v(run, -1, fmt, ap);
+}
+
+void input_error_at(Run& run, std::size_t value, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  input_error_v(run, static_cast<long>(value), fmt, ap);
 }
 
 // ---- free-format scan ---------------------------------------------------------
@@ -503,55 +941,100 @@ bool FreeScan::skip_space() {
   return ok_;
 }
 
-FreeScan& FreeScan::ld(std::int32_t& v) {
-  if (!skip_space()) return *this;
+void FreeScan::explain_value(const char* from, const char* stored) {
+  const std::size_t k = n_++;
+  if (!run_) return;
+  std::string name = value_words(*run_, k);
+  if (!name.empty()) name = " (" + name + ")";
+  explain(*run_, "  value %zu%s [%.*s] -> %s", k + 1, name.c_str(), static_cast<int>(p_ - from), from, stored);
+}
+
+bool FreeScan::ld_raw(std::int32_t& v) {
+  if (!skip_space()) return false;
   const char* q = p_;
   if (*q == '+' || *q == '-') ++q;
   if (!is_digit(*q)) {
     ok_ = false;
-    return *this;
+    return false;
   }
   v = card_atol(p_);
   while (is_digit(*q)) ++q;
   p_ = q;
-  return *this;
+  return true;
 }
 
-FreeScan& FreeScan::hd(std::int16_t& v) {
-  std::int32_t w = v;
-  ld(w);
-  if (ok_) v = static_cast<std::int16_t>(w);
-  return *this;
-}
-
-FreeScan& FreeScan::lf(double& v) {
-  if (!skip_space()) return *this;
+bool FreeScan::lf_raw(double& v) {
+  if (!skip_space()) return false;
   std::size_t used = 0;
   double d = dec_strtod(p_, &used, false);
   if (used == 0) {
     ok_ = false;
-    return *this;
+    return false;
   }
   v = d;
   p_ += used;
+  return true;
+}
+
+FreeScan& FreeScan::ld(std::int32_t& v) {
+  const char* from = p_;
+  if (ld_raw(v)) {
+    while (from < p_ && (*from == ' ' || (*from >= '\t' && *from <= '\r'))) ++from;
+    char stored[16];
+    if (run_) std::snprintf(stored, sizeof stored, "%ld", static_cast<long>(v));
+    explain_value(from, stored);
+  }
+  return *this;
+}
+
+FreeScan& FreeScan::hd(std::int16_t& v) {
+  const char* from = p_;
+  std::int32_t w = v;
+  if (ld_raw(w)) {
+    v = static_cast<std::int16_t>(w);
+    while (from < p_ && (*from == ' ' || (*from >= '\t' && *from <= '\r'))) ++from;
+    char stored[16];
+    if (run_) std::snprintf(stored, sizeof stored, "%d", v);
+    explain_value(from, stored);
+  }
+  return *this;
+}
+
+FreeScan& FreeScan::lf(double& v) {
+  const char* from = p_;
+  if (lf_raw(v)) {
+    while (from < p_ && (*from == ' ' || (*from >= '\t' && *from <= '\r'))) ++from;
+    char stored[32];
+    if (run_) std::snprintf(stored, sizeof stored, "%.9g", v);
+    explain_value(from, stored);
+  }
   return *this;
 }
 
 FreeScan& FreeScan::f(float& v) {
+  const char* from = p_;
   double d = v;
-  lf(d);
-  if (ok_) v = static_cast<float>(d);
+  if (lf_raw(d)) {
+    v = static_cast<float>(d);
+    while (from < p_ && (*from == ' ' || (*from >= '\t' && *from <= '\r'))) ++from;
+    char stored[32];
+    if (run_) std::snprintf(stored, sizeof stored, "%.9g", static_cast<double>(v));
+    explain_value(from, stored);
+  }
   return *this;
 }
 
 FreeScan& FreeScan::s(std::span<char> buf) {
   if (!skip_space()) return *this;
+  const char* from = p_;
   std::size_t n = 0;
   while (*p_ && !(*p_ == ' ' || (*p_ >= '\t' && *p_ <= '\r'))) {
     if (n + 1 < buf.size()) buf[n++] = *p_;
     ++p_;
   }
   buf[n] = '\0';
+  std::string stored = "\"" + std::string(buf.data()) + "\"";
+  explain_value(from, stored.c_str());
   return *this;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "cards/card_layouts.h"
 #include "run/run.h"
 
 namespace pngen {
@@ -44,6 +45,14 @@ void for_fscanf(Run& run, const char* format, A&&... args) {
   for_fscanf_v(run, format, std::span<const Target>(t + 1, sizeof...(A)));
 }
 
+/// Reads one card of `layout`, which gives its format and the names of its values.
+void for_fscanf_v(Run& run, const CardLayout& layout, std::span<const Target> args);
+template <class... A>
+void for_fscanf(Run& run, const CardLayout& layout, A&&... args) {
+  const Target t[] = {Target(nullptr), Target(args)...};
+  for_fscanf_v(run, layout, std::span<const Target>(t + 1, sizeof...(A)));
+}
+
 /// Value of a fixed real field, with the abbreviated exponents of card decks.
 double ascii2double(const char* ascii);
 
@@ -58,9 +67,14 @@ double dec_strtod(const char* s, std::size_t* used, bool dexp);
 /// A fatal input error of the deck's content: " ### Input error at line #N: "
 /// and the text, then the end of the run.
 [[noreturn]] void input_error(Run& run, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+/// The same, pointing at value `value` (from 0) of the current card.
+[[noreturn]] void input_error_at(Run& run, std::size_t value, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
 
 /// Reads the next line for the free-field readers.
 void for_newline(Run& run);
+/// Starts a free-field card of `layout` (or a further line of the current card).
+void for_newline(Run& run, const CardLayout& layout);
 /// The next integer of the current line (free field).
 std::int32_t for_getlong(Run& run);
 /// The next real of the current line (free field).
@@ -77,6 +91,9 @@ void for_war(Run& run, std::int16_t errnum);
 /// Reads one card as text for the free-format readings: commas become blanks.
 /// `buf` holds at least 81 characters.
 void read_free_card(Run& run, std::span<char> buf);
+/// The same for a free-format card of `layout`, with the warnings of its
+/// empty entries and of the entry where the scan stops.
+void read_free_card(Run& run, const CardLayout& layout, std::span<char> buf);
 
 /// The reading of a free-format card by the standard formatted-input scan:
 /// each conversion skips white space, and the first entry that does not
@@ -84,6 +101,8 @@ void read_free_card(Run& run, std::span<char> buf);
 class FreeScan {
  public:
   explicit FreeScan(const char* text) : p_(text) {}
+  /// A scan that tells --explain of each value, named by the current card's layout.
+  FreeScan(Run& run, const char* text) : p_(text), run_(run.explain ? &run : nullptr) {}
   FreeScan& ld(std::int32_t& v);
   FreeScan& hd(std::int16_t& v);
   FreeScan& lf(double& v);
@@ -94,8 +113,13 @@ class FreeScan {
 
  private:
   bool skip_space();
+  void explain_value(const char* from, const char* stored);
+  bool ld_raw(std::int32_t& v);
+  bool lf_raw(double& v);
   const char* p_;
   bool ok_ = true;
+  Run* run_ = nullptr;
+  std::size_t n_ = 0;  ///< values converted
 };
 
 }  // namespace pngen

@@ -1,5 +1,6 @@
 #include "driver/program.h"
 
+#include <climits>
 #include <optional>
 
 #include "run/console.h"
@@ -36,9 +37,11 @@ const char* const kUsage =
     "             temperature points or rigid element nodes). PNGEN_MEMORY sets a\n"
     "             default; the model file is the same whenever both sizes suffice.\n"
     "  --explain  also write to standard error an account of every input line:\n"
-    "             what it was read as, each column-bound field's columns, text and\n"
-    "             value, why the deck is free-format, and every value a SHORT file\n"
-    "             cannot hold with what it is stored as\n"
+    "             what it was read as, each value's name, columns, text and\n"
+    "             stored value, why the deck is free-format, and every value a\n"
+    "             SHORT file cannot hold with what it is stored as\n"
+    "  --explain=FROM-TO  the same for input lines FROM to TO only (FROM- to the\n"
+    "             end, or one line N)\n"
     "  -h, --help show this text\n"
     "  --version  show the version\n"
     "  --         the next argument is the deck, even when it looks like a switch\n"
@@ -48,6 +51,11 @@ const char* const kUsage =
     "NDYN is 10 or 11, .qet when it is 40 or 41, and .qst otherwise\n"
     "(runs/beam.dat gives runs/beam.qst). Without DECK the name is asked for.\n"
     "A model that would replace its own deck is refused.\n"
+    "After each input error or warning a line on standard error names the card\n"
+    "and the value to change (\"pngen: line 13, node card 11 (node 10), value 8\n"
+    "(x coordinate): \"1.5x\"\"); warnings of standard error alone tell of fields\n"
+    "that are more than a number, of numbers across a column boundary and of\n"
+    "empty entries of free-format cards.\n"
     "Exit status: 0 after a normal run or an empty answer, 1 after an error.\n"
     "See pngen(1).\n";
 
@@ -123,7 +131,35 @@ struct Command {
   std::optional<std::string> input, output;
   std::string memory;
   bool memory_given = false, explain = false, help = false, version = false;
+  std::int32_t explain_from = 0, explain_to = INT32_MAX;  ///< the input lines the account covers
 };
+
+/// Parses the input lines of --explain=FROM-TO (also FROM-, -TO and N).
+/// @return : false when unparsable or empty.
+bool parse_lines(const std::string& text, std::int32_t& from, std::int32_t& to) {
+  auto number = [](const std::string& t, std::int32_t& v) {
+    if (t.empty() || t.size() > 9) return false;
+    v = 0;
+    for (char c : t) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    return true;
+  };
+  const std::size_t dash = text.find('-');
+  if (dash == std::string::npos) {
+    if (!number(text, from)) return false;
+    to = from;
+  } else {
+    const std::string a = text.substr(0, dash), b = text.substr(dash + 1);
+    if (a.empty() && b.empty()) return false;
+    from = 0;
+    to = INT32_MAX;
+    if (!a.empty() && !number(a, from)) return false;
+    if (!b.empty() && !number(b, to)) return false;
+  }
+  return from <= to;
+}
 
 /// Sorts the arguments; an unknown option or a second deck is an error.
 /// @return : the message of the error, empty when there is none.
@@ -137,6 +173,10 @@ std::string parse_command(const std::vector<std::string>& args, Command& c) {
       options = false;
     } else if (options && a == "--explain") {
       c.explain = true;
+    } else if (options && a.rfind("--explain=", 0) == 0) {
+      c.explain = true;
+      if (!parse_lines(a.substr(10), c.explain_from, c.explain_to))
+        return "bad line range '" + a.substr(10) + "' for --explain: give FROM-TO, FROM- or a line, as in --explain=10-20";
     } else if (options && a.rfind("--memory=", 0) == 0) {
       c.memory = a.substr(9);
       c.memory_given = true;
@@ -197,6 +237,8 @@ int run_program(const std::vector<std::string>& all_args, System& sys) {
   Run run(sys);
   run.first_request = first_request;
   run.explain = cmd.explain;
+  run.explain_from = cmd.explain_from;
+  run.explain_to = cmd.explain_to;
   run.output = cmd.output;
   try {
     drive(run, cmd.switches, cmd.input);

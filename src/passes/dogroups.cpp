@@ -1,5 +1,6 @@
 // The element group pass: control cards, the element type table and the
 // group header values.
+#include "cards/card_place.h"
 #include "cards/card_readers.h"
 #include "run/console.h"
 #include "passes/groups.h"
@@ -68,21 +69,23 @@ namespace {
 /// the group's cards; each ends the run, in the order the cards use them.
 void check_counts(Run& run, const GroupPlan& g) {
   const auto& np = run.elfr.l.npar;
-  auto need = [&](const char* name, std::int32_t v) {
-    if (v < 0) input_error(run, "Negative count (%s = %ld)", name, static_cast<long>(v));
+  auto need = [&](const char* name, std::size_t k) {
+    const std::int32_t v = np[k];
+    if (v < 0) input_error_at(run, k, "Negative count (%s = %ld)", name, static_cast<long>(v));
   };
-  if (g.type->cards) need("nele", np[1]);
+  if (g.type->cards) need("nele", 1);
   if (g.type->materials != MaterialsFrom::None) {
-    need("nmat", g.nmat_card);
+    const std::size_t nmat_at = g.type->materials == MaterialsFrom::Npar4 ? 4 : 2;
+    need("nmat", nmat_at);
     // The material count is 16-bit in both variants; a wrapped count would
     // read the following cards as the wrong cards.
     if (g.nmat_card > 32767)
-      input_error(run, "Number of materials (nmat = %ld) exceeds 32767", static_cast<long>(g.nmat_card));
+      input_error_at(run, nmat_at, "Number of materials (nmat = %ld) exceeds 32767", static_cast<long>(g.nmat_card));
   }
   static constexpr const char* kNames[] = {"npar[0]", "npar[1]", "npar[2]", "npar[3]", "npar[4]", "npar[5]",
                                            "npar[6]", "npar[7]", "npar[8]", "npar[9]"};
   for (std::int8_t k : g.type->loop_counts)
-    if (k >= 0) need(kNames[k], np[static_cast<std::size_t>(k)]);
+    if (k >= 0) need(kNames[k], static_cast<std::size_t>(k));
 }
 
 }  // namespace
@@ -93,15 +96,16 @@ void dogroups(Run& run) {
   LONG_MAIN_HDR& mh = run.mhdr.l;
   for (std::int32_t i = 0; i < mh.ngroups; ++i) {
     auto& npar = run.elfr.l.npar;
-    reading(run, "element group control card");
+    start_section(run);
+    set_group(run, i + 1, nullptr);
     if (run.in_long) {
       char nparline[81];
-      read_free_card(run, nparline);
       npar.fill(0);
-      FreeScan sc(nparline);
+      read_free_card(run, kControlFree, nparline);
+      FreeScan sc(run, nparline);
       for (auto& v : npar) sc.ld(v);
     } else {
-      for_fscanf(run, "*18I5", std::span<std::int32_t>(npar));
+      for_fscanf(run, kControlCard, std::span<std::int32_t>(npar));
     }
     run.telf.l.npar = npar;
 
@@ -113,19 +117,25 @@ void dogroups(Run& run) {
     say(run, "   Element type       = %5ld (%s)\n   Number of elements = %5ld\n", static_cast<long>(type), g.name,
         static_cast<long>(g.hdr.nele));
     bool error = !g.known;
+    if (error) {
+      const bool sub = type == 4 || type == 40 || type == 50;
+      point_value(run, sub ? 4 : 0, sub ? ": not a sub-type of this element type" : ": not an element type code");
+    }
+    if (g.known) set_group(run, i + 1, g.name);
     if (!run.out_long && g.hdr.nele > 65535) {
       say(run, "\nNumber of elements %d inconsistent with short file format\n\n", static_cast<int>(g.hdr.nele));
+      short_limit_hint(run, "elements in a group", 65535);
+      point_value(run, 1);
       error = true;
     }
     if (error) quit(run, 2);
     check_counts(run, g);
 
-    reading(run, "material, table or factor card");
     domat(run, g.nmat, g.n1, g.n2);
-    reading(run, "element card");
     doprop(run, run.ghdr.l.nele, g.n1);
     say(run, "\n");
   }
+  set_group(run, 0, nullptr);
 
   const std::int32_t n = mh.ngroups;
   auto g = [&](int t) { return static_cast<std::int32_t>(grarr[t]); };

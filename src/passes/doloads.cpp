@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cards/card_place.h"
 #include "cards/card_readers.h"
 #include "run/console.h"
 #include "passes/passes.h"
@@ -26,10 +27,10 @@ void read_load_card(Run& run, LoadCard& c) {
   c = LoadCard{};
   if (run.in_long) {
     char text[81];
-    read_free_card(run, text);
-    FreeScan(text).ld(c.node).hd(c.lc).f(c.v[0]).f(c.v[1]).f(c.v[2]).f(c.v[3]).f(c.v[4]).f(c.v[5]);
+    read_free_card(run, kLoadFree, text);
+    FreeScan(run, text).ld(c.node).hd(c.lc).f(c.v[0]).f(c.v[1]).f(c.v[2]).f(c.v[3]).f(c.v[4]).f(c.v[5]);
   } else {
-    for_fscanf(run, "I5 i5 6f10", &c.node, &c.lc, &c.v[0], &c.v[1], &c.v[2], &c.v[3], &c.v[4], &c.v[5]);
+    for_fscanf(run, kLoadCard, &c.node, &c.lc, &c.v[0], &c.v[1], &c.v[2], &c.v[3], &c.v[4], &c.v[5]);
   }
 }
 
@@ -41,11 +42,11 @@ char read_first_card(Run& run, LoadCard& c) {
   char key = 0;
   if (run.in_long) {
     char text[81];
-    read_free_card(run, text);
-    FreeScan(text).s(word).hd(c.lc).f(c.v[0]).f(c.v[1]).f(c.v[2]).f(c.v[3]).f(c.v[4]).f(c.v[5]);
+    read_free_card(run, kFirstLoadFree, text);
+    FreeScan(run, text).s(word).hd(c.lc).f(c.v[0]).f(c.v[1]).f(c.v[2]).f(c.v[3]).f(c.v[4]).f(c.v[5]);
     key = word[0];
   } else {
-    for_fscanf(run, "A5 i5 6f10", Target::string(word), &c.lc, &c.v[0], &c.v[1], &c.v[2], &c.v[3], &c.v[4], &c.v[5]);
+    for_fscanf(run, kFirstLoadCard, Target::string(word), &c.lc, &c.v[0], &c.v[1], &c.v[2], &c.v[3], &c.v[4], &c.v[5]);
     key = std::strlen(word) == 5 ? word[4] : 0;
   }
   char k = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
@@ -56,6 +57,7 @@ char read_first_card(Run& run, LoadCard& c) {
 
 void lc_error(Run& run) {
   say(run, "!! Error in L.C. number at line #%ld, data ignored.\n", static_cast<long>(run.inpln));
+  point_value(run, 1);
 }
 
 /// The pass's part of the work buffer: the load-case records at its start,
@@ -124,6 +126,7 @@ void collect_loads(Run& run, LoadArea& a, LoadCard& c, bool have) {
     if (h.ndyn == 1 && c.lc == 0) c.lc = 2;
     if (c.node < 0 || c.node > h.nnodes) {
       say(run, "!! Error in node number at line #%ld, data ignored.\n", static_cast<long>(run.inpln));
+      point_value(run, 0);
       continue;
     }
     if (c.lc < 0 || c.lc > a.nlcase) {
@@ -140,6 +143,8 @@ void collect_loads(Run& run, LoadArea& a, LoadCard& c, bool have) {
       // Only a large work buffer holds this many; a SHORT file counts them in 16 bits.
       say(run, "\nNumber of %s %d inconsistent with short file format\n\n", "nodal loads",
           static_cast<int>(a.lind + 1));
+      short_limit_hint(run, "nodal loads", 65535);
+      point(run, "");
       quit(run, 2);
     }
     LONG_LCFM r{c.node, {c.v[0], c.v[1], c.v[2]}, {c.v[3], c.v[4], c.v[5]}};
@@ -159,10 +164,9 @@ void collect_loads(Run& run, LoadArea& a, LoadCard& c, bool have) {
 /// The multiplier cards: one per load case when ndyn is 0, else one.
 void read_multipliers(Run& run, const LoadArea& a) {
   const std::int32_t ncards = run.mhdr.l.ndyn == 0 ? a.nlcase : 1;
-  reading(run, "load-case multiplier card");
   for (std::int32_t l = 1; l <= ncards; ++l) {
     factor4 elm{};
-    for_fscanf(run, "*4f10", std::span<float>(elm));
+    for_fscanf(run, kMultiplierCard, std::span<float>(elm));
     if (l <= a.nlcase) {
       LONG_FLCASE r = a.get_case(l);
       r.elm = elm;
@@ -233,11 +237,10 @@ void write_centrifugal(Run& run, const LONG_AUX_CENTRIF& cf) {
 }
 
 void write_modal(Run& run) {
-  reading(run, "modal control card");
   LONG_AUX_MODE md;
   md.len = static_cast<std::int32_t>(wire_size<LONG_AUX_MODE>());
   md.id = 2;
-  for_fscanf(run, "3I5 2f10 2I5 f10 I5", &md.IFPR, &md.IFSS, &md.NITER, &md.RTOL, &md.COFQ, &md.NFO, &md.NSF,
+  for_fscanf(run, kModalCard, &md.IFPR, &md.IFSS, &md.NITER, &md.RTOL, &md.COFQ, &md.NFO, &md.NSF,
              &md.SHIFT, &md.NORTH);
   if (run.out_long) {
     put_record(run, md);
@@ -258,9 +261,8 @@ void doloads(Run& run) {
   bool centrif = false;
   LONG_AUX_CENTRIF cf;
   LoadCard c;
-  reading(run, "first load card (centrifugal card or nodal load)");
+  start_section(run);
   const char key = read_first_card(run, c);
-  reading(run, "nodal load card");
   const bool was_centrif = take_centrifugal(run, c, key, a.nlcase, cf, centrif);
   collect_loads(run, a, c, !was_centrif);
   read_multipliers(run, a);
@@ -274,9 +276,8 @@ void doloads(Run& run) {
   if (h.ndyn == 11) {
     h.xref = {};
   } else {
-    reading(run, "reference point card");
     float x[3] = {};
-    for_fscanf(run, "3f10", &x[0], &x[1], &x[2]);
+    for_fscanf(run, kReferenceCard, &x[0], &x[1], &x[2]);
     h.xref = {x[0], x[1], x[2]};
   }
   const std::uint8_t end[8] = {};

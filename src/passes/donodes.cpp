@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cards/card_place.h"
 #include "cards/card_readers.h"
 #include "run/console.h"
 #include "passes/passes.h"
@@ -40,6 +41,8 @@ void gather(Run& run, SlaveArea& a, std::int32_t node, const std::int32_t (&line
     if (!run.out_long && static_cast<std::uint32_t>(run.mhdr.l.nsnodes) >= 65535u) {
       say(run, "\nNumber of special nodes %d inconsistent with short file format\n\n",
           static_cast<int>(run.mhdr.l.nsnodes + 1));
+      short_limit_hint(run, "special nodes", 65535);
+      point_value(run, static_cast<std::size_t>(j) + 1);
       quit(run, 2);
     }
     LONG_SPECIAL_NODE r{node, line[0], line[1], line[2], line[3], line[4], line[5]};
@@ -63,7 +66,7 @@ struct NodeCard {
 };
 
 void read_node_card(Run& run, NodeCard& c) {
-  for_newline(run);
+  for_newline(run, kNodeCard);
   read_codes(run, c.node, c.line);
   c.rec.ptt.x = static_cast<float>(for_getfloat(run));
   c.rec.ptt.y = static_cast<float>(for_getfloat(run));
@@ -92,12 +95,12 @@ void to_cartesian(std::int32_t iit, fpoint3st& p) {
 void rewind_nodes(Run& run, std::uint64_t fpos) {
   if (!run.fpin->seek(fpos)) quit(run, 2);
   run.inpln = 2;
+  start_section(run);
 }
 
 /// The coordinate system code of the first node card, read ahead.
 std::int32_t read_iit(Run& run, std::uint64_t fpos) {
-  reading(run, "first node card, read ahead for the coordinate system code");
-  for_newline(run);
+  for_newline(run, kNodeAhead);
   for (int v = 0; v < 7; ++v) for_skiplong(run);
   for (int v = 0; v < 3; ++v) for_skipfloat(run);
   for_skiplong(run);
@@ -154,6 +157,7 @@ void read_once(Run& run, Spill& s) {
     n = 0;
   };
   run.inpln = 2;
+  start_section(run);
   const std::int32_t nnodes = run.mhdr.l.nnodes;
   for (std::int32_t k = 0; k < nnodes; ++k) {
     NodeCard c;
@@ -201,7 +205,6 @@ void write_nodes(Run& run, const NodeBlocks& b, std::int32_t iit, bool noslaves,
   const std::int32_t nnodes = h.nnodes;
   std::int32_t remaining = nnodes;
   std::int64_t nmx = b.nmx;
-  reading(run, "node card");
   for (std::int64_t cy = 0; cy < b.ncy; ++cy) {
     const auto count = static_cast<std::uint32_t>(nmx);
     if (spill && !block_from_spill(*spill, b.fbptr, count, iit)) {
@@ -243,12 +246,12 @@ void sphere(fpoint3st* xyz) {
 
 void doslaves(Run& run) {
   if (run.mhdr.l.nnodes > 0 && run.memsize / kSpecialLong < 2) too_big(run);
-  reading(run, "node card, special-node pre-pass");
   SlaveArea a{run.membuf, run.memsize / kSpecialLong - 1};
   run.inpln = 2;
+  start_section(run);
   std::int32_t nnodes = run.mhdr.l.nnodes;
   for (std::int32_t k = 0; k < nnodes; ++k) {
-    for_newline(run);
+    for_newline(run, kNodeSlaves);
     std::int32_t node, line[6];
     read_codes(run, node, line);
     // The rest of the card is read as the node pass reads it, so that both
@@ -266,6 +269,7 @@ void donodes(Run& run) {
   const std::int32_t nnodes = h.nnodes;
   const std::uint64_t fpos = run.fpin->tell();
   run.inpln = 2;
+  start_section(run);
 
   const std::uint32_t half = run.memsize / 2;
   SlaveArea slaves{run.membuf, 0};

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "cards/card_place.h"
 #include "cards/card_readers.h"
 #include "run/console.h"
 #include "passes/groups.h"
@@ -72,15 +73,16 @@ struct MatCtx {
   }
 
   /// Reads a factor card "*4f10" into factor row `row` (1 to 5).
-  void factor_row(int row) { for_fscanf(run, "*4f10", std::span<float>(elfac[row - 1], 4)); }
+  void factor_row(int row) { for_fscanf(run, kFactorRow, std::span<float>(elfac[row - 1], 4)); }
   /// Reads the four "5f10" factor cards: card k fills column k of rows 1 to 5.
   void factor_columns() {
     for (int k = 0; k < 4; ++k)
-      for_fscanf(run, "5f10", &elfac[0][k], &elfac[1][k], &elfac[2][k], &elfac[3][k], &elfac[4][k]);
+      for_fscanf(run, kFactorColumn, &elfac[0][k], &elfac[1][k], &elfac[2][k], &elfac[3][k], &elfac[4][k]);
   }
   /// A negative count read from a card ends the run.
-  void nonnegative(const char* name, std::int32_t v) const {
-    if (v < 0) input_error(run, "Negative count (%s = %ld)", name, static_cast<long>(v));
+  /// `value` is the count's place on the card just read, from 0.
+  void nonnegative(const char* name, std::int32_t v, std::size_t value) const {
+    if (v < 0) input_error_at(run, value, "Negative count (%s = %ld)", name, static_cast<long>(v));
   }
   /// Writes a table record and counts its bytes into lchoff.
   template <class R>
@@ -194,8 +196,8 @@ inline void skip_int(Run& run) { for_skiplong(run); }
 /// Starts the card of a four-node element: a new line, the element number
 /// (read as a real and dropped), then the nodes i, j, k, l.
 template <class L>
-void read_corners(Run& run, L& r) {
-  for_newline(run);
+void read_corners(Run& run, const CardLayout& layout, L& r) {
+  for_newline(run, layout);
   skip_real(run);
   r.i = get_i32(run);
   r.j = get_i32(run);

@@ -2,6 +2,7 @@
 // the property array headers and the material records.
 #include <cmath>
 
+#include "cards/card_place.h"
 #include "passes/element_cards.h"
 
 namespace pngen {
@@ -11,6 +12,8 @@ namespace {
 /// A count that a SHORT file cannot hold; only a large work buffer meets one.
 void short_limit(Run& run, const char* what, std::int64_t n) {
   say(run, "\nNumber of %s %lld inconsistent with short file format\n\n", what, static_cast<long long>(n));
+  short_limit_hint(run, what, 65535);
+  point(run, "");
   quit(run, 2);
 }
 
@@ -22,8 +25,10 @@ void wtms(Run& run, float& wt, float& ro, float grav) {
   if (wt > kGiven) {
     const float old = ro;
     ro = wt / grav;
-    if (old > kGiven && 0.01 * ro < std::fabs(static_cast<double>(ro) - static_cast<double>(old)))
+    if (old > kGiven && 0.01 * ro < std::fabs(static_cast<double>(ro) - static_cast<double>(old))) {
       say(run, "   WT density not consistent with mass density, using WTDEN.\n");
+      point_named(run, "weight density", ": kept; the mass density beside it does not agree");
+    }
   } else if (static_cast<double>(ro) * grav >= kGiven) {
     wt = ro * grav;
   } else {

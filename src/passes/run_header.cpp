@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "cards/card_place.h"
 #include "cards/card_readers.h"
 #include "run/console.h"
 
@@ -69,10 +70,8 @@ void open_deck(Run& run, std::optional<std::string>& parm) {
 /// between fixed columns and free format.
 void decide_format(Run& run, char (&title)[73]) {
   char master[81];
-  reading(run, "title card (first look)");
-  for_fscanf(run, "A72", Target::string(title));
-  reading(run, "master control card (first look)");
-  for_fscanf(run, "A80", Target::string(master));
+  for_fscanf(run, kTitleLook, Target::string(title));
+  for_fscanf(run, kMasterLook, Target::string(master));
   if (const char* comma = std::strchr(master, ',')) {
     run.in_long = 1;
     run.out_long = 1;
@@ -87,18 +86,16 @@ void decide_format(Run& run, char (&title)[73]) {
 Master read_master(Run& run, char (&title)[73]) {
   if (!run.fpin->seek(0)) quit(run, 2);
   run.inpln = 0;
-  reading(run, "title card");
-  for_fscanf(run, "A72", Target::string(title));
-  reading(run, "master control card");
+  for_fscanf(run, kTitleCard, Target::string(title));
   Master m;
   if (run.in_long) {
     char master[81];
-    read_free_card(run, master);
-    FreeScan(master)
+    read_free_card(run, kMasterFree, master);
+    FreeScan(run, master)
         .ld(m.numnp).ld(m.ngroup).ld(m.ll).ld(m.nf).ld(m.igeo).ld(m.ndyn).ld(m.modex).ld(m.nad).ld(m.keqb)
         .ld(m.n10s).ld(m.idef).ld(m.igst).ld(m.iest).ld(m.iwt).ld(m.minb).ld(m.iplt).ld(m.nsrc).lf(m.grav);
   } else {
-    for_fscanf(run, "4I5 I3 I2 4I5 X2 3I1 4I5 F10", &m.numnp, &m.ngroup, &m.ll, &m.nf, &m.igeo, &m.ndyn, &m.modex,
+    for_fscanf(run, kMasterCard, &m.numnp, &m.ngroup, &m.ll, &m.nf, &m.igeo, &m.ndyn, &m.modex,
                &m.nad, &m.keqb, &m.n10s, &m.idef, &m.igst, &m.iest, &m.iwt, &m.minb, &m.iplt, &m.nsrc, &m.grav);
   }
   return m;
@@ -107,18 +104,20 @@ Master read_master(Run& run, char (&title)[73]) {
 /// Step 9: the counts a SHORT header holds in signed 16-bit fields.
 void check_short_limits(Run& run, const Master& m) {
   if (run.out_long) return;
-  auto limit = [&](const char* what, std::int32_t n) {
+  auto limit = [&](const char* what, std::int32_t n, std::size_t value) {
     if (n <= 32767) return;
     say(run, "\nNumber of %s %d inconsistent with short file format\n\n", what, static_cast<int>(n));
+    short_limit_hint(run, what, 32767);
+    point_value(run, value);
     quit(run, 2);
   };
-  limit("nodes", m.numnp);
-  limit("element types", m.ngroup);
-  limit("load cases", m.ll);
+  limit("nodes", m.numnp, 0);
+  limit("element types", m.ngroup, 1);
+  limit("load cases", m.ll, 2);
 }
 
-void negative_count(Run& run, const char* name, std::int32_t value) {
-  input_error(run, "Negative count (%s = %ld)", name, static_cast<long>(value));
+void negative_count(Run& run, const char* name, std::int32_t value, std::size_t k) {
+  input_error_at(run, k, "Negative count (%s = %ld)", name, static_cast<long>(value));
 }
 
 /// Step 11 and the checks of the counts the later passes loop over.
@@ -134,9 +133,9 @@ void print_summary(Run& run, const Master& m) {
       static_cast<long>(m.ndyn), m.grav);
 
   // Negative counts would drive the later passes' loops and sizes.
-  if (m.numnp < 0) negative_count(run, "NUMNP", m.numnp);
-  if (m.ngroup < 0) negative_count(run, "NELTYP", m.ngroup);
-  if (m.ll < 0) negative_count(run, "LL", m.ll);
+  if (m.numnp < 0) negative_count(run, "NUMNP", m.numnp, 0);
+  if (m.ngroup < 0) negative_count(run, "NELTYP", m.ngroup, 1);
+  if (m.ll < 0) negative_count(run, "LL", m.ll, 2);
 }
 
 /// Steps 12 and 13: the model file, named after the deck unless --output

@@ -22,8 +22,8 @@ void read_thermal_materials(MatCtx& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     std::int32_t ntc = 0;
     float wt = 0, ro = 0, rest[2] = {};
-    for_fscanf(run, "2I5 2f10 *2f10", nullptr, &ntc, &wt, &ro, std::span<float>(rest));
-    c.nonnegative("ntc", ntc);
+    for_fscanf(run, kThermalMaterial, nullptr, &ntc, &wt, &ro, std::span<float>(rest));
+    c.nonnegative("ntc", ntc, 1);
     wtms(run, wt, ro, run.mhdr.l.grav);
     c.awt_put(c.jwt++, wt);
     c.awt_put(c.jwt++, rest[0]);  // Sboltz
@@ -35,8 +35,9 @@ void read_thermal_materials(MatCtx& c) {
       c.need(kTempValues);
       float v[4] = {};
       float cp = 0;
-      for_fscanf(run, "*4f10", std::span<float>(v));
-      for_fscanf(run, "f10", &cp);
+      const std::int32_t type = c.type();
+      for_fscanf(run, type == 40 || type == 50 ? kPlanarTemp : kThermalTemp, std::span<float>(v));
+      for_fscanf(run, kThermalCp, &cp);
       for (float x : v) c.put(x);
       c.put(cp);
     }
@@ -49,7 +50,7 @@ void read_axes(MatCtx& c) {
   for (std::uint32_t a = 0; a < naxis; ++a) {
     c.need(kAxisValues);
     float v[3] = {};
-    for_fscanf(c.run, "*3f5", std::span<float>(v));
+    for_fscanf(c.run, kAxisCard, std::span<float>(v));
     for (float x : v) c.put(x);
   }
 }
@@ -60,7 +61,7 @@ void read_mcol(MatCtx& c) {
   for (std::uint32_t s = 0; s < nset; ++s) {
     c.need(kMcolValues);
     float v[5] = {};
-    for_fscanf(c.run, "x5 *5f11", std::span<float>(v));
+    for_fscanf(c.run, kConvectionCard, std::span<float>(v));
     for (float x : v) c.put(x);
   }
 }
@@ -126,7 +127,7 @@ void write_mcol(MatCtx& c) {
 /// The first of the three lines of a tetrahedron or brick element.
 template <class L>
 void read_first_line(Run& run, L& r) {
-  for_newline(run);
+  for_newline(run, kFieldSolidLine1);
   for (int k = 0; k < 3; ++k) skip_real(run);
   r.Matid = get_i16(run);
   r.Maxis = get_i16(run);
@@ -177,7 +178,7 @@ void thermal_plane_tables(MatCtx& c) {
 
 void thermal_boundary_elements(Run& run, std::int32_t nele) {
   block_scheme<LONG_TY35_PROP>(run, nele, 0, [&run](LONG_TY35_PROP& r) {
-    for_newline(run);
+    for_newline(run, kFieldBoundaryElement);
     r.np = get_i32(run);
     skip_real(run);
     skip_real(run);
@@ -189,9 +190,9 @@ void thermal_boundary_elements(Run& run, std::int32_t nele) {
 void thermal_tetra_elements(Run& run, std::int32_t nele) {
   block_scheme<LONG_TY38_PROP>(run, nele, 0, [&run](LONG_TY38_PROP& r) {
     read_first_line(run, r);
-    for_newline(run);
+    for_newline(run, kFieldTetraLine2);
     for (auto& f : r.BCface) f = get_i16(run);
-    for_newline(run);
+    for_newline(run, kFieldTetraNodes);
     for (auto& n : r.n) n = get_i32(run);
   });
 }
@@ -199,21 +200,21 @@ void thermal_tetra_elements(Run& run, std::int32_t nele) {
 void thermal_brick_elements(Run& run, std::int32_t nele) {
   block_scheme<LONG_TY39_PROP>(run, nele, 0, [&run](LONG_TY39_PROP& r) {
     read_first_line(run, r);
-    for_newline(run);
+    for_newline(run, kFieldBrickLine2);
     r.Tconv = get_f(run);
     r.Cconv = get_f(run);
     r.Trad = get_f(run);
     r.Crad = get_f(run);
     r.HTgen = get_f(run);
     r.BCface = get_i16(run);
-    for_newline(run);
+    for_newline(run, kFieldBrickNodes);
     for (auto& n : r.n) n = get_i32(run);
   });
 }
 
 void thermal_plane_elements(Run& run, std::int32_t nele) {
   block_scheme<LONG_TY40_PROP>(run, nele, 0, [&run](LONG_TY40_PROP& r) {
-    read_corners(run, r);
+    read_corners(run, kFieldPlaneElement, r);
     r.Matid = get_i16(run);
     r.Tconv = get_f(run);
     r.Cconv = get_f(run);

@@ -32,7 +32,7 @@ static bool same_text(const char* text, const char* code) {
 
 /// Passes over `n` lines of the deck.
 static void pass_lines(Run& run, std::int64_t n) {
-  for (std::int64_t k = 0; k < n; ++k) for_newline(run);
+  for (std::int64_t k = 0; k < n; ++k) for_newline(run, kPassedOver);
 }
 
 static float grav(const MatCtx& c) { return c.run.mhdr.l.grav; }
@@ -41,7 +41,7 @@ void truss_materials(MatCtx& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     c.need(4);
     float e = 0, alpha = 0, ro = 0, area = 0, wt = 0;
-    for_fscanf(c.run, "I5 5f10", nullptr, &e, &alpha, &ro, &area, &wt);
+    for_fscanf(c.run, kTrussMaterial, nullptr, &e, &alpha, &ro, &area, &wt);
     wtms(c.run, wt, ro, grav(c));
     c.put(e), c.put(alpha), c.put(wt), c.put(area);
   }
@@ -61,7 +61,7 @@ void beam_materials(MatCtx& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     c.need(7);
     float eg[2] = {}, ro = 0, wt = 0, at[4] = {};
-    for_fscanf(run, "I5 *2f10 2f10 *4f8", nullptr, std::span<float>(eg), &ro, &wt, std::span<float>(at));
+    for_fscanf(run, kBeamMaterial, nullptr, std::span<float>(eg), &ro, &wt, std::span<float>(at));
     wtms(run, wt, ro, grav(c));
     c.put(eg[0]), c.put(eg[1]), c.put(wt);
     for (float v : at) c.put(v);
@@ -71,7 +71,7 @@ void beam_materials(MatCtx& c) {
     c.need(8);
     float v[6] = {}, z[2] = {}, alt[2] = {};
     char sel[3] = {};
-    for_fscanf(run, "I5 *6f10 *2f5 *2f10 A2", nullptr, std::span<float>(v), std::span<float>(z),
+    for_fscanf(run, kBeamSection, nullptr, std::span<float>(v), std::span<float>(z),
                std::span<float>(alt), Target::string(sel));
     // "A" in either selector column takes the alternative Z2, Z3; the reader
     // drops the trailing blank of "A ".
@@ -84,8 +84,8 @@ void beam_materials(MatCtx& c) {
   for (std::uint32_t k = 0; k < nvec; ++k) {
     c.need(12);
     float v[12] = {};
-    for_fscanf(run, "I5 *6f10", nullptr, std::span<float>(v, 6));
-    for_fscanf(run, "X5 *6f10", std::span<float>(v + 6, 6));
+    for_fscanf(run, kBeamVector, nullptr, std::span<float>(v, 6));
+    for_fscanf(run, kBeamVector2, std::span<float>(v + 6, 6));
     for (float x : v) c.put(x);
   }
   const auto ncoded = static_cast<std::uint32_t>(c.npar(5));
@@ -93,10 +93,10 @@ void beam_materials(MatCtx& c) {
     c.need(9);
     char code[3] = {};
     float v[8] = {};
-    for_fscanf(run, "I5 X3 A2 *4f10", nullptr, Target::string(code), std::span<float>(v, 4));
+    for_fscanf(run, kBeamCoded, nullptr, Target::string(code), std::span<float>(v, 4));
     const int number = coded_entry_number(code);
-    if (number == 0) input_error(run, "Unknown coded entry code [%s]", code);
-    if (number >= 4) for_fscanf(run, "X10 *4f10", std::span<float>(v + 4, 4));
+    if (number == 0) input_error_at(run, 1, "Unknown coded entry code [%s]", code);
+    if (number >= 4) for_fscanf(run, kBeamCoded2, std::span<float>(v + 4, 4));
     c.put(static_cast<float>(number));
     for (float x : v) c.put(x);
   }
@@ -107,9 +107,9 @@ void stiffness_materials(MatCtx& c) {
   const std::int32_t nele = run.ghdr.l.nele;
   for (std::int32_t e = 0; e < nele; ++e) {
     std::int32_t nnode = 0, nd = 0;
-    for_fscanf(run, "2I5", &nnode, &nd);
-    c.nonnegative("nnode", nnode);
-    c.nonnegative("nd", nd);
+    for_fscanf(run, kStiffnessCard, &nnode, &nd);
+    c.nonnegative("nnode", nnode, 0);
+    c.nonnegative("nd", nd, 1);
     pass_lines(run, nnode);
     // Lower triangle of nd rows, row j holding j + 1 values at six a line.
     // The sum of (j + 6) / 6 over j < nd is the sum of t / 6 over t <= nd + 5.
@@ -123,13 +123,13 @@ void pipe_materials(MatCtx& c) {
   const auto nblocks = static_cast<std::uint32_t>(c.npar(2));
   for (std::uint32_t b = 0; b < nblocks; ++b) {
     std::int32_t ntc = 0;
-    for_fscanf(run, "2I5", nullptr, &ntc);
-    c.nonnegative("ntc", ntc);
+    for_fscanf(run, kPipeBlock, nullptr, &ntc);
+    c.nonnegative("ntc", ntc, 1);
     pass_lines(run, ntc);
   }
   const auto nsect = static_cast<std::uint32_t>(c.npar(4));
   for (std::uint32_t s = 0; s < nsect; ++s)
-    for_fscanf(run, "I5 5f10", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    for_fscanf(run, kPipeSection, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   const std::int32_t p5 = c.npar(5);
   if (p5 > 1) pass_lines(run, (p5 - 1) / 10 + 1);
   for (int row = 1; row <= 5; ++row) c.factor_row(row);
@@ -141,20 +141,21 @@ void rigid_materials(MatCtx& c) {
   const std::int32_t nele = run.ghdr.l.nele;
   for (std::int32_t e = 0; e < nele; ++e) {
     std::int16_t head[2] = {};
-    for_fscanf(run, "*2i5", std::span<std::int16_t>(head));
+    for_fscanf(run, kRigidCard, std::span<std::int16_t>(head));
     const std::int16_t nd = head[1];
-    if (nd < 1) input_error(run, "Rigid element node count %d below 1", static_cast<int>(nd));
+    if (nd < 1) input_error_at(run, 1, "Rigid element node count %d below 1", static_cast<int>(nd));
     const auto ue = static_cast<std::uint32_t>(e);
     c.irig_put(2 * ue, static_cast<std::int16_t>(nd - 1));
     c.irig_put(2 * ue + 1, nd);
     c.nrgel += nd - 1;
     if (std::uint64_t{c.im2} + static_cast<std::uint64_t>(nd) > c.imax) {
       say(run, " ### Dimension exceeded for RIGID elements at line # %ld\n", static_cast<long>(run.inpln));
+      point_value(run, 1);
       quit(run, 2);
     }
     for (std::int32_t missing = nd; missing > 0;) {
       std::int32_t line[14] = {};
-      for_fscanf(run, "*14I5", std::span<std::int32_t>(line));
+      for_fscanf(run, kRigidNodes, std::span<std::int32_t>(line));
       const std::int32_t nred = std::min<std::int32_t>(14, missing);
       ia2.insert(ia2.end(), line, line + nred);
       c.im2 += static_cast<std::uint32_t>(nred);
@@ -166,7 +167,7 @@ void rigid_materials(MatCtx& c) {
 void gap_materials(MatCtx& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     float stiff = 0;
-    for_fscanf(c.run, "I5 f10", nullptr, &stiff);
+    for_fscanf(c.run, kGapMaterial, nullptr, &stiff);
     c.awt_put(static_cast<std::uint32_t>(m), stiff);
   }
   for (int row = 1; row <= 4; ++row) c.factor_row(row);
@@ -233,7 +234,7 @@ void gap_tables(MatCtx& c) {
 
 void truss_elements(Run& run, std::int32_t nele) {
   block_scheme<LONG_TY1_PROP>(run, nele, 0, [&run](LONG_TY1_PROP& r) {
-    for_newline(run);
+    for_newline(run, kTrussElement);
     skip_real(run);
     r.i = get_i32(run);
     r.j = get_i32(run);
@@ -244,7 +245,7 @@ void truss_elements(Run& run, std::int32_t nele) {
 
 void beam_elements(Run& run, std::int32_t nele) {
   block_scheme<LONG_TY2_PROP>(run, nele, 0, [&run](LONG_TY2_PROP& r) {
-    for_newline(run);
+    for_newline(run, kBeamElement);
     skip_int(run);
     r.i = get_i32(run);
     r.j = get_i32(run);
@@ -256,7 +257,7 @@ void beam_elements(Run& run, std::int32_t nele) {
     r.jrel = endrel(get_i32(run));
     skip_int(run);
     if (get_i32(run) == 1) {
-      for_newline(run);
+      for_newline(run, kBeamEndVectors);
       r.idptt.x = get_f(run), r.idptt.y = get_f(run), r.idptt.z = get_f(run);
       r.jdptt.x = get_f(run), r.jdptt.y = get_f(run), r.jdptt.z = get_f(run);
     }
@@ -267,8 +268,8 @@ void pipe_elements(Run& run, std::int32_t nele) {
   for (std::int32_t e = 0; e < nele; ++e) {
     cntdwn(run, nele - e);
     char tc = 0;
-    for_fscanf(run, "X4 a1", &tc);
-    if (tc == 'B' || tc == 'b') for_newline(run);
+    for_fscanf(run, kPipeElement, &tc);
+    if (tc == 'B' || tc == 'b') for_newline(run, kPipeSecondLine);
   }
 }
 
@@ -300,14 +301,15 @@ void rigid_elements(Run& run, std::int32_t nele) {
 void gap_elements(Run& run, std::int32_t nele, std::int32_t n1) {
   const std::int16_t nmat = run.group.nmat;
   block_scheme<LONG_TY14_PROP>(run, nele, static_cast<std::uint32_t>(n1), [&run, nmat](LONG_TY14_PROP& r) {
-    for_newline(run);
+    for_newline(run, kGapElement);
     skip_real(run);
     r.i = get_i32(run);
     r.j = get_i32(run);
     r.Matid = get_i16(run);
     skip_real(run);
     if (r.Matid < 1 || r.Matid > nmat)
-      input_error(run, "Material number %d out of range 1 to %d", static_cast<int>(r.Matid), static_cast<int>(nmat));
+      input_error_at(run, 3, "Material number %d out of range 1 to %d", static_cast<int>(r.Matid),
+                     static_cast<int>(nmat));
     // The stiffness table lies in front of the block.
     r.Stiff = get_lef(run.membuf + 4 * static_cast<std::uint32_t>(r.Matid - 1));
     r.Icode = get_i16(run);

@@ -14,8 +14,8 @@ void membrane_materials(MatCtx& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     std::int32_t number = 0, ntc = 0;
     float wt = 0, ro = 0, wang = 0;
-    for_fscanf(c.run, "2I5 3f10", &number, &ntc, &wt, &ro, &wang);
-    c.nonnegative("ntc", ntc);
+    for_fscanf(c.run, kMembraneMaterial, &number, &ntc, &wt, &ro, &wang);
+    c.nonnegative("ntc", ntc, 1);
     wtms(c.run, wt, ro, grav);
     c.awt_put(2 * static_cast<std::uint32_t>(m), wt);
     c.awt_put(2 * static_cast<std::uint32_t>(m) + 1, wang);
@@ -25,8 +25,8 @@ void membrane_materials(MatCtx& c) {
     for (std::int32_t t = 0; t < ntc; ++t) {
       c.need(11);
       float v[11] = {};
-      for_fscanf(c.run, "*8f10", std::span<float>(v, 8));
-      for_fscanf(c.run, "*3f10", std::span<float>(v + 8, 3));
+      for_fscanf(c.run, kMembraneTemp, std::span<float>(v, 8));
+      for_fscanf(c.run, kMembraneTemp2, std::span<float>(v + 8, 3));
       for (float x : v) c.put(x);
     }
   }
@@ -40,7 +40,7 @@ void brick_materials(MatCtx& c) {
     c.need(5);
     std::int32_t number = 0;
     float v[5] = {};  // EE, Mu, weight density, Alpha, Gn
-    for_fscanf(c.run, "I5 *5f10", &number, std::span<float>(v, 5));
+    for_fscanf(c.run, kBrickMaterial, &number, std::span<float>(v, 5));
     float ro = 0.0f;  // the card has no mass density
     wtms(c.run, v[2], ro, grav);
     for (float x : v) c.put(x);
@@ -50,7 +50,7 @@ void brick_materials(MatCtx& c) {
     c.need(4);
     std::int32_t number = 0, ltype = 0, iface = 0;
     float vy[2] = {};  // value, yref
-    for_fscanf(c.run, "2I5 *2f10 I5", &number, &ltype, std::span<float>(vy, 2), &iface);
+    for_fscanf(c.run, kBrickFace, &number, &ltype, std::span<float>(vy, 2), &iface);
     c.put(static_cast<float>(ltype));
     c.put(static_cast<float>(iface));
     c.put(vy[0]);
@@ -69,8 +69,8 @@ void plate_materials(MatCtx& c) {
     std::int32_t number = 0;
     float ctwm = 0, wt = 0, ro = 0, alpha1 = 0, alpha2 = 0, unused = 0;
     float cc[6] = {};  // C11, C12, C1s, C22, C2s, G
-    for_fscanf(c.run, "X5 I5 6f10", &number, &ctwm, &wt, &ro, &alpha1, &alpha2, &unused);
-    for_fscanf(c.run, "*6f10", std::span<float>(cc, 6));
+    for_fscanf(c.run, kPlateMaterial, &number, &ctwm, &wt, &ro, &alpha1, &alpha2, &unused);
+    for_fscanf(c.run, kPlateMaterial2, std::span<float>(cc, 6));
     wtms(c.run, wt, ro, grav);
     c.put(ctwm);
     c.put(wt);
@@ -89,14 +89,14 @@ void composite_materials(MatCtx& c) {
     std::int32_t number = 0;
     float cc[10] = {};
     float alpha[9] = {};
-    for_fscanf(c.run, "I5 X5 *6f10", &number, std::span<float>(cc, 6));
+    for_fscanf(c.run, kCompositeMaterial, &number, std::span<float>(cc, 6));
     if (thick) {
-      for_fscanf(c.run, "*4f10", std::span<float>(cc + 6, 4));
-      for_fscanf(c.run, "*7f10", std::span<float>(alpha, 7));
-      for_fscanf(c.run, "*2f10", std::span<float>(alpha + 7, 2));
+      for_fscanf(c.run, kCompositeC4, std::span<float>(cc + 6, 4));
+      for_fscanf(c.run, kCompositeAlpha7, std::span<float>(alpha, 7));
+      for_fscanf(c.run, kCompositeAlpha2, std::span<float>(alpha + 7, 2));
     } else {
-      for_fscanf(c.run, "*2f10", std::span<float>(cc + 6, 2));
-      for_fscanf(c.run, "*7f10", std::span<float>(alpha, 7));
+      for_fscanf(c.run, kCompositeC2, std::span<float>(cc + 6, 2));
+      for_fscanf(c.run, kCompositeAlpha7, std::span<float>(alpha, 7));
     }
     for (int k = 0; k < (thick ? 10 : 8); ++k) c.put(cc[k]);
     for (int k = 0; k < (thick ? 9 : 7); ++k) c.put(alpha[k]);
@@ -106,8 +106,8 @@ void composite_materials(MatCtx& c) {
   for (std::int32_t n = 0; n < nlam; ++n) {
     c.need(3);
     std::int32_t number = 0, nlay = 0, ncore = 0;
-    for_fscanf(c.run, "3I5", &number, &nlay, &ncore);
-    c.nonnegative("nlay", nlay);
+    for_fscanf(c.run, kLaminateCard, &number, &nlay, &ncore);
+    c.nonnegative("nlay", nlay, 1);
     c.put(static_cast<float>(offset));
     c.put(static_cast<float>(nlay));
     c.put(static_cast<float>(ncore));
@@ -116,7 +116,7 @@ void composite_materials(MatCtx& c) {
     for (std::int32_t k = 0; k < nlay; ++k) {
       c.need(3);
       float v[3] = {};  // matid, thick, theta
-      for_fscanf(c.run, "X5 f5 *2f10", &v[0], std::span<float>(v + 1, 2));
+      for_fscanf(c.run, kLayerCard, &v[0], std::span<float>(v + 1, 2));
       for (float x : v) c.put(x);
     }
   }
@@ -217,7 +217,7 @@ void composite_tables(MatCtx& c) {
 void membrane_elements(Run& run, std::int32_t nele, std::int32_t n1) {
   const std::int16_t nmat = run.group.nmat;
   block_scheme<LONG_TY3_PROP>(run, nele, static_cast<std::uint32_t>(n1), [&](LONG_TY3_PROP& r) {
-    read_corners(run, r);
+    read_corners(run, kMembraneElement, r);
     r.Matid = get_i16(run);
     r.Tref = get_f(run);
     r.Presij = get_f(run);
@@ -226,7 +226,8 @@ void membrane_elements(Run& run, std::int32_t nele, std::int32_t n1) {
     r.Thick = get_f(run);
     // Matid picks its material's Wang from the table in front of the block.
     if (r.Matid < 1 || r.Matid > nmat)
-      input_error(run, "Material number %d out of range 1 to %d", static_cast<int>(r.Matid), static_cast<int>(nmat));
+      input_error_at(run, 5, "Material number %d out of range 1 to %d", static_cast<int>(r.Matid),
+                     static_cast<int>(nmat));
     r.Wang = get_lef(run.membuf + 4 * (2 * static_cast<std::uint32_t>(r.Matid) - 1));
   });
 }
@@ -234,9 +235,9 @@ void membrane_elements(Run& run, std::int32_t nele, std::int32_t n1) {
 /// Brick and tetrahedron cards differ in their node count and in the two
 /// reals the brick reads (and drops) before Tref.
 template <class L>
-static void volume_elements(Run& run, std::int32_t nele, int skipped_before_tref) {
+static void volume_elements(Run& run, const CardLayout& layout, std::int32_t nele, int skipped_before_tref) {
   block_scheme<L>(run, nele, 0, [&](L& r) {
-    for_newline(run);
+    for_newline(run, layout);
     skip_real(run);
     for (auto& n : r.n) n = get_i32(run);
     r.Iorder = get_i16(run);
@@ -250,7 +251,7 @@ static void volume_elements(Run& run, std::int32_t nele, int skipped_before_tref
 
 void plate_elements(Run& run, std::int32_t nele) {
   block_scheme<LONG_TY6_PROP>(run, nele, 0, [&](LONG_TY6_PROP& r) {
-    read_corners(run, r);
+    read_corners(run, kPlateElement, r);
     r.o = get_i32(run);
     r.Matid = get_i16(run);
     skip_real(run);
@@ -263,7 +264,7 @@ void plate_elements(Run& run, std::int32_t nele) {
 
 void composite_elements(Run& run, std::int32_t nele) {
   block_scheme<LONG_TY15_PROP>(run, nele, 0, [&](LONG_TY15_PROP& r) {
-    read_corners(run, r);
+    read_corners(run, kCompositeElement, r);
     r.Lamno = get_i32(run);
     r.Angle = get_f(run);
     r.Dtcur = get_f(run);  // the card gives Dtcur before Press
@@ -275,7 +276,7 @@ void composite_elements(Run& run, std::int32_t nele) {
 
 void boundary_elements(Run& run, std::int32_t nele) {
   block_scheme<LONG_TY7_PROP>(run, nele, 0, [&](LONG_TY7_PROP& r) {
-    for_newline(run);
+    for_newline(run, kBoundaryElement);
     r.np = get_i32(run);  // no element number: the first value is the node
     r.i = get_i32(run);
     r.j = get_i32(run);
@@ -290,8 +291,8 @@ void boundary_elements(Run& run, std::int32_t nele) {
   });
 }
 
-void brick_elements(Run& run, std::int32_t nele) { volume_elements<LONG_TY5_PROP>(run, nele, 2); }
+void brick_elements(Run& run, std::int32_t nele) { volume_elements<LONG_TY5_PROP>(run, kBrickElement, nele, 2); }
 
-void tetra_elements(Run& run, std::int32_t nele) { volume_elements<LONG_TY9_PROP>(run, nele, 0); }
+void tetra_elements(Run& run, std::int32_t nele) { volume_elements<LONG_TY9_PROP>(run, kTetraElement, nele, 0); }
 
 }  // namespace pngen

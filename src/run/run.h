@@ -1,6 +1,7 @@
 // The state of one conversion, shared by the passes, and the single way out.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +17,33 @@ namespace pngen {
 /// Thrown by quit() to end the run; main turns it into the exit status.
 struct RunEnd {
   int status;
+};
+
+struct CardLayout;  // cards/card_layouts.h
+
+/// Where the reading of the deck stands: which card of which layout, which
+/// value, for the pointers that follow input messages and for --explain.
+struct CardPlace {
+  const CardLayout* layout = nullptr;  ///< the card being read; nullptr: unnamed
+  const CardLayout* part = nullptr;    ///< a further line of that card, or nullptr
+  std::int32_t ordinal = 0;            ///< the card's number among the cards of its layout
+  std::int32_t first_line = 0;         ///< the line the card began on
+  std::int32_t group = 0;              ///< element group being read, from 1; 0 outside the groups
+  const char* group_name = nullptr;    ///< printed name of the group's element type
+  std::size_t value = 0;               ///< free-field values taken from the card so far
+  /// Where each free-field value began: line and offset in for_line.
+  static constexpr std::size_t kValues = 32;
+  std::int32_t value_line[kValues] = {};
+  std::uint16_t value_at[kValues] = {};
+  char key[24] = {};                   ///< the text of the value that names the card
+  char image[256] = {};                ///< the last card read by the column-bound reader
+  const char* format = nullptr;        ///< its format
+  bool fixed = false;                  ///< the card was read by the column-bound reader
+  bool seeking = false;                ///< a free-field reader looks for the next value
+  /// Cards counted per layout since the section began.
+  std::vector<std::pair<const CardLayout*, std::int32_t>> counts;
+  /// Warnings of standard error only, per kind, to stop repeating them.
+  std::uint32_t quiet[4] = {};
 };
 
 /// Size of the work buffer when the first request is granted.
@@ -69,6 +97,10 @@ struct Run {
 
   /// --explain: an account of every input line goes to standard error.
   bool explain = false;
+  /// The input lines the account covers (--explain=FROM-TO).
+  std::int32_t explain_from = 0, explain_to = INT32_MAX;
+
+  CardPlace place;
   /// What the next card is read as, for the account ("node card", ...).
   std::string card = "card";
 };

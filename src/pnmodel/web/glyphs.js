@@ -50,13 +50,20 @@ export function buildSupports(model, size) {
       if (bc[i] & (4 >> d)) ++nrings;
     }
   }
+  // A node held in every direction the model has gets one block instead of a cone per direction.
+  const fixed = (b) => b === mask && mask !== 0;
   const cone = new THREE.ConeGeometry(0.3 * size, size, ncones > 5000 ? 4 : 10, 1, true);
+  const block = new THREE.BoxGeometry(0.9 * size, 0.9 * size, 0.9 * size);
   const ring = new THREE.TorusGeometry(0.45 * size, 0.08 * size, 4, nrings > 5000 ? 8 : 16);
-  const coneAt = [], ringAt = [];
+  const coneAt = [], ringAt = [], blockAt = [];
   const q = new THREE.Quaternion(), p = new THREE.Vector3(), one = new THREE.Vector3(1, 1, 1);
   for (let i = 0; i < model.nodeCount; ++i) {
     if (!bc[i]) continue;
     const at = new THREE.Vector3(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
+    if (fixed(bc[i])) {
+      blockAt.push(new THREE.Matrix4().makeTranslation(at.x, at.y, at.z));
+      continue;
+    }
     for (let d = 0; d < 3; ++d) {
       if (bc[i] & (32 >> d)) {
         // The cone's tip touches the node from the negative side of the axis.
@@ -71,7 +78,8 @@ export function buildSupports(model, size) {
     }
   }
   const group = new THREE.Group();
-  group.add(merged(cone, coneAt, colours.support), merged(ring, ringAt, colours.supportRing));
+  group.add(merged(cone, coneAt, colours.support), merged(ring, ringAt, colours.supportRing),
+    merged(block, blockAt, colours.support));
   return { object: group, nodes };
 }
 

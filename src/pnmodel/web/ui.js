@@ -59,7 +59,8 @@ export function buildPanels(model, actions) {
     toggle('show-edges', 'element edges', true, actions.showEdges),
     toggle('show-supports', 'supports', true, actions.showSupports),
     toggle('show-loads', 'loads', true, actions.showLoads),
-    el('p', { class: 'note' }, 'Supports: a cone against each held translation, a ring round each held rotation.'),
+    el('p', { class: 'note' }, 'Supports: a block where every direction of the model is held; else a cone against each held ' +
+      'translation and a ring round each held rotation.'),
     meta.supportsInside ? el('p', { class: 'note', id: 'supports-inside' },
       `${meta.supportsInside} restrained node${meta.supportsInside === 1 ? '' : 's'} inside solids, ` +
       'hidden by their surface, carry no marker.') : null));

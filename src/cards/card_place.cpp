@@ -1,0 +1,238 @@
+#include "cards/card_place.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace pngen {
+
+namespace {
+
+/// Values of a free-field card end at the end of the line, a comma, a
+/// blank or control character, or a character outside 7-bit ASCII.
+bool ends_value(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u <= 32 || u >= 128 || c == ',';
+}
+
+bool is_value_letter(char c) { return std::strchr("IiFfAa", c) != nullptr && c != '\0'; }
+
+/// The columns (from 1) of value `k` of a format; false when it has fewer values.
+bool value_columns(const char* f, std::size_t k, std::size_t& first, std::size_t& width) {
+  std::size_t column = 1, value = 0;
+  for (;;) {
+    while (*f == ' ') ++f;
+    if (*f == '\0') return false;
+    if (*f == '*') ++f;
+    unsigned rep = 0, w = 0;
+    while (*f >= '0' && *f <= '9') rep = rep * 10 + static_cast<unsigned>(*f++ - '0');
+    const char letter = *f ? *f++ : ' ';
+    while (*f >= '0' && *f <= '9') w = w * 10 + static_cast<unsigned>(*f++ - '0');
+    if (rep == 0) rep = 1;
+    if (w == 0) w = 1;
+    while (*f && *f != ' ') ++f;
+    for (unsigned r = 0; r < rep; ++r, column += w) {
+      if (!is_value_letter(letter)) continue;
+      if (value++ == k) {
+        first = column;
+        width = w;
+        return true;
+      }
+    }
+  }
+}
+
+std::string trimmed(const char* p, std::size_t n) {
+  while (n > 0 && (*p == ' ' || *p == '\t')) ++p, --n;
+  while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
+  return std::string(p, n);
+}
+
+/// Text in double quotes, with control characters shown as \xNN.
+std::string quoted(const std::string& text) {
+  std::string q = "\"";
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u >= 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      q += hex;
+    } else {
+      q += c;
+    }
+  }
+  return q + "\"";
+}
+
+}  // namespace
+
+std::vector<std::string> free_entries(const char* text) {
+  std::vector<std::string> entries;
+  const char* p = text;
+  for (;;) {
+    // One piece between commas: its words, or an empty entry when it holds
+    // none and a comma follows it.
+    const char* end = std::strchr(p, ',');
+    const char* stop = end ? end : p + std::strlen(p);
+    bool words = false;
+    for (const char* q = p; q < stop;) {
+      if (*q == ' ' || *q == '\t') {
+        ++q;
+        continue;
+      }
+      const char* b = q;
+      while (q < stop && *q != ' ' && *q != '\t') ++q;
+      entries.emplace_back(b, q);
+      words = true;
+    }
+    if (!end) return entries;
+    if (!words) entries.emplace_back();
+    p = end + 1;
+  }
+}
+
+namespace {
+}  // namespace
+
+void begin_card(Run& run, const CardLayout* layout) {
+  CardPlace& c = run.place;
+  c.value = 0;
+  c.seeking = false;
+  if (layout && layout->count == CardLayout::part) {
+    c.part = layout;
+    return;
+  }
+  c.part = nullptr;
+  c.layout = layout;
+  c.key[0] = '\0';
+  c.first_line = run.inpln + 1;
+  if (!layout || (layout->count != CardLayout::counted && !layout->counts_as)) return;
+  const CardLayout* counter = layout->counts_as ? layout->counts_as : layout;
+  for (auto& [l, n] : c.counts)
+    if (l == counter) {
+      c.ordinal = ++n;
+      return;
+    }
+  c.counts.emplace_back(counter, 1);
+  c.ordinal = 1;
+}
+
+void start_section(Run& run) { run.place.counts.clear(); }
+
+void set_group(Run& run, std::int32_t group, const char* name) {
+  run.place.group = group;
+  run.place.group_name = name;
+}
+
+std::string card_words(const Run& run) {
+  const CardPlace& c = run.place;
+  std::string s = c.layout ? c.layout->card : run.card;
+  if (c.layout && c.layout->count == CardLayout::counted) s += " " + std::to_string(c.ordinal);
+  if (c.layout && c.layout->key_word && c.key[0]) s += std::string(" (") + c.layout->key_word + " " + c.key + ")";
+  if (c.group > 0) {
+    s += " of group " + std::to_string(c.group);
+    if (c.group_name) s += std::string(" (") + c.group_name + ")";
+  }
+  if (c.part) s += std::string(", ") + c.part->card;
+  return s;
+}
+
+std::string value_words(const Run& run, std::size_t k) {
+  const CardLayout* l = run.place.part ? run.place.part : run.place.layout;
+  return l ? value_name(run, *l, k) : std::string();
+}
+
+void point(Run& run, const std::string& rest) {
+  run.sys.console().hint("pngen: line " + std::to_string(run.inpln) + ", " + card_words(run) + rest + "\n");
+}
+
+void point_value(Run& run, std::size_t k, const std::string& tail) {
+  const CardPlace& c = run.place;
+  const std::string name = value_words(run, k);
+  const std::string named = name.empty() ? "" : " (" + name + ")";
+  const CardLayout* l = c.part ? c.part : c.layout;
+  std::string where, text;
+  bool have_text = false;
+  if (c.fixed && l && l->kinds) {
+    where = ", entry " + std::to_string(k + 1) + named;
+    const auto entries = free_entries(std::string(c.image, std::min<std::size_t>(std::strlen(c.image), 80)).c_str());
+    if (k < entries.size()) text = entries[k], have_text = true;
+  } else if (c.fixed) {
+    std::size_t first = 0, width = 0;
+    if (c.format && value_columns(c.format, k, first, width)) {
+      where = width == 1 ? ", column " + std::to_string(first) : ", columns " + std::to_string(first) + "-" +
+                                                                    std::to_string(first + width - 1);
+      where += named;
+      const std::size_t len = std::strlen(c.image);
+      text = first - 1 < len ? trimmed(c.image + first - 1, std::min(width, len - (first - 1))) : std::string();
+      have_text = true;
+    } else {
+      where = ", value " + std::to_string(k + 1) + named;
+    }
+  } else {
+    where = ", value " + std::to_string(k + 1) + named;
+    if (k < CardPlace::kValues && c.value_line[k] == run.inpln && k < c.value) {
+      const char* s = run.for_line + c.value_at[k];
+      std::size_t n = 1;
+      while (s[0] && !ends_value(s[n])) ++n;
+      if (!s[0]) n = 0;
+      text.assign(s, n);
+      have_text = true;
+    }
+  }
+  if (have_text) where += ": " + quoted(text);
+  point(run, where + tail);
+}
+
+void point_named(Run& run, const char* name, const std::string& tail) {
+  auto find = [&](const CardLayout* l) {
+    if (l && !l->name_of)
+      for (std::size_t k = 0; k < 64; ++k) {
+        const std::string n = value_name(run, *l, k);
+        if (n.empty()) break;
+        if (n == name) return k;
+      }
+    return std::string::npos;
+  };
+  CardPlace& c = run.place;
+  if (const std::size_t k = find(c.part ? c.part : c.layout); k != std::string::npos) return point_value(run, k, tail);
+  // A value of the card's first line, read before the further line that is current now.
+  if (const std::size_t k = c.part ? find(c.layout) : std::string::npos; k != std::string::npos) {
+    std::size_t first = 0, width = 0;
+    const CardLayout* part = c.part;
+    c.part = nullptr;
+    std::string where = "pngen: line " + std::to_string(c.first_line) + ", " + card_words(run);
+    if (c.layout->format && value_columns(c.layout->format, k, first, width))
+      where += ", columns " + std::to_string(first) + "-" + std::to_string(first + width - 1) + " (" + name + ")";
+    run.sys.console().hint(where + tail + "\n");
+    c.part = part;
+    return;
+  }
+  point(run, tail);
+}
+
+void point_columns(Run& run, std::size_t first, std::size_t last, const std::string& names) {
+  const std::size_t len = std::strlen(run.place.image);
+  std::string text = first - 1 < len ? std::string(run.place.image + first - 1, std::min(last, len) - (first - 1))
+                                     : std::string();
+  point(run, ", columns " + std::to_string(first) + "-" + std::to_string(last) + " (" + names + "): " + quoted(text));
+}
+
+bool quiet_warning(Run& run, QuietWarning kind, const std::string& text) {
+  constexpr std::uint32_t kShown = 20;
+  std::uint32_t& n = run.place.quiet[kind];
+  if (n > kShown) return false;
+  if (n++ == kShown) {
+    run.sys.console().hint("pngen: warning: further warnings of this kind are not shown\n");
+    return false;
+  }
+  run.sys.console().hint("pngen: warning: " + text + "\n");
+  return true;
+}
+
+void short_limit_hint(Run& run, const char* what, long limit) {
+  run.sys.console().hint("pngen: a SHORT model file holds at most " + std::to_string(limit) + " " + what +
+                         "; /l writes the LONG variant, which holds more\n");
+}
+
+}  // namespace pngen

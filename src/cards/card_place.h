@@ -1,0 +1,54 @@
+// Where the reading stands, told to the user: the pointer lines that follow
+// input messages on standard error, and the warnings of standard error alone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cards/card_layouts.h"
+#include "run/run.h"
+
+namespace pngen {
+
+/// Starts a card of `layout` (nullptr: a card without a name); a part
+/// layout starts a further line of the current card.
+void begin_card(Run& run, const CardLayout* layout);
+/// The cards are numbered anew from here: a section of the deck begins.
+void start_section(Run& run);
+/// The group the following cards belong to (0 and nullptr: none).
+void set_group(Run& run, std::int32_t group, const char* name);
+
+/// What the current card is: "node card 11 (node 10)", "material card 2 of
+/// group 3 (3-D Truss), second line".
+std::string card_words(const Run& run);
+/// The name of value `k` (from 0) of the current line's layout, empty when it has none.
+std::string value_words(const Run& run, std::size_t k);
+
+/// Writes "pngen: line L, <card><rest>" and a line end to standard error.
+void point(Run& run, const std::string& rest);
+/// Points at value `k` of the current card: its free-field value, its
+/// column-bound field or its free-format entry, with the text found there;
+/// `tail` follows it.
+void point_value(Run& run, std::size_t k, const std::string& tail = {});
+/// Points at the value called `name` on the current card (the card alone
+/// when it has none of that name).
+void point_named(Run& run, const char* name, const std::string& tail = {});
+/// Points at the columns `first` to `last` of the last column-bound card.
+void point_columns(Run& run, std::size_t first, std::size_t last, const std::string& names);
+
+/// The entries of a free-format card: the words between commas and blanks,
+/// and an empty entry where two commas hold nothing between them.
+std::vector<std::string> free_entries(const char* text);
+
+/// The kinds of the warnings of standard error alone; each is shown a few
+/// times a run, then left out.
+enum QuietWarning { kFieldText, kShiftedColumn, kFreeEntry, kQuietKinds };
+/// Writes "pngen: warning: <text>" unless the kind has been shown often.
+/// @return : true when it was written, and the caller's pointer follows.
+bool quiet_warning(Run& run, QuietWarning kind, const std::string& text);
+
+/// The advice after a count that a SHORT file cannot hold.
+void short_limit_hint(Run& run, const char* what, long limit);
+
+}  // namespace pngen
