@@ -251,6 +251,10 @@ bool write_export(Export& x, std::string_view file, const VtkOptions& opt, std::
 }  // namespace
 
 int vtk(std::string_view file, const VtkOptions& opt, std::ostream& vtu, std::ostream& err, const PassedFn& passed) {
+  if (opt.compress && !zlib_available()) {
+    err << kNoZlib;
+    return 2;
+  }
   Export x;
   if (const int status = prepare(x, file, opt, err, passed)) return status;
   write_export(x, file, opt, vtu, err, passed);
