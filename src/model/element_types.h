@@ -84,6 +84,14 @@ enum class Slot : std::uint8_t {
   Direction,  ///< a boundary element's direction nodes (i, j, k, l of type 7)
 };
 
+/// What joins the two ends of a line element.
+enum class LineKind : std::uint8_t {
+  None,    ///< not a line element
+  Member,  ///< a truss or beam: stiffness along the axis from one end to the other
+  Gap,     ///< a gap: its direction is taken from its two nodes
+  Link,    ///< a rigid link: it ties its nodes together
+};
+
 /// VTK cell types of the shapes.
 enum class VtkCell : std::uint8_t {
   None = 0, Vertex = 1, Line = 3, Triangle = 5, Quad = 9, Tetra = 10, Hexahedron = 12, QuadraticTetra = 24
@@ -112,6 +120,14 @@ enum class VtkCell : std::uint8_t {
 ///   links          the group header's nele counts the element records (the rigid
 ///                  elements' links), not the element cards
 ///   cards          the group has cards after its control card
+///   noun           what one element is called in plain words ("beam", "shell", "2-D element")
+///   line           what joins a line element's ends
+///   thin           the element records carry a thickness (membranes, shells)
+///   across         the material points have a modulus across the thickness (Et, Munt, Must)
+///   plane_stress   the sub-type in plane stress: a thickness in its element records, Et not
+///                  needed (-1: none)
+///   in_2d          the type may stand in a 2-D model (2-D elements, boundaries, gaps)
+///   field_modulus  what the material moduli of a field type are (conductivity, permittivity)
 struct ElementType {
   std::int32_t code = 0;
   std::array<const char*, 3> names{};
@@ -134,9 +150,22 @@ struct ElementType {
   bool plane = false;
   bool links = false;
   bool cards = true;
+  const char* noun = "";
+  LineKind line = LineKind::None;
+  bool thin = false;
+  bool across = false;
+  std::int8_t plane_stress = -1;
+  bool in_2d = false;
+  const char* field_modulus = "";
 
   constexpr std::span<const PropertyArray> property_arrays() const { return {arrays.data(), narray}; }
   constexpr std::span<const Slot> node_slots() const { return {slots.data(), nslots}; }
+  /// True when one of the node slots holds `s`.
+  constexpr bool has_slot(Slot s) const {
+    for (Slot x : node_slots())
+      if (x == s) return true;
+    return false;
+  }
   /// True when the sub-type is one the type knows (always, for types without sub-types).
   constexpr bool knows_subtype(std::int16_t sub) const { return subtypes == 0 || (sub >= 0 && sub < subtypes); }
   /// The printed name for the sub-type; nullptr when the sub-type is not one of the type's.
@@ -169,6 +198,7 @@ constexpr ElementType truss() {
   t.code = 1, t.names = {"3-D Truss"}, t.element = ElementRecord::TY1, t.numnode = 2;
   t.arrays = {mats(I::TY1_MAT)}, t.narray = 1;
   t.shape = Shape::Line, t.vtk = VtkCell::Line, t.slots = corners(2), t.nslots = 2;
+  t.noun = "truss", t.line = LineKind::Member;
   return t;
 }
 constexpr ElementType beam() {
@@ -178,6 +208,7 @@ constexpr ElementType beam() {
   t.arrays = {mats(I::TY2_MAT), npar(2, I::TY2_GR1), npar(3, I::TY2_GR2), npar(5, I::TY2_GR3)}, t.narray = 4;
   t.loop_counts = {2, 3, 5};
   t.shape = Shape::Line, t.vtk = VtkCell::Line, t.slots = {S::Corner, S::Corner, S::Reference}, t.nslots = 3;
+  t.noun = "beam", t.line = LineKind::Member;
   return t;
 }
 constexpr ElementType membrane(std::int32_t code) {
@@ -185,9 +216,11 @@ constexpr ElementType membrane(std::int32_t code) {
   t.code = code;
   if (code == 3) {
     t.names = {"3-D Membrane"};
+    t.noun = "membrane", t.thin = true;
   } else {
     t.names = {"2-D axisymmetric - elasticity", "2-D plane-strain - elasticity", "2-D plane-nmat * stress - elasticity"};
     t.subtypes = 3, t.plane = true;
+    t.noun = "2-D element", t.across = true, t.plane_stress = 2, t.in_2d = true;
   }
   t.factor_rows = {3, 4, 5, 1, 2}, t.flags_subtype = true, t.element = ElementRecord::TY3, t.numnode = 4;
   t.tables = WorkTables::Counters, t.per_material = 2;
@@ -201,6 +234,7 @@ constexpr ElementType brick() {
   t.arrays = {mats(I::TY5_MAT), counted(I::TY5_GR2)}, t.narray = 2;
   t.loop_counts = {3, -1, -1};
   t.shape = Shape::Brick, t.vtk = VtkCell::Hexahedron, t.slots = corners(8), t.nslots = 8;
+  t.noun = "brick";
   return t;
 }
 constexpr ElementType plate() {
@@ -210,6 +244,7 @@ constexpr ElementType plate() {
   t.arrays = {mats(I::TY6_MAT)}, t.narray = 1;
   t.shape = Shape::Quad, t.vtk = VtkCell::Quad;
   t.slots = {S::Corner, S::Corner, S::Corner, S::Corner, S::Reference}, t.nslots = 5;
+  t.noun = "shell", t.thin = true;
   return t;
 }
 constexpr ElementType boundary() {
@@ -218,6 +253,7 @@ constexpr ElementType boundary() {
   t.numnode = 5, t.materials = MaterialsFrom::None;
   t.shape = Shape::Vertex, t.vtk = VtkCell::Vertex;
   t.slots = {S::Corner, S::Direction, S::Direction, S::Direction, S::Direction}, t.nslots = 5;
+  t.in_2d = true;
   return t;
 }
 constexpr ElementType brick21() {
@@ -232,6 +268,7 @@ constexpr ElementType tetra() {
   t.arrays = {mats(I::TY5_MAT), counted(I::TY5_GR2)}, t.narray = 2;
   t.loop_counts = {3, -1, -1};
   t.shape = Shape::Tetra10, t.vtk = VtkCell::QuadraticTetra, t.slots = corners(4, 6), t.nslots = 10;
+  t.noun = "tetrahedron";
   return t;
 }
 constexpr ElementType stiffness() {
@@ -249,6 +286,7 @@ constexpr ElementType rigid() {
   t.code = 13, t.names = {"3-D Rigid element"}, t.element = ElementRecord::TY13, t.numnode = 2;
   t.materials = MaterialsFrom::None, t.tables = WorkTables::RigidNodes, t.links = true;
   t.shape = Shape::Line, t.vtk = VtkCell::Line, t.slots = corners(2), t.nslots = 2;
+  t.noun = "rigid link", t.line = LineKind::Link;
   return t;
 }
 constexpr ElementType gap() {
@@ -257,6 +295,7 @@ constexpr ElementType gap() {
   t.tables = WorkTables::Stiffness;
   t.arrays = {mats(I::TY14_MAT)}, t.narray = 1;
   t.shape = Shape::Line, t.vtk = VtkCell::Line, t.slots = corners(2), t.nslots = 2;
+  t.noun = "gap", t.line = LineKind::Gap, t.in_2d = true;
   return t;
 }
 constexpr ElementType composite(std::int32_t code) {
@@ -267,6 +306,7 @@ constexpr ElementType composite(std::int32_t code) {
   t.arrays = {mats(code == 15 ? I::TY15_MAT : I::TY16_MAT), npar(3, I::Laminate)}, t.narray = 2;
   t.loop_counts = {3, -1, -1};
   t.shape = Shape::Quad, t.vtk = VtkCell::Quad, t.slots = corners(4), t.nslots = 4;
+  t.noun = "shell";
   return t;
 }
 
@@ -276,6 +316,7 @@ constexpr ElementType thermal_boundary(std::int32_t code) {
   t.code = code, t.names = {code == 35 ? "Thermal boundary" : "Voltage boundary"};
   t.factor = FactorRecord::Thermal, t.element = ElementRecord::TY35, t.numnode = 1, t.materials = MaterialsFrom::None;
   t.shape = Shape::Vertex, t.vtk = VtkCell::Vertex, t.slots = corners(1), t.nslots = 1;
+  t.in_2d = true;
   return t;
 }
 constexpr ElementType thermal_tetra(std::int32_t code) {
@@ -286,6 +327,7 @@ constexpr ElementType thermal_tetra(std::int32_t code) {
   t.arrays = {mats(I::TY38_MAT), counted(I::TY38_TEMP), npar(4, I::TY38_MAXIS), npar(9, I::TY38_MCOL)}, t.narray = 4;
   t.loop_counts = {4, 9, -1};
   t.shape = Shape::Tetra10, t.vtk = VtkCell::QuadraticTetra, t.slots = corners(4, 6), t.nslots = 10;
+  t.noun = "tetrahedron", t.field_modulus = code == 38 ? "conductivity" : "permittivity";
   return t;
 }
 constexpr ElementType thermal_brick(std::int32_t code) {
@@ -296,6 +338,7 @@ constexpr ElementType thermal_brick(std::int32_t code) {
   t.arrays = {mats(I::TY38_MAT), counted(I::TY38_TEMP), npar(4, I::TY39_MAXIS)}, t.narray = 3;
   t.loop_counts = {4, -1, -1};
   t.shape = Shape::Brick, t.vtk = VtkCell::Hexahedron, t.slots = corners(8), t.nslots = 8;
+  t.noun = "brick", t.field_modulus = code == 39 ? "conductivity" : "permittivity";
   return t;
 }
 constexpr ElementType thermal_plane(std::int32_t code) {
@@ -310,6 +353,7 @@ constexpr ElementType thermal_plane(std::int32_t code) {
   t.tables = WorkTables::Counters, t.per_material = 3;
   t.arrays = {mats(I::TY38_MAT), counted(I::TY40_TEMP)}, t.narray = 2;
   t.shape = Shape::Quad, t.vtk = VtkCell::Quad, t.slots = corners(4), t.nslots = 4;
+  t.noun = "2-D element", t.in_2d = true, t.field_modulus = code == 40 ? "conductivity" : "permittivity";
   return t;
 }
 

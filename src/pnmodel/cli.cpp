@@ -206,6 +206,10 @@ int run_vtk(const Invocation& inv) {
     inv.err << "pnmodel: " << target << ": the legacy .vtk format has no compression; name the output .vtu\n";
     return 2;
   }
+  if (opt.compress && !zlib_available()) {
+    inv.err << kNoZlib;
+    return 2;
+  }
 
   MappedInput in;
   if (const int rc = open_input(name, in, inv.err)) return rc;

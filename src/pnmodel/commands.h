@@ -33,6 +33,11 @@ struct CaseRange {
 };
 
 /// How `vtk` writes the grid.
+/// Whether this build has zlib, which `compress` needs.
+bool zlib_available();
+/// What a build without zlib says to `compress`.
+inline constexpr const char* kNoZlib = "pnmodel: --compress needs zlib, which this pnmodel was built without\n";
+
 struct VtkOptions {
   bool ascii = false;     ///< data as text (else raw binary)
   bool compress = false;  ///< binary data compressed with zlib (VTK XML only)

@@ -848,12 +848,12 @@ int html_export(MappedInput& in, const std::string& name, const HtmlOptions& opt
   std::ostream page(&buf);
   page.write(text.data(), static_cast<std::streamsize>(text.size()));
   page.flush();
-  if (!buf.close() || !page) {
+  // An older page is replaced only by a complete one; on any failure it stays as it was.
+  if (!page || !buf.commit()) {
     err << "pnmodel: cannot write " << target << ": " << error_text(buf.error() ? buf.error() : EIO) << "\n";
-    if (buf.regular()) std::remove(target.c_str());  // never a device or a pipe
     return 1;
   }
-  return status;
+  return 0;
 }
 
 }  // namespace pngen::inspect

@@ -425,6 +425,8 @@ class Linter {
     bool materials_done = false;
     std::int64_t elements = 0;
     std::int64_t nmat = 0, nsec = 0;
+    bool sections = false;   ///< the element records carry a section number
+    bool laminates = false;  ///< ... of a laminate (else of a beam cross-section)
     std::vector<bool> mat_used;
     bool any_matid = false;  ///< the element records carry a material number
     double total = 0;
@@ -476,7 +478,7 @@ class Linter {
         break;
       }
       case Section::Factors:
-        if (cur_.type >= 35)
+        if (cur_.row && cur_.row->factor == FactorRecord::Thermal)
           cur_.npar = read_long<TELFACTOR_pair>(b_ + r.offset, lng()).npar;
         else
           cur_.npar = read_long<ELFACTOR_pair>(b_ + r.offset, lng()).npar;
@@ -741,6 +743,14 @@ class Linter {
       if (arrays[a].item == item) return array_count(cur_.g, static_cast<int>(a + 1));
     return 0;
   }
+  /// The group's section array (beam cross-sections, composite laminates): its 0-based index, -1 when none.
+  int section_array() const {
+    if (!cur_.row) return -1;
+    const auto arrays = cur_.row->property_arrays();
+    for (std::size_t a = 0; a < arrays.size(); ++a)
+      if (arrays[a].item == ItemRecord::TY2_GR1 || arrays[a].item == ItemRecord::Laminate) return static_cast<int>(a);
+    return -1;
+  }
   /// The group's material count: the items of its first array counted by material sets.
   std::int64_t material_count() const {
     if (!cur_.row) return 0;
@@ -756,12 +766,14 @@ class Linter {
     materials(cur_.g);
     cur_.nmat = material_count();
     cur_.mat_used.assign(static_cast<std::size_t>(std::max<std::int64_t>(cur_.nmat, 0)), false);
-    cur_.nsec = cur_.type == 2 ? items_of(ItemRecord::TY2_GR1) : items_of(ItemRecord::Laminate);
+    const int sa = section_array();
+    cur_.sections = sa >= 0;
+    cur_.laminates = sa >= 0 && cur_.row->arrays[static_cast<std::size_t>(sa)].item == ItemRecord::Laminate;
+    cur_.nsec = sa >= 0 ? array_count(cur_.g, sa + 1) : 0;
   }
 
   void element_record(const Rec& r) {
     const int g = cur_.g;
-    const std::int32_t t = cur_.type;
     const std::int64_t e = cur_.elements;
     if (r.has_matid) {
       if (r.matid < 1 || r.matid > cur_.nmat)
@@ -773,14 +785,15 @@ class Linter {
         cur_.mat_used[static_cast<std::size_t>(r.matid - 1)] = true;
       cur_.any_matid = true;
     }
-    if (t == 2 || t == 15 || t == 16) {  // the beam's cross-section, the composite's laminate
+    if (cur_.sections) {  // the beam's cross-section, the composite's laminate
+      const bool lam = cur_.laminates;
       if (r.sec < 1 || r.sec > cur_.nsec)
         add("section-range", g, e, {},
-            std::string(t == 2 ? "cross-section " : "laminate ") + std::to_string(r.sec) + " is outside the group's " +
-                std::to_string(cur_.nsec) + (t == 2 ? " cross-section" : " laminate") + (cur_.nsec == 1 ? "" : "s"),
+            std::string(lam ? "laminate " : "cross-section ") + std::to_string(r.sec) + " is outside the group's " +
+                std::to_string(cur_.nsec) + (lam ? " laminate" : " cross-section") + (cur_.nsec == 1 ? "" : "s"),
             r.sec, static_cast<double>(cur_.nsec));
     }
-    cur_.total += element(g, e, t, *cur_.row, r);
+    cur_.total += element(g, e, *cur_.row, r);
   }
 
   /// The walk has left the group: unused materials and the group's summary.
@@ -808,7 +821,7 @@ class Linter {
     rep_.groups.push_back(std::move(s));
     any_elements_ = any_elements_ || cur_.elements > 0;
     if (cur_.elements > 0 && cur_.row) {
-      const bool flat = cur_.row->plane || cur_.row->shape == Shape::Vertex || cur_.type == 14;
+      const bool flat = cur_.row->in_2d;
       all_plane_ = all_plane_ && flat;
       any_plane_ = any_plane_ || cur_.row->plane;
     }
@@ -884,21 +897,21 @@ class Linter {
   }
 
   /// Checks one element; returns its length, area or volume (0 when it cannot be measured).
-  double element(int g, std::int64_t e, std::int32_t t, const ElementType& use, const Rec& r) {
+  double element(int g, std::int64_t e, const ElementType& use, const Rec& r) {
     for (int k = 0; k < r.nref; ++k) {
       const std::int64_t n = r.ref[k];
       if (n == 0) continue;
       if (!valid(n))
         add("node-range", g, e, {n},
-            std::string(t == 7 ? "direction node " : "reference node ") + std::to_string(n) +
+            std::string(use.has_slot(Slot::Direction) ? "direction node " : "reference node ") + std::to_string(n) +
                 " is beyond the model's " + std::to_string(nn_) + " nodes",
             static_cast<double>(n), static_cast<double>(nn_));
       else
         flag_[static_cast<std::size_t>(n)] |= kRef;
     }
     switch (use.shape) {
-      case Shape::Line: return line(g, e, t, r);
-      case Shape::Quad: return quad(g, e, t, use, r);
+      case Shape::Line: return line(g, e, use, r);
+      case Shape::Quad: return quad(g, e, use, r);
       case Shape::Brick: return hex(g, e, r);
       case Shape::Tetra10: return tet(g, e, r);
       case Shape::Vertex:
@@ -911,29 +924,31 @@ class Linter {
     return 0;
   }
 
-  double line(int g, std::int64_t e, std::int32_t t, const Rec& r) {
+  double line(int g, std::int64_t e, const ElementType& use, const Rec& r) {
     const bool ok = references(g, e, r, 2, false);
+    const bool oriented = use.has_slot(Slot::Reference);  // a beam: its third node gives its local axes
     use_nodes(r, 2);
     if (!ok) {
-      if (t == 2 && r.ref[0] == 0)
+      if (oriented && r.ref[0] == 0)
         add("beam-ref-missing", g, e, {}, "the beam has no reference node (third node 0): its local axes are undefined");
       return 0;
     }
     const Vec3 a = at(r.n[0]), b = at(r.n[1]);
     const double len = norm(b - a);
     if (len <= tol_) {
-      const char* check = t == 14 ? "zero-length-gap" : t == 13 ? "zero-length-link" : "zero-length";
+      const LineKind lk = use.line;
+      const char* check = lk == LineKind::Gap ? "zero-length-gap" : lk == LineKind::Link ? "zero-length-link" : "zero-length";
       std::string what = r.n[0] == r.n[1] ? "both ends are node " + std::to_string(r.n[0])
                                           : "nodes " + std::to_string(r.n[0]) + " and " + std::to_string(r.n[1]) +
                                                 " are " + fmt(len) + " apart";
-      const char* kind = t == 1 ? "truss" : t == 2 ? "beam" : t == 14 ? "gap" : "rigid link";
-      std::string tail = t == 14   ? "; the gap's direction is taken from its nodes, so it has none"
-                         : t == 13 ? "; a link between coincident nodes ties them, which may be meant"
-                                   : "; it has no direction and no stiffness";
+      const char* kind = use.noun;
+      std::string tail = lk == LineKind::Gap    ? "; the gap's direction is taken from its nodes, so it has none"
+                         : lk == LineKind::Link ? "; a link between coincident nodes ties them, which may be meant"
+                                                : "; it has no direction and no stiffness";
       add(check, g, e, {r.n[0], r.n[1]},
           std::string("zero-length ") + kind + ": " + what + " (limit " + fmt(tol_) + ")" + tail, len, tol_);
     }
-    if (t == 2) {
+    if (oriented) {
       const std::int64_t k = r.ref[0];
       if (k == 0) {
         add("beam-ref-missing", g, e, {}, "the beam has no reference node (third node 0): its local axes are undefined");
@@ -950,7 +965,7 @@ class Linter {
     return len;
   }
 
-  double quad(int g, std::int64_t e, std::int32_t t, const ElementType& use, const Rec& r) {
+  double quad(int g, std::int64_t e, const ElementType& use, const Rec& r) {
     const bool ok = references(g, e, r, 4, true);
     use_nodes(r, r.slots);
     if (!ok) return 0;
@@ -962,7 +977,7 @@ class Linter {
       for (int m : keep) seen = seen || n[m] == n[k];
       if (!seen) keep.push_back(k);
     }
-    const char* kind = use.plane ? "2-D element" : t == 3 ? "membrane" : "shell";
+    const char* kind = use.noun;
     if (keep.size() < 3) {
       add("zero-area", g, e, {n[0], n[1], n[2], n[3]},
           std::string("the ") + kind + " has only " + std::to_string(keep.size()) + " distinct nodes: no area", 0,
@@ -1037,8 +1052,7 @@ class Linter {
         add("poor-shape", g, e, {},
             "scaled Jacobian " + fmt(sj) + ", below " + fmt(opt_.poor_shape), sj, opt_.poor_shape);
     }
-    if ((t == 3 || t == 6 || (t == 4 && cur_.npar[4] == 2)) &&
-        !(r.thick > 0))
+    if ((use.thin || (use.plane_stress >= 0 && cur_.npar[4] == use.plane_stress)) && !(r.thick > 0))
       add("section", g, e, {}, "thickness " + fmt(r.thick) + ", limit > 0", r.thick, 0.0);
     return area;
   }
@@ -1400,122 +1414,131 @@ class Linter {
           ratio, lim);
   }
 
+  /// The material records of a group, array by array, checked by their item record.
   void materials(int g) {
-    const std::int32_t t = cur_.type;
+    if (!cur_.row) return;
+    const ElementType& row = *cur_.row;
     const auto& npar = cur_.npar;
     auto mat = [](std::int64_t i) { return "material " + std::to_string(i); };
-    switch (t) {
-      case 1:
-        each<TY1_MAT>(g, 1, [&](std::int64_t i, const TY1_MAT& r) {
-          positive(g, mat(i), "E", r.E);
-          not_negative(g, mat(i), "weight density", r.Wden);
-          positive(g, mat(i), "area", r.Area, "section");
-        });
-        break;
-      case 2:
-        each<TY2_MAT>(g, 1, [&](std::int64_t i, const TY2_MAT& r) {
-          positive(g, mat(i), "E", r.E);
-          positive(g, mat(i), "G", r.GN);
-          not_negative(g, mat(i), "weight density", r.Wden);
-          if (r.E > 0 && r.GN > 0) {
-            const double nu = r.E / (2.0 * r.GN) - 1;
-            if (!(nu > -1 && nu < 0.5))
-              add("poisson", g, 0, {},
-                  mat(i) + ": E " + fmt(r.E) + " and G " + fmt(r.GN) + " give Poisson's ratio E / (2 G) - 1 = " +
-                      fmt(nu) + ", limit -1 < nu < 0.5 (for an isotropic beam)",
-                  nu, 0.5);
-          }
-        });
-        each<TY2_GR1>(g, 2, [&](std::int64_t i, const TY2_GR1& r) {
-          const std::string who = "cross-section " + std::to_string(i);
-          positive(g, who, "area A1", r.A1, "section");
-          positive(g, who, "torsion constant T1", r.T1, "section");
-          positive(g, who, "moment of inertia I2", r.I2, "section");
-          positive(g, who, "moment of inertia I3", r.I3, "section");
-          if (r.S2 < 0 || r.S3 < 0)
-            add("section", g, 0, {},
-                who + ": shear area S2 " + fmt(r.S2) + ", S3 " + fmt(r.S3) +
-                    ", limit >= 0 (read as shear areas; 0 may leave shear deformation out)",
-                std::min(r.S2, r.S3), 0.0);
-        });
-        break;
-      case 3:
-      case 4: {
-        std::vector<TY3_MAT> heads;
-        each<TY3_MAT>(g, 1, [&](std::int64_t, const TY3_MAT& r) { heads.push_back(r); });
-        each<TY3_TEMP>(g, 2, [&](std::int64_t i, const TY3_TEMP& r) {
-          const std::string who = point_of(heads, i, r.temp);
-          positive(g, who, "En", r.En);
-          positive(g, who, "Es", r.Es);
-          // The thickness-direction modulus: needed by axisymmetric and plane-strain solids.
-          if (t == 4 && npar[4] != 2) positive(g, who, "Et", r.Et);
-          positive(g, who, "Gns", r.Gns);
-          ortho_poisson(g, who, "Muns", r.Muns, r.En, r.Es);
-          if (t == 4 && npar[4] != 2) {
-            ortho_poisson(g, who, "Munt", r.Munt, r.En, r.Et);
-            ortho_poisson(g, who, "Must", r.Must, r.Es, r.Et);
-          }
-          if (r.En == r.Es && (t == 3 || r.Es == r.Et)) consistent(g, who, r.En, r.Muns, r.Gns);
-        });
-        for (std::size_t i = 0; i < heads.size(); ++i)
-          not_negative(g, mat(static_cast<std::int64_t>(i + 1)), "weight density", heads[i].Wden);
-        break;
-      }
-      case 5:
-      case 9:
-        each<TY5_MAT>(g, 1, [&](std::int64_t i, const TY5_MAT& r) {
-          positive(g, mat(i), "E", r.EE);
-          poisson(g, mat(i), "Poisson's ratio", r.Mu);
-          not_negative(g, mat(i), "weight density", r.Wden);
-          positive(g, mat(i), "G", r.Gn);
-          consistent(g, mat(i), r.EE, r.Mu, r.Gn);
-        });
-        break;
-      case 6:
-        each<TY6_MAT>(g, 1, [&](std::int64_t i, const TY6_MAT& r) {
-          not_negative(g, mat(i), "weight density", r.Wden);
-          positive(g, mat(i), "C11", r.C11);
-          positive(g, mat(i), "C22", r.C22);
-          positive(g, mat(i), "G", r.G);
-          if (r.C11 > 0 && r.C22 > 0 && !(static_cast<double>(r.C11) * r.C22 > static_cast<double>(r.C12) * r.C12))
-            add("modulus", g, 0, {},
-                mat(i) + ": C11 C22 - C12^2 is " + fmt(static_cast<double>(r.C11) * r.C22 - static_cast<double>(r.C12) * r.C12) +
-                    ", limit > 0 (the membrane stiffness is not positive definite)",
-                static_cast<double>(r.C11) * r.C22 - static_cast<double>(r.C12) * r.C12, 0.0);
-        });
-        break;
-      case 14:
-        each<TY14_MAT>(g, 1, [&](std::int64_t i, const TY14_MAT& r) {
-          positive(g, mat(i), "gap stiffness", r.Stiff, "section");
-        });
-        break;
-      case 15:
-      case 16: laminates(g); break;
-      case 38: case 39: case 48: case 49:
-      case 40: case 50: {
-        const char* k = t == 38 || t == 39 ? "conductivity" : t == 48 || t == 49 ? "permittivity" : "";
-        std::vector<TY3_MAT> heads;
-        each<TY38_MAT>(g, 1, [&](std::int64_t i, const TY38_MAT& r) {
-          heads.push_back({r.ITC, r.NTC, r.Wden, 0});
-          not_negative(g, mat(i), "weight density", r.Wden);
-        });
-        if (t == 40 || t == 50) {
-          each<TY40_TEMP>(g, 2, [&](std::int64_t i, const TY40_TEMP& r) {
+    // The thickness-direction modulus: needed unless the elements are in plane stress.
+    const bool et = row.across && npar[4] != row.plane_stress;
+    std::vector<TY3_MAT> heads;  // the material heads of the temperature points that follow them
+    const auto arrays = row.property_arrays();
+    for (std::size_t k = 0; k < arrays.size(); ++k) {
+      const int a = static_cast<int>(k + 1);
+      switch (arrays[k].item) {
+        case ItemRecord::TY1_MAT:
+          each<TY1_MAT>(g, a, [&](std::int64_t i, const TY1_MAT& r) {
+            positive(g, mat(i), "E", r.E);
+            not_negative(g, mat(i), "weight density", r.Wden);
+            positive(g, mat(i), "area", r.Area, "section");
+          });
+          break;
+        case ItemRecord::TY2_MAT:
+          each<TY2_MAT>(g, a, [&](std::int64_t i, const TY2_MAT& r) {
+            positive(g, mat(i), "E", r.E);
+            positive(g, mat(i), "G", r.GN);
+            not_negative(g, mat(i), "weight density", r.Wden);
+            if (r.E > 0 && r.GN > 0) {
+              const double nu = r.E / (2.0 * r.GN) - 1;
+              if (!(nu > -1 && nu < 0.5))
+                add("poisson", g, 0, {},
+                    mat(i) + ": E " + fmt(r.E) + " and G " + fmt(r.GN) + " give Poisson's ratio E / (2 G) - 1 = " +
+                        fmt(nu) + ", limit -1 < nu < 0.5 (for an isotropic beam)",
+                    nu, 0.5);
+            }
+          });
+          break;
+        case ItemRecord::TY2_GR1:
+          each<TY2_GR1>(g, a, [&](std::int64_t i, const TY2_GR1& r) {
+            const std::string who = "cross-section " + std::to_string(i);
+            positive(g, who, "area A1", r.A1, "section");
+            positive(g, who, "torsion constant T1", r.T1, "section");
+            positive(g, who, "moment of inertia I2", r.I2, "section");
+            positive(g, who, "moment of inertia I3", r.I3, "section");
+            if (r.S2 < 0 || r.S3 < 0)
+              add("section", g, 0, {},
+                  who + ": shear area S2 " + fmt(r.S2) + ", S3 " + fmt(r.S3) +
+                      ", limit >= 0 (read as shear areas; 0 may leave shear deformation out)",
+                  std::min(r.S2, r.S3), 0.0);
+          });
+          break;
+        case ItemRecord::TY3_MAT:
+          heads.clear();
+          each<TY3_MAT>(g, a, [&](std::int64_t, const TY3_MAT& r) { heads.push_back(r); });
+          break;
+        case ItemRecord::TY3_TEMP:
+          each<TY3_TEMP>(g, a, [&](std::int64_t i, const TY3_TEMP& r) {
+            const std::string who = point_of(heads, i, r.temp);
+            positive(g, who, "En", r.En);
+            positive(g, who, "Es", r.Es);
+            if (et) positive(g, who, "Et", r.Et);
+            positive(g, who, "Gns", r.Gns);
+            ortho_poisson(g, who, "Muns", r.Muns, r.En, r.Es);
+            if (et) {
+              ortho_poisson(g, who, "Munt", r.Munt, r.En, r.Et);
+              ortho_poisson(g, who, "Must", r.Must, r.Es, r.Et);
+            }
+            if (r.En == r.Es && (!row.across || r.Es == r.Et)) consistent(g, who, r.En, r.Muns, r.Gns);
+          });
+          for (std::size_t i = 0; i < heads.size(); ++i)
+            not_negative(g, mat(static_cast<std::int64_t>(i + 1)), "weight density", heads[i].Wden);
+          break;
+        case ItemRecord::TY5_MAT:
+          each<TY5_MAT>(g, a, [&](std::int64_t i, const TY5_MAT& r) {
+            positive(g, mat(i), "E", r.EE);
+            poisson(g, mat(i), "Poisson's ratio", r.Mu);
+            not_negative(g, mat(i), "weight density", r.Wden);
+            positive(g, mat(i), "G", r.Gn);
+            consistent(g, mat(i), r.EE, r.Mu, r.Gn);
+          });
+          break;
+        case ItemRecord::TY6_MAT:
+          each<TY6_MAT>(g, a, [&](std::int64_t i, const TY6_MAT& r) {
+            not_negative(g, mat(i), "weight density", r.Wden);
+            positive(g, mat(i), "C11", r.C11);
+            positive(g, mat(i), "C22", r.C22);
+            positive(g, mat(i), "G", r.G);
+            if (r.C11 > 0 && r.C22 > 0 && !(static_cast<double>(r.C11) * r.C22 > static_cast<double>(r.C12) * r.C12))
+              add("modulus", g, 0, {},
+                  mat(i) + ": C11 C22 - C12^2 is " +
+                      fmt(static_cast<double>(r.C11) * r.C22 - static_cast<double>(r.C12) * r.C12) +
+                      ", limit > 0 (the membrane stiffness is not positive definite)",
+                  static_cast<double>(r.C11) * r.C22 - static_cast<double>(r.C12) * r.C12, 0.0);
+          });
+          break;
+        case ItemRecord::TY14_MAT:
+          each<TY14_MAT>(g, a, [&](std::int64_t i, const TY14_MAT& r) {
+            positive(g, mat(i), "gap stiffness", r.Stiff, "section");
+          });
+          break;
+        case ItemRecord::Laminate: laminates(g, a); break;
+        case ItemRecord::TY38_MAT:
+          heads.clear();
+          each<TY38_MAT>(g, a, [&](std::int64_t i, const TY38_MAT& r) {
+            heads.push_back({r.ITC, r.NTC, r.Wden, 0});
+            not_negative(g, mat(i), "weight density", r.Wden);
+          });
+          break;
+        case ItemRecord::TY40_TEMP:
+          each<TY40_TEMP>(g, a, [&](std::int64_t i, const TY40_TEMP& r) {
             const std::string who = point_of(heads, i, r.temp);
             positive(g, who, "En", r.En);
             positive(g, who, "Es", r.Es);
           });
-        } else {
-          each<TY38_TEMP>(g, 2, [&](std::int64_t i, const TY38_TEMP& r) {
+          break;
+        case ItemRecord::TY38_TEMP: {
+          const std::string q = std::string(" (") + row.field_modulus + ")";
+          each<TY38_TEMP>(g, a, [&](std::int64_t i, const TY38_TEMP& r) {
             const std::string who = point_of(heads, i, r.temp);
-            positive(g, who, (std::string("Ei (") + k + ")").c_str(), r.Ei);
-            positive(g, who, (std::string("Ej (") + k + ")").c_str(), r.Ej);
-            positive(g, who, (std::string("Ek (") + k + ")").c_str(), r.Ek);
+            positive(g, who, ("Ei" + q).c_str(), r.Ei);
+            positive(g, who, ("Ej" + q).c_str(), r.Ej);
+            positive(g, who, ("Ek" + q).c_str(), r.Ek);
           });
+          break;
         }
-        break;
+        default: break;  // section tables, material axes and colours carry no value with a sign to check
       }
-      default: break;
     }
   }
 
@@ -1528,16 +1551,19 @@ class Linter {
     return "temperature point " + std::to_string(i) + " (" + fmt(temp) + ")";
   }
 
-  void laminates(int g) {
-    const ArrayAt* x = array(g, 2);
-    const std::int64_t nmat = array_count(g, 1);
-    if (!x || x->nbytes < 6 || (x->nbytes - 6) % 10) return;
-    const std::int64_t maxlam = (x->nbytes - 6) / 10;
+  /// The laminates of array `a`: layer thicknesses and material numbers.
+  void laminates(int g, int a) {
+    const ArrayAt* x = array(g, a);
+    const std::int64_t nmat = material_count();
+    constexpr auto head = static_cast<std::int64_t>(wire_size<TY15_LAMH>());
+    constexpr auto layer = static_cast<std::int64_t>(wire_size<TY15_LAMREC>());
+    if (!x || x->nbytes < head || (x->nbytes - head) % layer) return;
+    const std::int64_t maxlam = (x->nbytes - head) / layer;
     for (std::int64_t i = 0; i < x->count; ++i) {
       const std::uint8_t* p = b_ + x->first + static_cast<std::size_t>(i * x->nbytes);
       const TY15_LAMH h = decode<TY15_LAMH>(p);
       for (std::int64_t k = 0; k < h.nlay && k < maxlam; ++k) {
-        const TY15_LAMREC l = decode<TY15_LAMREC>(p + 6 + static_cast<std::size_t>(k) * 10);
+        const TY15_LAMREC l = decode<TY15_LAMREC>(p + static_cast<std::size_t>(head + k * layer));
         const std::string who = "laminate " + std::to_string(i + 1) + ", layer " + std::to_string(k + 1);
         positive(g, who, "thickness", l.thick, "section");
         if (l.matid < 1 || l.matid > nmat)

@@ -13,8 +13,10 @@ namespace {
 
 /// The input is read through a mapping: a file cut short by another program
 /// while it is read ends the read with SIGBUS. Say so and end like any input
-/// that cannot be read, instead of dying of the signal.
+/// that cannot be read, instead of dying of the signal; an output written
+/// under a temporary name goes with it.
 extern "C" void input_cut_short(int) {
+  pngen::inspect::remove_pending_output();
   static const char text[] = "pnmodel: cannot read the input: it was cut short while it was read\n";
   const ssize_t n = ::write(2, text, sizeof text - 1);
   (void)n;

@@ -1,6 +1,7 @@
 // Output of pnmodel: a buffered stream over a file descriptor that remembers
 // why a write failed, so that a full disk or a closed pipe is reported and
-// never passes for success.
+// never passes for success. A file written by name replaces the older file
+// of that name only once all of it was written.
 #pragma once
 
 #include <array>
@@ -12,20 +13,28 @@ namespace pngen::inspect {
 
 class FdBuf : public std::streambuf {
  public:
-  /// Writes to `fd`; with `owned` the descriptor is closed by close() or the destructor.
+  /// Writes to `fd`; with `owned` the descriptor is closed by commit() or the destructor.
   explicit FdBuf(int fd, bool owned = false);
   FdBuf(const FdBuf&) = delete;
   FdBuf& operator=(const FdBuf&) = delete;
+  /// Flushes; a replacement not committed is dropped, the older file kept.
   ~FdBuf() override;
 
-  /// Opens (creating it when missing) `name` for writing; what it held before
-  /// is gone once close() has cut it to the bytes written. False with error() set.
-  bool open(const std::string& name);
-  /// Flushes and, for an owned descriptor, closes it. False when any write failed.
-  bool close();
+  /// Opens `name` for writing. A regular file, or a name where nothing is
+  /// yet, is written as a new file beside it (beside the target of a symbolic
+  /// link): an unnamed one where the system has them, else a temporary name
+  /// removed on every failure and by SIGINT, SIGTERM, SIGHUP or SIGXFSZ. It
+  /// takes the older file's mode, and an older file that cannot be opened for
+  /// writing is refused. Anything else (a device, a FIFO) is written directly.
+  /// `unnamed` false uses a temporary name from the start, as on a system
+  /// without unnamed files. False with error() set.
+  bool open(const std::string& name, bool unnamed = true);
+  /// Flushes and, for an owned descriptor, closes it; a replacement is then
+  /// renamed over the older file. False (nothing replaced) when any write failed.
+  bool commit();
   int fd() const { return fd_; }
-  /// True when open() gave a regular file (one that may be removed when its writing failed).
-  bool regular() const { return regular_; }
+  /// True when open() is writing a new file that commit() puts in place.
+  bool replacing() const { return replacing_; }
   /// errno of the first failed write or close, 0 while all went well.
   int error() const { return error_; }
 
@@ -37,13 +46,20 @@ class FdBuf : public std::streambuf {
  private:
   bool drain();
   bool write_all(const char* p, std::size_t n);
+  bool give_name();
+  void drop();
   int fd_;
   bool owned_;
-  bool regular_ = false;
-  std::uint64_t written_ = 0;
+  bool replacing_ = false;
+  std::string tmp_;     ///< the new file's temporary name; empty while it has none
+  std::string target_;  ///< the file that the new one replaces
   int error_ = 0;
   std::array<char, 1 << 16> buf_{};
 };
+
+/// Removes the temporary file of an output being written, if there is one;
+/// async-signal-safe, for a handler that ends the program.
+void remove_pending_output() noexcept;
 
 /// "No space left on device" for an errno value.
 std::string error_text(int error);

@@ -251,6 +251,10 @@ bool write_export(Export& x, std::string_view file, const VtkOptions& opt, std::
 }  // namespace
 
 int vtk(std::string_view file, const VtkOptions& opt, std::ostream& vtu, std::ostream& err, const PassedFn& passed) {
+  if (opt.compress && !zlib_available()) {
+    err << kNoZlib;
+    return 2;
+  }
   Export x;
   if (const int status = prepare(x, file, opt, err, passed)) return status;
   write_export(x, file, opt, vtu, err, passed);
@@ -303,10 +307,9 @@ int vtk_export(MappedInput& in, const VtkOptions& opt, const std::string* target
     return 1;
   }
   std::ostream os(&buf);
-  const bool wrote = write_export(x, file, opt, os, err, passed);
-  if (!buf.close() || !wrote) {
+  // An older file is replaced only by a complete export; on any failure it stays as it was.
+  if (!write_export(x, file, opt, os, err, passed) || !buf.commit()) {
     err << "pnmodel: cannot write " << *target << ": " << error_text(buf.error() ? buf.error() : EIO) << "\n";
-    if (buf.regular()) std::remove(target->c_str());  // never a device or a pipe
     return 1;
   }
   return 0;

@@ -8,7 +8,11 @@
 #include <cstring>
 #include <string_view>
 
+#if PNMODEL_ZLIB
 #include <zlib.h>
+#endif
+
+#include "pnmodel/commands.h"
 
 namespace pngen::inspect {
 
@@ -212,6 +216,7 @@ class ZlibSink final : public ValueSink {
 
  private:
   void compress_block() {
+#if PNMODEL_ZLIB
     uLongf n = compressBound(static_cast<uLong>(block_.size()));
     const std::size_t at = data_.size();
     data_.resize(at + n);
@@ -219,6 +224,7 @@ class ZlibSink final : public ValueSink {
               static_cast<uLong>(block_.size()), Z_BEST_SPEED);
     data_.resize(at + n);
     sizes_.push_back(n);
+#endif
     block_.clear();
   }
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
@@ -282,7 +288,16 @@ void ascii_values(Writer& w, const DataArray& a) {
 
 }  // namespace
 
+bool zlib_available() {
+#if PNMODEL_ZLIB
+  return true;
+#else
+  return false;
+#endif
+}
+
 bool write_vtu(const VtkLayout& g, VtkEncoding enc, std::ostream& out) {
+  if (enc == VtkEncoding::Zlib && !zlib_available()) return false;
   Writer w(out);
   const auto all = in_order(g);
 

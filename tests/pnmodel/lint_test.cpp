@@ -426,6 +426,18 @@ TEST(PnmodelLint, TextListsEachCheckAtMostMaxTimesJsonAll) {
       << lines[4];
 }
 
+TEST(PnmodelLint, SummaryCountsOneOfEachInTheSingular) {
+  // One unused free node (error), one load on a restrained direction (warning), one unused material (note).
+  Deck d = cube_model("1 2 3 4 5 6 7 8", {kSolid, kSolid}).load(1, 1, -5);
+  d.node(kFree, 5, 5, 5);
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"/l"}}) {
+    const Result r = convert(d.text(), args);
+    std::ostringstream out;
+    EXPECT_EQ(insp::lint(r.model, "m", false, 20, {}, out), 1);
+    EXPECT_NE(out.str().find("\nsummary of m: 1 error, 1 warning, 1 note\n"), std::string::npos) << out.str();
+  }
+}
+
 TEST(PnmodelLint, UnreadableFileIsStatusTwo) {
   const Result r = convert(cube_model().text(), {});
   std::ostringstream out;

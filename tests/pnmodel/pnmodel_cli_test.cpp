@@ -2,6 +2,7 @@
 // not model files, outputs that cannot be written or that are the input.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,12 +79,19 @@ TEST(PnmodelProgram, CommandLineAndFiles) {
   std::string broken = model;
   broken.resize(broken.size() - 3);
   auto reset = [&] {
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sub");
     std::ofstream(dir / "m.qst", std::ios::binary) << model;
     std::ofstream(dir / "broken.qst", std::ios::binary) << broken;
     std::ofstream(dir / "old.vtu", std::ios::binary) << "old";
-    for (const char* f : {"link.vtu", "out.vtu", "out.vtk", "OUT.VTK"}) fs::remove(dir / f);
     fs::create_symlink(dir / "m.qst", dir / "link.vtu");
   };
+  const auto old_kept = [&](const fs::path& d) { EXPECT_EQ(read_all(d / "old.vtu"), "old") << "the older output was changed"; };
+  // 255 characters: the longest name a directory holds, too long for a temporary name made from it.
+  const std::string longest = std::string(251, 'n') + ".vtu";
+  // The protected file is writable for root, so those cases run as an ordinary user.
+  const std::string as_user = ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+  const std::string shared = "mkdir pub && chmod 777 pub && cp m.qst pub/ && chmod 644 pub/m.qst && echo old >pub/old.vtu && ";
   const auto model_kept = [&](const fs::path& d) { EXPECT_EQ(read_all(d / "m.qst"), model) << "the model was changed"; };
   const std::string try_help = "Try 'pnmodel --help' for more information.\n";
 
@@ -154,6 +162,39 @@ TEST(PnmodelProgram, CommandLineAndFiles) {
        [](const fs::path& d) { EXPECT_EQ(read_all(d / "old.vtu"), "old"); }},
       {"html into a missing directory", "PNMODEL html m.qst nodir/out.html", 1, "",
        "pnmodel: cannot create nodir/out.html: No such file or directory\n"},
+      // An older output is replaced only by a complete one, and keeps what its owner set.
+      {"vtk over a private older file keeps its mode", "chmod 600 old.vtu && PNMODEL vtk m.qst old.vtu && stat -c %a old.vtu && head -c 5 old.vtu",
+       0, "600\n<?xml", ""},
+      {"html over a private older file keeps its mode", "chmod 640 old.vtu && PNMODEL html m.qst old.vtu && stat -c %a old.vtu && head -c 5 old.vtu",
+       0, "640\n<!DOC", ""},
+      {"a new output takes the mode of the umask", "umask 027 && PNMODEL vtk m.qst out.vtu && stat -c %a out.vtu", 0, "640\n", ""},
+      {"vtk through a symbolic link writes its target", "echo old >sub/real.vtu && ln -s sub/real.vtu lnk.vtu && PNMODEL vtk m.qst lnk.vtu && "
+       "readlink lnk.vtu && head -c 5 sub/real.vtu", 0, "sub/real.vtu\n<?xml", ""},
+      {"html through a dangling link creates its target", "ln -s sub/new.html lnk.html && PNMODEL html m.qst lnk.html && readlink lnk.html && "
+       "head -c 5 sub/new.html", 0, "sub/new.html\n<!DOC", ""},
+      {"vtk past the file size limit keeps the older output", "trap '' XFSZ && ulimit -f 1 && PNMODEL vtk --ascii m.qst old.vtu", 1, "",
+       "pnmodel: cannot write old.vtu: File too large\n", old_kept},
+      {"html past the file size limit keeps the older output", "trap '' XFSZ && ulimit -f 1 && PNMODEL html m.qst old.vtu", 1, "",
+       "pnmodel: cannot write old.vtu: File too large\n", old_kept},
+      {"vtk ended by the file size limit keeps the older output", "{ ulimit -c 0; ulimit -f 1; PNMODEL vtk --ascii m.qst old.vtu; echo $?; } 2>/dev/null", 0,
+       std::to_string(128 + SIGXFSZ) + "\n", "", old_kept},
+      {"vtk to the longest name", "PNMODEL vtk m.qst " + longest + " && head -c 5 " + longest, 0, "<?xml", ""},
+      {"a write-protected older output is refused", shared + "chmod 444 pub/old.vtu && " + as_user + "PNMODEL vtk pub/m.qst pub/old.vtu",
+       1, "", "pnmodel: cannot create pub/old.vtu: Permission denied\n",
+       [](const fs::path& d) { EXPECT_EQ(read_all(d / "pub/old.vtu"), "old\n"); }},
+      {"an older output in a directory the user cannot write is kept", shared + "chmod 666 pub/old.vtu && chmod 755 pub && " + as_user +
+       "PNMODEL html pub/m.qst pub/old.vtu", 1, "", "pnmodel: cannot create pub/old.vtu: Permission denied\n",
+       [](const fs::path& d) { EXPECT_EQ(read_all(d / "pub/old.vtu"), "old\n"); }},
+      {"a directory as the output", "PNMODEL vtk m.qst sub", 1, "", "pnmodel: cannot create sub: Is a directory\n"},
+      // Outputs that are not regular files are written as they are, never replaced or removed.
+      {"vtk to /dev/null", "PNMODEL vtk m.qst /dev/null", 0, "", "",
+       [](const fs::path&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
+      {"html to /dev/null", "PNMODEL html m.qst /dev/null", 0, "", "",
+       [](const fs::path&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
+      {"html to a full disk by name leaves the device", "PNMODEL html m.qst /dev/full", 1, "", "pnmodel: cannot write /dev/full: No space left on device\n",
+       [](const fs::path&) { EXPECT_TRUE(fs::is_character_file("/dev/full")); }},
+      {"vtk to a FIFO", "mkfifo f.vtu && { cat f.vtu >got & } && PNMODEL vtk m.qst f.vtu && wait && head -c 5 got", 0, "<?xml", "",
+       [](const fs::path& d) { EXPECT_EQ(fs::status(d / "f.vtu").type(), fs::file_type::fifo); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,6 +211,9 @@ TEST(PnmodelProgram, CommandLineAndFiles) {
       EXPECT_EQ(r.err.rfind("pnmodel: ", 0), 0u) << r.err;
     }
     if (c.after) c.after(dir);
+    // No run, failed or not, leaves a temporary file behind.
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+      EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
   }
   fs::remove_all(dir);
 }

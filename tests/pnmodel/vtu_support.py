@@ -39,6 +39,9 @@ ENCODINGS = [
     ("legacy", (), ".vtk"),
     ("legacy ascii", ("--ascii",), ".vtk"),
 ]
+# A pnmodel built without zlib refuses --compress (the build tells the tests).
+if os.environ.get("PNMODEL_ZLIB") == "0":
+    ENCODINGS = [e for e in ENCODINGS if e[0] != "zlib"]
 
 
 def convert(pngen, pnmodel, workdir, deck_name, switches=()):

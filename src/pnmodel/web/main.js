@@ -140,7 +140,10 @@ function updateNodeVisibility() {
   nodeVisible = new Uint8Array(model.nodeCount);
   for (const part of mesh.groups) {
     if (!part.visible) continue;
-    for (const f of part.faceIds) for (let k = 0; k < 4; ++k) if (a.face_nodes[4 * f + k] >= 0) nodeVisible[a.face_nodes[4 * f + k]] = 1;
+    for (const f of part.faceIds) {
+      for (let k = 0; k < 4; ++k) if (a.face_nodes[4 * f + k] >= 0) nodeVisible[a.face_nodes[4 * f + k]] = 1;
+      if (3 * f < a.face_mid.length) for (let k = 0; k < 3; ++k) if (a.face_mid[3 * f + k] >= 0) nodeVisible[a.face_mid[3 * f + k]] = 1;
+    }
     for (const l of part.lineIds) nodeVisible[a.line_nodes[2 * l]] = nodeVisible[a.line_nodes[2 * l + 1]] = 1;
     for (const m of part.markIds) nodeVisible[a.mark_node[m]] = 1;
   }
