@@ -236,7 +236,7 @@ SOLID_MAT = ["    1    3600.0      0.15     0.150   5.5E-06    1500.0"]
 FACTORS = ["       0.0       0.0       0.0       0.0"]
 
 
-def small_deck(path, title, points, groups, fixed):
+def small_deck(path, title, points, groups, fixed, moment=0.0):
     """A free-format deck of bricks (type 5), tetrahedra (9), trusses (1) and
     boundary elements (7); groups are (type, [1-based node tuples])."""
     lines = [title, "%d,%d,1,0,0,0" % (len(points), len(groups))]
@@ -257,7 +257,7 @@ def small_deck(path, title, points, groups, fixed):
         elif etype == 7:
             lines += ["7,%d,0" % len(cells)] + FACTORS
             lines += ["%d %d %d 0 0 1 0 0.0 1.0E6 0.0 0.0" % (n[0], n[0], 1 if n[0] != 1 else 2) for n in cells]
-    lines += ["%d,1,0.0,0.0,-250.0,0.0,0.0,0.0" % len(points), "0,0"]
+    lines += ["%d,1,0.0,0.0,-250.0,0.0,0.0,%r" % (len(points), moment), "0,0"]
     lines += ["       1.0       0.0       0.0       0.0", "       0.0       0.0       0.0"]
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
@@ -292,12 +292,22 @@ def small_decks(pngen, pnmodel, b, tmp):
     for name, groups, fixed in cases:
         points = pts if name == "block" else tp
         deck = os.path.join(tmp, name + ".dat")
-        small_deck(deck, "SMALL %s" % name.upper(), points, groups, fixed)
+        small_deck(deck, "SMALL %s" % name.upper(), points, groups, fixed, moment=40.0)
         run([pngen, name + ".dat"], tmp)
         page = os.path.join(tmp, name + ".html")
         run([pnmodel, "html", name + ".qst", page], tmp)
         check_page(b, page, name, groups, supports=len(fixed))
-        print("%-9s counts, colours and hiding as expected" % name)
+        if name != "block":  # the tetrahedra's loaded node is under the solid, its arrows inside it
+            print("%-9s counts, colours and hiding as expected" % name)
+            continue
+        # The top of the truss tower carries a force and a moment: a red arrow, a purple double arrow.
+        b.eval("pnview.setLoadCase(0)")
+        shot = png_pixels(b.screenshot())
+        red, purple = colour_pixels(shot, (0xd0, 0, 0)), colour_pixels(shot, (0x80, 0, 0xc0))
+        check(len(red) > 10 and len(purple) > 10, "%s: %d force and %d moment arrow pixels" % (name, len(red), len(purple)))
+        node = click_node(b, len(points))
+        check(node.get("load case 1") == "force (0, 0, -250), moment (0, 0, 40)", "%s: loaded node %s" % (name, node))
+        print("%-9s counts, colours, hiding, force and moment arrows as expected" % name)
 
 
 def lint_page(pngen, pnmodel, b, tmp):

@@ -206,7 +206,8 @@ function colourKey(model, mode) {
     return (e) => {
       const g = a.elem_group[e];
       const m = a.elem_mat[e];
-      return { key: g * 65536 + m, label: `group ${g + 1} material ${m}`, order: g * 65536 + m };
+      return { key: g * 65536 + m, label: m ? `group ${g + 1} material ${m}` : `group ${g + 1} (no material)`,
+        order: g * 65536 + m };
     };
   }
   return (e) => {
