@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <atomic>
+#include <thread>
 #include <type_traits>
 #include <unordered_set>
 
@@ -354,6 +356,20 @@ struct GroupTables {
   std::array<ArrayAt, 4> a{};
 };
 
+/// Ranges of at least `grain` items that [0, n) is split into for threads (1 for small counts).
+std::size_t ranges_for(std::size_t n, std::size_t grain) {
+  const std::size_t hw = std::max(1u, std::thread::hardware_concurrency());
+  return std::max<std::size_t>(1, std::min<std::size_t>({hw, 8, n / grain}));
+}
+/// Calls f(k, from, to) for each of `ranges` ranges of [0, n), range 0 on this thread, the others on their own.
+template <class F>
+void in_ranges(std::size_t n, std::size_t ranges, F&& f) {
+  std::vector<std::jthread> threads;
+  for (std::size_t k = 1; k < ranges; ++k) threads.emplace_back([&f, k, n, ranges] { f(k, n * k / ranges, n * (k + 1) / ranges); });
+  f(0, 0, n / ranges);
+}
+constexpr std::size_t kGrain = 16384;  ///< the least work worth a thread (nodes, cells, element records)
+
 class Linter {
  public:
   Linter(std::string_view file, const LintOptions& opt)
@@ -363,10 +379,12 @@ class Linter {
   /// order; the nodes are complete before the first group, each group's
   /// tables before its element records, every element before the loads.
   LintReport run(const PassedFn& passed) {
+    passed_ = &passed;
     m_ = read_model(file_, [&](const RecordRef& r) {
       on_record(r);
-      if (passed) passed(r.offset);
+      if (passed && pending_.empty()) passed(r.offset);  // element records are passed once they are checked
     });
+    check_pending();
     std::vector<Finding> found = std::move(rep_.findings);
     rep_.findings.clear();
     for (const Fault& f : m_.faults) {
@@ -414,6 +432,58 @@ class Linter {
 
   bool lng() const { return is_long_; }
 
+  /// What the checks of one range of element records leave behind, merged in file order.
+  struct Lane {
+    std::vector<Finding> found;
+    std::vector<std::uint64_t> joined;  ///< coincident pairs an element joins
+    std::vector<bool> mat_used;
+    bool any_matid = false;
+    std::vector<double> measure;  ///< each element's length, area or volume
+  };
+  /// Element records wait in a window of at most kWindow, then are checked
+  /// in ranges on several threads; their file pages are passed once checked.
+  static constexpr std::size_t kWindow = std::size_t{1} << 17;
+  std::vector<std::size_t> pending_;  ///< offsets of the element records waiting
+  std::int64_t pending_first_ = 0;    ///< the element number of the first
+  const PassedFn* passed_ = nullptr;
+
+  /// Sets `bits` in a node's flags; the flags before. Element ranges on other threads set them too.
+  std::uint8_t mark(std::int64_t node, std::uint8_t bits) {
+    std::atomic_ref<std::uint8_t> f(flag_[static_cast<std::size_t>(node)]);
+    const std::uint8_t was = f.load(std::memory_order_relaxed);
+    if ((was & bits) == bits) return was;
+    return f.fetch_or(bits, std::memory_order_relaxed);
+  }
+
+  /// Checks the waiting element records: ranges on threads, merged in file order.
+  void check_pending() {
+    if (pending_.empty()) return;
+    const std::size_t n = pending_.size();
+    std::vector<Lane> lanes(ranges_for(n, kGrain / 2));
+    in_ranges(n, lanes.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+      Lane& L = lanes[k];
+      L.mat_used.assign(cur_.mat_used.size(), false);
+      L.measure.resize(to - from);
+      with_element_record(cur_.row->element, [&](auto tag) {
+        using P = typename decltype(tag)::type;
+        for (std::size_t i = from; i < to; ++i)
+          L.measure[i - from] = element_record(
+              L, pending_first_ + static_cast<std::int64_t>(i), rec_from(read_long<P>(b_ + pending_[i], lng()), *cur_.row));
+      });
+    });
+    for (Lane& L : lanes) {
+      for (Finding& f : L.found) rep_.findings.push_back(std::move(f));
+      for (std::uint64_t key : L.joined) unjoined_.erase(key);
+      for (std::size_t m = 0; m < L.mat_used.size(); ++m)
+        if (L.mat_used[m]) cur_.mat_used[m] = true;
+      cur_.any_matid = cur_.any_matid || L.any_matid;
+      for (double v : L.measure) cur_.total += v;
+    }
+    const std::size_t last = pending_.back();
+    pending_.clear();
+    if (passed_ && *passed_) (*passed_)(last);
+  }
+
   /// The group whose records the walk is in.
   struct Current {
     int g = 0;  ///< 0: none
@@ -439,6 +509,7 @@ class Linter {
   std::vector<std::pair<std::int64_t, std::uint8_t>> slaves_;  ///< special-node records: node, slaved directions
 
   void on_record(const RecordRef& r) {
+    if (r.section != Section::Element) check_pending();
     switch (r.section) {
       case Section::Header:
         is_long_ = r.size == wire_size<LONG_MAIN_HDR>();
@@ -489,11 +560,11 @@ class Linter {
       case Section::Element: {
         if (!cur_.materials_done) start_elements();
         ++cur_.elements;
-        if (cur_.row)
-          with_element_record(cur_.row->element, [&](auto tag) {
-            using P = typename decltype(tag)::type;
-            element_record(rec_from(read_long<P>(b_ + r.offset, lng()), *cur_.row));
-          });
+        if (cur_.row && cur_.row->element != ElementRecord::None) {
+          if (pending_.empty()) pending_first_ = cur_.elements;
+          pending_.push_back(r.offset);
+          if (pending_.size() == kWindow) check_pending();
+        }
         break;
       }
       case Section::LoadCase:
@@ -534,6 +605,15 @@ class Linter {
 
   Finding& add(const char* check, int g, std::int64_t e, std::vector<std::int64_t> nodes, std::string message,
                double value = kNone, double limit = kNone) {
+    return put(rep_.findings, check, g, e, std::move(nodes), std::move(message), value, limit);
+  }
+  /// A finding of an element check, kept with its range of elements until the ranges are merged.
+  Finding& add_in(Lane& L, const char* check, int g, std::int64_t e, std::vector<std::int64_t> nodes,
+                  std::string message, double value = kNone, double limit = kNone) {
+    return put(L.found, check, g, e, std::move(nodes), std::move(message), value, limit);
+  }
+  Finding& put(std::vector<Finding>& out, const char* check, int g, std::int64_t e, std::vector<std::int64_t> nodes,
+               std::string message, double value, double limit) const {
     Finding f;
     f.check = &chk(check);
     f.group = g;
@@ -546,8 +626,8 @@ class Linter {
     if (!std::isnan(value)) f.value = value;
     if (!std::isnan(limit)) f.limit = limit;
     f.message = std::move(message);
-    rep_.findings.push_back(std::move(f));
-    return rep_.findings.back();
+    out.push_back(std::move(f));
+    return out.back();
   }
 
   // ---- nodes ----
@@ -632,13 +712,15 @@ class Linter {
     constexpr std::uint32_t kOut = ~std::uint32_t{0};
     std::vector<std::uint32_t> cell(nn + 1, kOut), start(cells + 1, 0), order;
     std::size_t placed = 0;
-    for (std::uint32_t v = 1; v <= nn; ++v) {
-      const Vec3 p = at(v);
-      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
-      cell[v] = static_cast<std::uint32_t>(cell_of(p));
-      ++start[cell[v] + 1];
-      ++placed;
-    }
+    in_ranges(nn, ranges_for(nn, kGrain), [&](std::size_t, std::size_t from, std::size_t to) {
+      for (std::size_t v = from + 1; v <= to; ++v) {
+        const Vec3 p = at(static_cast<std::int64_t>(v));
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+          cell[v] = static_cast<std::uint32_t>(cell_of(p));
+      }
+    });
+    for (std::uint32_t v = 1; v <= nn; ++v)
+      if (cell[v] != kOut) ++start[cell[v] + 1], ++placed;
     for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
     order.resize(placed);
     for (std::uint32_t v = 1; v <= nn; ++v)
@@ -646,7 +728,14 @@ class Linter {
     for (std::size_t c = cells; c > 0; --c) start[c] = start[c - 1];
     start[0] = 0;
     cell = {};
-    for (std::size_t c = 0; c < cells; ++c) {
+    // The cells, in ranges of cells on threads: each range sorts its cells by x and finds the pairs
+    // of its nodes; the pairs are merged in range order.
+    const std::size_t nrange = ranges_for(cells, kGrain);
+    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> found_in(nrange);
+    const double tol2 = tol_ * tol_;
+    constexpr int kMostTwins = 8;  // per node; a heap of coincident nodes is reported by its first pairs
+    in_ranges(cells, nrange, [&](std::size_t, std::size_t c_from, std::size_t c_to) {
+    for (std::size_t c = c_from; c < c_to; ++c) {
       const std::uint32_t b = start[c], e = start[c + 1];
       if (e - b > 32) {  // by x; most cells hold a node or two
         std::sort(order.begin() + b, order.begin() + e,
@@ -656,17 +745,15 @@ class Linter {
       for (std::uint32_t i = b + 1; i < e; ++i)
         for (std::uint32_t j = i; j > b && at(order[j]).x < at(order[j - 1]).x; --j) std::swap(order[j], order[j - 1]);
     }
-    const double tol2 = tol_ * tol_;
-    constexpr int kMostTwins = 8;  // per node; a heap of coincident nodes is reported by its first pairs
+    });
+    in_ranges(cells, nrange, [&](std::size_t k, std::size_t c_from, std::size_t c_to) {
+    auto& pairs = found_in[k];
     auto pair_up = [&](std::uint32_t a, std::uint32_t b, int& found) {
       if (norm2(at(a) - at(b)) > tol2) return;
-      twins_.push_back({std::min(a, b), std::max(a, b)});
-      flag_[a] |= kTwin;
-      flag_[b] |= kTwin;
-      unjoined_.insert(pair_key(a, b));
+      pairs.push_back({std::min(a, b), std::max(a, b)});
       ++found;
     };
-    for (std::size_t c = 0; c < cells; ++c)
+    for (std::size_t c = c_from; c < c_to; ++c)
       for (std::uint32_t i = start[c]; i < start[c + 1]; ++i) {
         const std::uint32_t v = order[i];
         const Vec3 p = at(v);
@@ -696,6 +783,14 @@ class Linter {
                    ++it)
                 pair_up(v, *it, found);
             }
+      }
+    });
+    for (const auto& pairs : found_in)
+      for (const auto& [a, b] : pairs) {
+        twins_.push_back({a, b});
+        flag_[a] |= kTwin;
+        flag_[b] |= kTwin;
+        unjoined_.insert(pair_key(a, b));
       }
     std::sort(twins_.begin(), twins_.end());
   }
@@ -772,28 +867,28 @@ class Linter {
     cur_.nsec = sa >= 0 ? array_count(cur_.g, sa + 1) : 0;
   }
 
-  void element_record(const Rec& r) {
+  /// Checks element e of the group; returns its length, area or volume.
+  double element_record(Lane& L, std::int64_t e, const Rec& r) {
     const int g = cur_.g;
-    const std::int64_t e = cur_.elements;
     if (r.has_matid) {
       if (r.matid < 1 || r.matid > cur_.nmat)
-        add("material-range", g, e, {},
+        add_in(L, "material-range", g, e, {},
             "material " + std::to_string(r.matid) + " is outside the group's " + std::to_string(cur_.nmat) +
                 " material" + (cur_.nmat == 1 ? "" : "s"),
             r.matid, static_cast<double>(cur_.nmat));
       else
-        cur_.mat_used[static_cast<std::size_t>(r.matid - 1)] = true;
-      cur_.any_matid = true;
+        L.mat_used[static_cast<std::size_t>(r.matid - 1)] = true;
+      L.any_matid = true;
     }
     if (cur_.sections) {  // the beam's cross-section, the composite's laminate
       const bool lam = cur_.laminates;
       if (r.sec < 1 || r.sec > cur_.nsec)
-        add("section-range", g, e, {},
+        add_in(L, "section-range", g, e, {},
             std::string(lam ? "laminate " : "cross-section ") + std::to_string(r.sec) + " is outside the group's " +
                 std::to_string(cur_.nsec) + (lam ? " laminate" : " cross-section") + (cur_.nsec == 1 ? "" : "s"),
             r.sec, static_cast<double>(cur_.nsec));
     }
-    cur_.total += element(g, e, *cur_.row, r);
+    return element(L, g, e, *cur_.row, r);
   }
 
   /// The walk has left the group: unused materials and the group's summary.
@@ -857,19 +952,19 @@ class Linter {
   }
 
   /// Checks the node references of an element; false when a needed node is missing or out of range.
-  bool references(int g, std::int64_t e, const Rec& r, int needed, bool optional_rest) {
+  bool references(Lane& L, int g, std::int64_t e, const Rec& r, int needed, bool optional_rest) {
     bool ok = true;
     for (int k = 0; k < r.slots; ++k) {
       const std::int64_t n = r.n[static_cast<std::size_t>(k)];
       if (n == 0) {
         if (k < needed || !optional_rest) {
-          add("node-missing", g, e, {}, "node " + std::to_string(k + 1) + " of the element is 0");
+          add_in(L, "node-missing", g, e, {}, "node " + std::to_string(k + 1) + " of the element is 0");
           ok = false;
         }
         continue;
       }
       if (!valid(n)) {
-        add("node-range", g, e, {n},
+        add_in(L, "node-range", g, e, {n},
             "node " + std::to_string(k + 1) + " of the element is " + std::to_string(n) + ", beyond the model's " +
                 std::to_string(nn_) + " nodes",
             static_cast<double>(n), static_cast<double>(nn_));
@@ -879,44 +974,42 @@ class Linter {
     return ok;
   }
   /// Marks the element's nodes as used, and the coincident twins among them as joined.
-  void use_nodes(const Rec& r, int count) {
+  void use_nodes(Lane& L, const Rec& r, int count) {
     int twins = 0;
     for (int k = 0; k < count; ++k) {
       const std::int64_t n = r.n[static_cast<std::size_t>(k)];
       if (!valid(n)) continue;
-      std::uint8_t& f = flag_[static_cast<std::size_t>(n)];
-      f |= kUsed;
-      twins += (f & kTwin) != 0;
+      twins += (mark(n, kUsed) & kTwin) != 0;
     }
     if (twins < 2) return;
     for (int a = 0; a < count; ++a)
       for (int c = a + 1; c < count; ++c) {
         const std::int64_t x = r.n[static_cast<std::size_t>(a)], y = r.n[static_cast<std::size_t>(c)];
-        if (valid(x) && valid(y) && x != y) unjoined_.erase(pair_key(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y)));
+        if (valid(x) && valid(y) && x != y) L.joined.push_back(pair_key(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y)));
       }
   }
 
   /// Checks one element; returns its length, area or volume (0 when it cannot be measured).
-  double element(int g, std::int64_t e, const ElementType& use, const Rec& r) {
+  double element(Lane& L, int g, std::int64_t e, const ElementType& use, const Rec& r) {
     for (int k = 0; k < r.nref; ++k) {
       const std::int64_t n = r.ref[k];
       if (n == 0) continue;
       if (!valid(n))
-        add("node-range", g, e, {n},
+        add_in(L, "node-range", g, e, {n},
             std::string(use.has_slot(Slot::Direction) ? "direction node " : "reference node ") + std::to_string(n) +
                 " is beyond the model's " + std::to_string(nn_) + " nodes",
             static_cast<double>(n), static_cast<double>(nn_));
       else
-        flag_[static_cast<std::size_t>(n)] |= kRef;
+        mark(n, kRef);
     }
     switch (use.shape) {
-      case Shape::Line: return line(g, e, use, r);
-      case Shape::Quad: return quad(g, e, use, r);
-      case Shape::Brick: return hex(g, e, r);
-      case Shape::Tetra10: return tet(g, e, r);
+      case Shape::Line: return line(L, g, e, use, r);
+      case Shape::Quad: return quad(L, g, e, use, r);
+      case Shape::Brick: return hex(L, g, e, r);
+      case Shape::Tetra10: return tet(L, g, e, r);
       case Shape::Vertex:
-        if (references(g, e, r, 1, false)) {
-          flag_[static_cast<std::size_t>(r.n[0])] |= kUsed | kSupport;  // a boundary element supports its node
+        if (references(L, g, e, r, 1, false)) {
+          mark(r.n[0], kUsed | kSupport);  // a boundary element supports its node
         }
         return 0;
       case Shape::None: return 0;
@@ -924,13 +1017,13 @@ class Linter {
     return 0;
   }
 
-  double line(int g, std::int64_t e, const ElementType& use, const Rec& r) {
-    const bool ok = references(g, e, r, 2, false);
+  double line(Lane& L, int g, std::int64_t e, const ElementType& use, const Rec& r) {
+    const bool ok = references(L, g, e, r, 2, false);
     const bool oriented = use.has_slot(Slot::Reference);  // a beam: its third node gives its local axes
-    use_nodes(r, 2);
+    use_nodes(L, r, 2);
     if (!ok) {
       if (oriented && r.ref[0] == 0)
-        add("beam-ref-missing", g, e, {}, "the beam has no reference node (third node 0): its local axes are undefined");
+        add_in(L, "beam-ref-missing", g, e, {}, "the beam has no reference node (third node 0): its local axes are undefined");
       return 0;
     }
     const Vec3 a = at(r.n[0]), b = at(r.n[1]);
@@ -945,18 +1038,18 @@ class Linter {
       std::string tail = lk == LineKind::Gap    ? "; the gap's direction is taken from its nodes, so it has none"
                          : lk == LineKind::Link ? "; a link between coincident nodes ties them, which may be meant"
                                                 : "; it has no direction and no stiffness";
-      add(check, g, e, {r.n[0], r.n[1]},
+      add_in(L, check, g, e, {r.n[0], r.n[1]},
           std::string("zero-length ") + kind + ": " + what + " (limit " + fmt(tol_) + ")" + tail, len, tol_);
     }
     if (oriented) {
       const std::int64_t k = r.ref[0];
       if (k == 0) {
-        add("beam-ref-missing", g, e, {}, "the beam has no reference node (third node 0): its local axes are undefined");
+        add_in(L, "beam-ref-missing", g, e, {}, "the beam has no reference node (third node 0): its local axes are undefined");
       } else if (valid(k) && len > tol_) {
         const double d = norm(cross(at(k) - a, b - a)) / len;
         const double lim = chk("beam-ref-axis").limit;
         if (d <= lim * len)
-          add("beam-ref-axis", g, e, {k},
+          add_in(L, "beam-ref-axis", g, e, {k},
               "reference node " + std::to_string(k) + " lies on the beam's axis (" + fmt(d / len) +
                   " beam lengths from it, limit " + fmt(lim) + "): the beam's local axes are undefined",
               d / len, lim);
@@ -965,9 +1058,9 @@ class Linter {
     return len;
   }
 
-  double quad(int g, std::int64_t e, const ElementType& use, const Rec& r) {
-    const bool ok = references(g, e, r, 4, true);
-    use_nodes(r, r.slots);
+  double quad(Lane& L, int g, std::int64_t e, const ElementType& use, const Rec& r) {
+    const bool ok = references(L, g, e, r, 4, true);
+    use_nodes(L, r, r.slots);
     if (!ok) return 0;
     const std::int64_t* n = r.n.data();
     // Distinct corners, in order.
@@ -979,7 +1072,7 @@ class Linter {
     }
     const char* kind = use.noun;
     if (keep.size() < 3) {
-      add("zero-area", g, e, {n[0], n[1], n[2], n[3]},
+      add_in(L, "zero-area", g, e, {n[0], n[1], n[2], n[3]},
           std::string("the ") + kind + " has only " + std::to_string(keep.size()) + " distinct nodes: no area", 0,
           chk("zero-area").limit);
       return 0;
@@ -992,13 +1085,13 @@ class Linter {
     double area;
     if (tri) {
       if (n[3] == n[2]) {
-        add("degenerate", g, e, {}, std::string("the ") + kind + "'s node 4 repeats node 3: it is a triangle");
+        add_in(L, "degenerate", g, e, {}, std::string("the ") + kind + "'s node 4 repeats node 3: it is a triangle");
       } else {
         std::string which;
         for (int k = 0; k < 4; ++k)
           for (int m = k + 1; m < 4; ++m)
             if (n[k] == n[m]) which = std::to_string(k + 1) + " and " + std::to_string(m + 1);
-        add("repeated-node", g, e, {},
+        add_in(L, "repeated-node", g, e, {},
             std::string("the ") + kind + "'s nodes " + which +
                 " are the same node: a triangle, though not in the usual form (node 4 = node 3)");
       }
@@ -1008,7 +1101,7 @@ class Linter {
     }
     const double alim = chk("zero-area").limit;
     if (longest <= 0 || area <= alim * longest * longest) {
-      add("zero-area", g, e, {},
+      add_in(L, "zero-area", g, e, {},
           std::string("the ") + kind + " has no area (" + fmt(area) + ", limit " + fmt(alim) + " x longest edge squared)",
           area, alim * longest * longest);
       return area;
@@ -1025,7 +1118,7 @@ class Linter {
       sa *= 0.5;
       if (sa < 0) {
         const char* names[3] = {"x", "y", "z"};
-        add("negative-area", g, e, {},
+        add_in(L, "negative-area", g, e, {},
             std::string("the nodes run clockwise in the ") + names[a1] + "-" + names[a2] + " plane (signed area " +
                 fmt(sa) + ", limit > 0); whether this element type accepts that order is not known here",
             sa, 0.0);
@@ -1034,32 +1127,32 @@ class Linter {
     if (!tri) {
       const double sj = quad_scaled_jacobian(p);
       if (sj <= 0)
-        add("inverted", g, e, {},
+        add_in(L, "inverted", g, e, {},
             std::string("the ") + kind + " is folded or not convex: scaled Jacobian " + fmt(sj) + ", limit > 0", sj,
             0.0);
       else if (sj < opt_.poor_shape)
-        add("poor-shape", g, e, {},
+        add_in(L, "poor-shape", g, e, {},
             "scaled Jacobian " + fmt(sj) + ", below " + fmt(opt_.poor_shape), sj, opt_.poor_shape);
       const double warp = quad_warp_degrees(p);
       if (warp > chk("warped").limit)
-        add("warped", g, e, {},
+        add_in(L, "warped", g, e, {},
             "the corners are out of one plane: warping " + fmt(warp) + " degrees, limit " + fmt(chk("warped").limit),
             warp, chk("warped").limit);
     } else {
       std::array<Vec3, 3> q{p[keep[0]], p[keep[1]], p[keep[2]]};
       const double sj = tri_scaled_jacobian(q);
       if (sj < opt_.poor_shape)
-        add("poor-shape", g, e, {},
+        add_in(L, "poor-shape", g, e, {},
             "scaled Jacobian " + fmt(sj) + ", below " + fmt(opt_.poor_shape), sj, opt_.poor_shape);
     }
     if ((use.thin || (use.plane_stress >= 0 && cur_.npar[4] == use.plane_stress)) && !(r.thick > 0))
-      add("section", g, e, {}, "thickness " + fmt(r.thick) + ", limit > 0", r.thick, 0.0);
+      add_in(L, "section", g, e, {}, "thickness " + fmt(r.thick) + ", limit > 0", r.thick, 0.0);
     return area;
   }
 
-  double hex(int g, std::int64_t e, const Rec& r) {
-    const bool ok = references(g, e, r, 8, false);
-    use_nodes(r, 8);
+  double hex(Lane& L, int g, std::int64_t e, const Rec& r) {
+    const bool ok = references(L, g, e, r, 8, false);
+    use_nodes(L, r, 8);
     if (!ok) return 0;
     int distinct = 0;
     for (int k = 0; k < 8; ++k) {
@@ -1082,7 +1175,7 @@ class Linter {
     const double vol = hm.volume;
     if (distinct < 8) {
       if (vol <= 0) {
-        add("inverted", g, e, {},
+        add_in(L, "inverted", g, e, {},
             "the brick has repeated nodes (" + std::to_string(distinct) + " distinct) and volume " + fmt(vol) +
                 ", limit > 0",
             vol, 0.0);
@@ -1092,7 +1185,7 @@ class Linter {
                           : distinct == 5 ? "a pyramid"
                           : distinct == 4 ? "a tetrahedron"
                                           : "a solid of " + std::to_string(distinct) + " corners";
-      add("degenerate", g, e, {},
+      add_in(L, "degenerate", g, e, {},
           "the brick has " + std::to_string(distinct) + " distinct nodes: it is " + shape + " (volume " + fmt(vol) +
               ")");
       return vol;
@@ -1100,19 +1193,19 @@ class Linter {
     if (vol > 0 && !hm.below) return vol;
     const double sj = hex_scaled_jacobian(p);
     if (sj <= 0 || vol <= 0 || sj >= std::numeric_limits<double>::max()) {
-      add("inverted", g, e, {},
+      add_in(L, "inverted", g, e, {},
           std::string(vol <= 0 ? "the brick is inverted" : "the brick is folded") + ": scaled Jacobian " +
               (sj >= std::numeric_limits<double>::max() ? std::string("undefined (an edge of zero length)") : fmt(sj)) +
               ", limit > 0 (volume " + fmt(vol) + ")",
           sj, 0.0);
     } else if (sj < opt_.poor_shape) {
-      add("poor-shape", g, e, {}, "scaled Jacobian " + fmt(sj) + ", below " + fmt(opt_.poor_shape), sj,
+      add_in(L, "poor-shape", g, e, {}, "scaled Jacobian " + fmt(sj) + ", below " + fmt(opt_.poor_shape), sj,
           opt_.poor_shape);
     }
     return vol;
   }
 
-  double tet(int g, std::int64_t e, const Rec& r) {
+  double tet(Lane& L, int g, std::int64_t e, const Rec& r) {
     int mids = 0;
     for (int k = 4; k < 10; ++k) mids += r.n[static_cast<std::size_t>(k)] != 0;
     // Four corners and no mid-edge nodes, or all six.
@@ -1120,11 +1213,11 @@ class Linter {
     bool ok = true;
     if (mids == 0) {
       c.slots = 4;
-      ok = references(g, e, c, 4, false);
+      ok = references(L, g, e, c, 4, false);
     } else {
-      ok = references(g, e, c, 10, false);
+      ok = references(L, g, e, c, 10, false);
     }
-    use_nodes(c, c.slots);
+    use_nodes(L, c, c.slots);
     if (!ok) return 0;
     std::array<Vec3, 4> p{at(r.n[0]), at(r.n[1]), at(r.n[2]), at(r.n[3])};
     const double vol = tet_volume(p);
@@ -1133,7 +1226,7 @@ class Linter {
     for (int k = 0; k < 4; ++k)
       for (int m = k + 1; m < 4; ++m) repeated = repeated || r.n[static_cast<std::size_t>(k)] == r.n[static_cast<std::size_t>(m)];
     if (repeated || sj <= 0 || sj >= std::numeric_limits<double>::max()) {
-      add("inverted", g, e, {},
+      add_in(L, "inverted", g, e, {},
           std::string(repeated ? "the tetrahedron repeats a corner node" : vol < 0 ? "the tetrahedron is inverted" : "the tetrahedron is flat") +
               ": scaled Jacobian " + (sj >= std::numeric_limits<double>::max() ? std::string("undefined") : fmt(sj)) +
               ", limit > 0 (volume " + fmt(vol) + ")",
@@ -1141,9 +1234,9 @@ class Linter {
       return vol;
     }
     if (sj < opt_.poor_shape)
-      add("poor-shape", g, e, {}, "scaled Jacobian " + fmt(sj) + ", below " + fmt(opt_.poor_shape), sj,
+      add_in(L, "poor-shape", g, e, {}, "scaled Jacobian " + fmt(sj) + ", below " + fmt(opt_.poor_shape), sj,
           opt_.poor_shape);
-    if (mids == 6) midside(g, e, r);
+    if (mids == 6) midside(L, g, e, r);
     return vol;
   }
 
@@ -1154,7 +1247,7 @@ class Linter {
     return len > 0 ? d / len : (d > 0 ? std::numeric_limits<double>::infinity() : 0.0);
   }
 
-  void midside(int g, std::int64_t e, const Rec& r) {
+  void midside(Lane& L, int g, std::int64_t e, const Rec& r) {
     const double lim = chk("midside").limit;
     std::array<Vec3, 10> p;
     for (int k = 0; k < 10; ++k) p[static_cast<std::size_t>(k)] = at(r.n[static_cast<std::size_t>(k)]);
@@ -1193,7 +1286,7 @@ class Linter {
     } else {
       order = "; no common order of the mid-edge nodes fits";
     }
-    add("midside", g, e, {r.n[static_cast<std::size_t>(4 + worst_slot)]},
+    add_in(L, "midside", g, e, {r.n[static_cast<std::size_t>(4 + worst_slot)]},
         "mid-edge node " + std::to_string(5 + worst_slot) + " (node " +
             std::to_string(r.n[static_cast<std::size_t>(4 + worst_slot)]) + ") is " + fmt(worst) +
             " edge lengths from the midpoint of edge " + kTetEdgeName[worst_slot] + " (limit " + fmt(lim) + ")" + order,
