@@ -882,7 +882,18 @@ void point_at_end(Run& run) {
   } else {
     where += ": the deck ends before this card";
   }
-  run.sys.console().hint(where + " (a card is missing, or a count on an earlier card is too large)\n");
+  // The count that asked for the card, where it is plain which one did.
+  const CardLayout* l = run.place.layout;
+  std::string why = " (a card is missing, or a count on an earlier card is too large)";
+  if (l == &kNodeCard || l == &kNodeSlaves || l == &kNodeAhead) {
+    why = " (a node card is missing, or NUMNP on line 2, " + std::to_string(run.mhdr.l.nnodes) + ", is too large)";
+  } else if (l && run.place.group > 0 && std::strncmp(l->card, "element card", 12) == 0) {
+    why = " (an element card is missing, or npar[1] of the group's control card on line " +
+          std::to_string(run.place.group_line) + ", " + std::to_string(run.ghdr.l.nele) + ", is too large)";
+  } else if (l == &kControlCard || l == &kControlFree) {
+    why = " (a group is missing, or NELTYP on line 2, " + std::to_string(run.mhdr.l.ngroups) + ", is too large)";
+  }
+  run.sys.console().hint(where + why + "\n");
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ void dogroups(Run& run) {
       for_fscanf(run, kControlCard, std::span<std::int32_t>(npar));
     }
     run.telf.l.npar = npar;
+    run.place.group_line = run.inpln;
 
     GroupPlan g = plan_group(npar, run.out_long != 0);
     run.ghdr.l = g.hdr;

@@ -30,6 +30,7 @@ struct CardPlace {
   std::int32_t first_line = 0;         ///< the line the card began on
   std::int32_t group = 0;              ///< element group being read, from 1; 0 outside the groups
   const char* group_name = nullptr;    ///< printed name of the group's element type
+  std::int32_t group_line = 0;         ///< the line of the group's control card
   std::size_t value = 0;               ///< free-field values taken from the card so far
   /// Where each free-field value began in its line; the values from
   /// `line_first` on are on the current line.

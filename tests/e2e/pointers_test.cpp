@@ -100,8 +100,11 @@ TEST(Pointers, NameTheCardAndTheValueToChange) {
       {"deck ends in the element cards",
        "T\n    2    1    0\n" + node_cards(1, 2) + "    1    2    1\n    1    2.9e+7\n\n\n\n\n1 1 2 1 0.\n", {}, 1,
        "Premature End Of File",
-       "pngen: after line 11, element card 2 of group 1 (3-D Truss): the deck ends before this card (a card is "
-       "missing, or a count on an earlier card is too large)\n"},
+       "pngen: after line 11, element card 2 of group 1 (3-D Truss): the deck ends before this card (an element "
+       "card is missing, or npar[1] of the group's control card on line 5, 2, is too large)\n"},
+      {"deck ends in the node cards", "T\n    3    0    0\n" + node_cards(1, 2), {}, 1, "Premature End Of File",
+       "pngen: after line 4, node card 3: the deck ends before this card (a node card is missing, or NUMNP on line "
+       "2, 3, is too large)\n"},
       {"material number out of range", "T\n    4    1    0\n" + node_cards(1, 4) +
        "   14    1    1\n    1      1000.0\n\n\n\n\n1 1 2 3 0. 0\n\n\n", {}, 1,
        "Material number 3 out of range 1 to 1",
