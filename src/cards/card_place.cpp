@@ -94,14 +94,35 @@ std::vector<std::string> free_entries(const char* text) {
 namespace {
 }  // namespace
 
+/// The text of the key value of the current free-field card while it stands
+/// in the current line; empty otherwise.
+std::string free_key(const Run& run) {
+  const CardPlace& c = run.place;
+  if (c.part || !c.layout || c.layout->key < 0) return {};
+  const auto k = static_cast<std::size_t>(c.layout->key);
+  if (k >= c.value || k < c.line_first || k >= CardPlace::kValues) return {};
+  const char* s = run.for_line + c.value_at[k];
+  std::size_t n = 1;
+  while (s[0] && !ends_value(s[n])) ++n;
+  return s[0] ? std::string(s, n) : std::string();
+}
+
 void begin_card(Run& run, const CardLayout* layout) {
   CardPlace& c = run.place;
-  c.value = 0;
   c.seeking = false;
   if (layout && layout->count == CardLayout::part) {
+    // The key of a free-field card is taken from its line before a further line replaces it.
+    if (!c.key[0] && !c.fixed) {
+      const std::string key = free_key(run);
+      std::snprintf(c.key, sizeof c.key, "%.23s", key.c_str());
+    }
     c.part = layout;
+    c.value = 0;
+    c.line_first = 0;
     return;
   }
+  c.value = 0;
+  c.line_first = 0;
   c.part = nullptr;
   c.layout = layout;
   c.key[0] = '\0';
@@ -128,7 +149,8 @@ std::string card_words(const Run& run) {
   const CardPlace& c = run.place;
   std::string s = c.layout ? c.layout->card : run.card;
   if (c.layout && c.layout->count == CardLayout::counted) s += " " + std::to_string(c.ordinal);
-  if (c.layout && c.layout->key_word && c.key[0]) s += std::string(" (") + c.layout->key_word + " " + c.key + ")";
+  const std::string key = c.key[0] ? std::string(c.key) : c.fixed ? std::string() : free_key(run);
+  if (c.layout && c.layout->key_word && !key.empty()) s += std::string(" (") + c.layout->key_word + " " + key + ")";
   if (c.group > 0) {
     s += " of group " + std::to_string(c.group);
     if (c.group_name) s += std::string(" (") + c.group_name + ")";
@@ -171,7 +193,7 @@ void point_value(Run& run, std::size_t k, const std::string& tail) {
     }
   } else {
     where = ", value " + std::to_string(k + 1) + named;
-    if (k < CardPlace::kValues && c.value_line[k] == run.inpln && k < c.value) {
+    if (k < CardPlace::kValues && k >= c.line_first && k < c.value) {
       const char* s = run.for_line + c.value_at[k];
       std::size_t n = 1;
       while (s[0] && !ends_value(s[n])) ++n;

@@ -263,6 +263,17 @@ bool clean_real(const char* s) {
   const char* b = s;
   while (is_blank(*b)) ++b;
   if (*b == '\0') return true;
+  {
+    // The usual field, a sign, digits and a point, needs no more than a look.
+    const char* q = b;
+    if (*q == '+' || *q == '-') ++q;
+    std::size_t digits = 0;
+    while (is_digit(*q)) ++q, ++digits;
+    if (*q == '.') ++q;
+    while (is_digit(*q)) ++q, ++digits;
+    while (is_blank(*q)) ++q;
+    if (*q == '\0' && digits > 0) return true;
+  }
   char copy[kCardBytes + 2];
   std::size_t len = std::strlen(b);
   if (len > kCardBytes) len = kCardBytes;
@@ -316,11 +327,13 @@ std::string short_name(const std::string& name) { return name.substr(0, name.fin
 struct NumberField {
   std::size_t first = 0, width = 0, value = 0;
 };
+/// Number fields a card is checked for; a format has fewer.
+constexpr std::size_t kMaxNumberFields = 40;
 
 /// Warns where a number runs across the boundary of two number fields: a
 /// digit on both sides of it, in one word that does not fill whole fields
 /// (cards that pack full-width numbers side by side are left alone).
-void check_boundaries(Run& run, const std::vector<NumberField>& fields) {
+void check_boundaries(Run& run, std::span<const NumberField> fields) {
   const char* card = run.place.image;
   const std::size_t len = std::strlen(card);
   auto at = [&](std::size_t col) { return col >= 1 && col <= len ? card[col - 1] : ' '; };
@@ -373,7 +386,8 @@ void read_columns(Run& run, const char* format, std::span<const Target> args) {
   std::size_t column = 1;  // where the field stands by the format
   std::size_t argi = 0;
   std::size_t value = 0;   // values of the format so far, skipped columns not counted
-  std::vector<NumberField> numbers;
+  NumberField numbers[kMaxNumberFields];
+  std::size_t nnumbers = 0;
   const char* f = format;
   FormatItem item;
   while (next_item(f, item, format)) {
@@ -394,7 +408,8 @@ void read_columns(Run& run, const char* format, std::span<const Target> args) {
         continue;
       }
       const std::size_t v = value++;
-      if (want != Target::text && want != Target::chr) numbers.push_back({first, item.width, v});
+      if (want != Target::text && want != Target::chr && nnumbers < kMaxNumberFields)
+        numbers[nnumbers++] = {first, item.width, v};
       Target t(nullptr);
       std::size_t idx = 0;
       if (item.array) {
@@ -428,7 +443,7 @@ void read_columns(Run& run, const char* format, std::span<const Target> args) {
       }
     }
   }
-  if (numbers.size() > 1) check_boundaries(run, numbers);
+  if (nnumbers > 1) check_boundaries(run, std::span<const NumberField>(numbers, nnumbers));
 }
 
 }  // namespace
@@ -661,28 +676,29 @@ void next_line(Run& run) {
 /// Moves for_ptr to the first character that can begin a number, reading on
 /// across lines with warning 1, and counts the value into the card.
 /// @return : the value's number on the card, from 0.
-std::size_t find_number(Run& run, bool real) {
+/// The card goes on in the next line: warning 1 and its pointer, the line read.
+[[gnu::noinline]] void continue_card(Run& run) {
   CardPlace& place = run.place;
-  place.seeking = true;
+  const bool shown = (run.warned & 1) == 0;
+  for_war(run, 1);
+  if (shown) point_value(run, place.value, ": not on the line; it and the values after it are taken from the next line");
+  place.seeking = true;  // for the pointer when the deck ends here
+  next_line(run);
+  place.line_first = place.value;
+}
+
+inline std::size_t find_number(Run& run, bool real) {
+  CardPlace& place = run.place;
   for (;;) {
-    if (run.for_line[run.for_ptr] == '\0') {
-      const bool shown = (run.warned & 1) == 0;
-      for_war(run, 1);
-      if (shown) point_value(run, place.value, ": not on the line; it and the values after it are taken from the next line");
-      next_line(run);
-    }
+    if (run.for_line[run.for_ptr] == '\0') continue_card(run);
     const std::uint8_t want = real ? 2 : 1;
     const char* line = run.for_line;
     std::size_t p = run.for_ptr;
     for (char c; (c = line[p]) != '\0'; ++p)
       if (kStarts[static_cast<unsigned char>(c)] & want) {
         run.for_ptr = p;
-        place.seeking = false;
         const std::size_t k = place.value++;
-        if (k < CardPlace::kValues) {
-          place.value_line[k] = run.inpln;
-          place.value_at[k] = static_cast<std::uint16_t>(p);
-        }
+        if (k < CardPlace::kValues) place.value_at[k] = static_cast<std::uint16_t>(p);
         return k;
       }
     run.for_ptr = p;
@@ -694,17 +710,6 @@ std::string value_text(const char* s) {
   std::size_t n = 1;
   while (!ends_number(s[n])) ++n;
   return std::string(s, n);
-}
-
-/// Keeps the text of the value that names the card ("node 10").
-inline void keep_key(Run& run, std::size_t k, const char* s) {
-  CardPlace& place = run.place;
-  const CardLayout* l = place.layout;
-  if (!l || place.part || l->key != static_cast<int>(k)) return;
-  std::size_t n = 1;
-  while (!ends_number(s[n]) && n + 1 < sizeof place.key) ++n;
-  std::memcpy(place.key, s, n);
-  place.key[n] = '\0';
 }
 
 /// The --explain line of a free-field value; `stored` nullptr for a value not kept.
@@ -790,7 +795,6 @@ std::int32_t for_getlong(Run& run) {
   run.for_ptr += j;
   if (!ends_number(s[j])) for_err(run, 3);
   const auto value = static_cast<std::int32_t>(neg ? 0u - v : v);
-  keep_key(run, k, s);
   if (run.explain) {
     char stored[16];
     std::snprintf(stored, sizeof stored, "%ld", static_cast<long>(value));
@@ -820,8 +824,7 @@ double for_getfloat(Run& run) {
     if (done) {
       run.for_ptr += i;
       const double v = static_cast<float>(s[0] == '-' ? -d : d);
-      keep_key(run, k, s);
-      if (run.explain) {
+          if (run.explain) {
         char stored[32];
         std::snprintf(stored, sizeof stored, "%.9g", v);
         explain_value(run, k, s, stored);
@@ -831,7 +834,6 @@ double for_getfloat(Run& run) {
   }
   const double v = static_cast<float>(dec_strtod(s, nullptr, true));
   pass_float(run, s);
-  keep_key(run, k, s);
   if (run.explain) {
     char stored[32];
     std::snprintf(stored, sizeof stored, "%.9g", v);
@@ -844,7 +846,6 @@ void for_skiplong(Run& run) {
   const std::size_t k = find_number(run, false);
   const char* s = run.for_line + run.for_ptr;
   pass_long(run, s);
-  keep_key(run, k, s);
   if (run.explain) explain_value(run, k, s, nullptr);
 }
 
@@ -852,7 +853,6 @@ void for_skipfloat(Run& run) {
   const std::size_t k = find_number(run, true);
   const char* s = run.for_line + run.for_ptr;
   pass_float(run, s);
-  keep_key(run, k, s);
   if (run.explain) explain_value(run, k, s, nullptr);
 }
 

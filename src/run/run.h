@@ -31,11 +31,14 @@ struct CardPlace {
   std::int32_t group = 0;              ///< element group being read, from 1; 0 outside the groups
   const char* group_name = nullptr;    ///< printed name of the group's element type
   std::size_t value = 0;               ///< free-field values taken from the card so far
-  /// Where each free-field value began: line and offset in for_line.
+  /// Where each free-field value began in its line; the values from
+  /// `line_first` on are on the current line.
   static constexpr std::size_t kValues = 32;
-  std::int32_t value_line[kValues] = {};
   std::uint16_t value_at[kValues] = {};
-  char key[24] = {};                   ///< the text of the value that names the card
+  std::size_t line_first = 0;
+  /// The text of the value that names the card, when it has been kept (a
+  /// free-field card's key is otherwise read from its line).
+  char key[24] = {};
   char image[256] = {};                ///< the last card read by the column-bound reader
   const char* format = nullptr;        ///< its format
   bool fixed = false;                  ///< the card was read by the column-bound reader
