@@ -148,7 +148,7 @@ void set_group(Run& run, std::int32_t group, const char* name) {
 std::string card_words(const Run& run) {
   const CardPlace& c = run.place;
   std::string s = c.layout ? c.layout->card : run.card;
-  if (c.layout && c.layout->count == CardLayout::counted) s += " " + std::to_string(c.ordinal);
+  if (c.layout && c.layout->count == CardLayout::counted) s.append(" ").append(std::to_string(c.ordinal));
   const std::string key = c.key[0] ? std::string(c.key) : c.fixed ? std::string() : free_key(run);
   if (c.layout && c.layout->key_word && !key.empty()) s += std::string(" (") + c.layout->key_word + " " + key + ")";
   if (c.group > 0) {

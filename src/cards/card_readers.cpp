@@ -1033,7 +1033,8 @@ FreeScan& FreeScan::s(std::span<char> buf) {
     ++p_;
   }
   buf[n] = '\0';
-  std::string stored = "\"" + std::string(buf.data()) + "\"";
+  std::string stored = "\"";
+  stored.append(buf.data()).append("\"");
   explain_value(from, stored.c_str());
   return *this;
 }
