@@ -136,6 +136,10 @@ void print_summary(Run& run, const Master& m) {
   if (m.numnp < 0) negative_count(run, "NUMNP", m.numnp, 0);
   if (m.ngroup < 0) negative_count(run, "NELTYP", m.ngroup, 1);
   if (m.ll < 0) negative_count(run, "LL", m.ll, 2);
+  // NF is kept in a 16-bit field in both variants: a larger count would be
+  // stored wrapped, as another number of frequencies.
+  if (m.nf > 32767)
+    input_error_at(run, 3, "Number of frequencies (NF = %ld) exceeds 32767", static_cast<long>(m.nf));
 }
 
 /// Steps 12 and 13: the model file, named after the deck unless --output

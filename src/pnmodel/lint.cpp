@@ -1728,7 +1728,10 @@ std::string finding_json(const Finding& f) {
     s += std::to_string(f.nodes[0]);
   } else {
     s += "[";
-    for (std::size_t i = 0; i < f.nodes.size(); ++i) s += (i ? "," : "") + std::to_string(f.nodes[i]);
+    for (std::size_t i = 0; i < f.nodes.size(); ++i) {
+      if (i) s += ',';
+      s += std::to_string(f.nodes[i]);
+    }
     s += "]";
   }
   s += ",\"value\":" + (f.value ? jnum(*f.value) : "null");

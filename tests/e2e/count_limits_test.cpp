@@ -1,6 +1,7 @@
 // Counts that the model file holds in 16 bits: a SHORT file stops the run
 // when a signed field's count passes 32767 or an unsigned one's 65535; the
-// material count of a group is 16-bit in both variants.
+// material count of a group and the number of frequencies are 16-bit in
+// both variants.
 #include <gtest/gtest.h>
 
 #include "support/harness.h"
@@ -49,6 +50,11 @@ TEST(CountLimits, SixteenBitCountsStopTheRunWhenTheyDoNotFit) {
       {"beam materials (npar[4])", "T\n    0    1    0\n    2    1    0    065536\n", {}, 1,
        "(nmat = 65536) exceeds 32767", nullptr},
       {"free format", "T\n0,1,0\n1,1,70000\n", {}, 1, "line #3: Number of materials (nmat = 70000)", nullptr},
+      // The number of frequencies is 16-bit in both variants.
+      {"NF 32767", "T\n    0    0    032767\n", {}, 1, "(NF)       = 32767\n", "exceeds"},
+      {"NF 32768", "T\n    0    0    032768\n", {}, 1,
+       " ### Input error at line #2: Number of frequencies (NF = 32768) exceeds 32767\n", nullptr},
+      {"NF 65536 LONG", "T\n    0    0    065536\n", {"/l"}, 1, "(NF = 65536) exceeds 32767", nullptr},
   };
   for (const auto& c : cases) {
     Result r = convert(c.deck, c.args);
