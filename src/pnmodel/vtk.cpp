@@ -54,11 +54,32 @@ struct Export {
   std::vector<std::int64_t> loaded;  ///< 1-based cases that get vectors, ascending
   std::vector<std::int64_t> empty;   ///< 1-based chosen cases without a load, ascending
   std::vector<std::int64_t> omitted; ///< 1-based cases with loads whose vectors would be too many
+  std::vector<std::int64_t> no_moment; ///< 1-based loaded cases whose loads carry no moment, ascending
   std::size_t reported = 0;          ///< node references outside the model
 };
 
 void report(Export& x, std::ostream& err, const std::string& text) {
   if (x.reported++ < 20) err << "pnmodel: " << text << "\n";
+}
+
+/// Whether one of the case's loads at a node of the model has a moment other than zero.
+bool has_moment(const Model& m, std::string_view file, const CaseLoads& l, std::int64_t nnodes) {
+  const std::size_t lsize = m.is_long ? wire_size<LONG_LCFM>() : wire_size<SHORT_LCFM>();
+  const auto* base = reinterpret_cast<const std::uint8_t*>(file.data()) + m.lcfm_offset;
+  for (std::int64_t k = l.offset; k < l.offset + l.count; ++k) {
+    const std::uint8_t* lp = base + static_cast<std::size_t>(k) * lsize;
+    std::int64_t node = 0;
+    fpoint3st mo;
+    if (m.is_long) {
+      const auto r = decode<LONG_LCFM>(lp);
+      node = r.node, mo = r.mvec;
+    } else {
+      const auto r = decode<SHORT_LCFM>(lp);
+      node = r.node, mo = r.mvec;
+    }
+    if (node >= 1 && node <= nnodes && (mo.x != 0.0f || mo.y != 0.0f || mo.z != 0.0f)) return true;
+  }
+  return false;
 }
 
 /// Step 2: the chosen load cases, split into those with a load and those without.
@@ -85,6 +106,7 @@ bool choose_cases(Export& x, std::string_view file, const VtkOptions& opt, std::
         l.count = 0;
       }
       (l.count > 0 ? x.loaded : x.empty).push_back(c);
+      if (l.count > 0 && !has_moment(m, file, l, x.grid.nnodes)) x.no_moment.push_back(c);
     }
     next = std::max(next, r.last + 1);
   }
@@ -95,6 +117,7 @@ bool choose_cases(Export& x, std::string_view file, const VtkOptions& opt, std::
         << " MiB; left out and listed as omitted_load_cases (choose cases with --cases)\n";
     x.omitted = std::move(x.loaded);
     x.loaded.clear();
+    x.no_moment.clear();
   }
   return true;
 }
@@ -171,15 +194,18 @@ VtkLayout lay_out(const Export& x, LoadVectors& loads) {
   };
   if (!x.empty.empty()) l.field.push_back(case_list("empty_load_cases", x.empty));
   if (!x.omitted.empty()) l.field.push_back(case_list("omitted_load_cases", x.omitted));
+  if (!x.no_moment.empty()) l.field.push_back(case_list("cases_without_moments", x.no_moment));
   const auto nn = l.points;
   l.point_data.push_back({"node", Scalar::Int32, 1, nn, [nn](ValueSink& s) {
                             generate<std::int32_t>(s, nn, [](std::uint64_t i) { return static_cast<std::int32_t>(i + 1); });
                           }});
   l.point_data.push_back(held("restraint", Scalar::UInt8, 1, g.restraint));
   l.point_data.push_back(held("temperature", Scalar::Float32, 1, g.temperature));
+  // Every loaded case keeps its force array, so that it shows; the moment array only where a load has a moment.
   for (const std::int64_t c : x.loaded) {
     l.point_data.push_back({"force_" + std::to_string(c), Scalar::Float32, 3, nn * 3,
                             [&loads, c](ValueSink& s) { s.put(loads.force(c)); }});
+    if (std::binary_search(x.no_moment.begin(), x.no_moment.end(), c)) continue;
     l.point_data.push_back({"moment_" + std::to_string(c), Scalar::Float32, 3, nn * 3,
                             [&loads, c](ValueSink& s) { s.put(loads.moment(c)); }});
   }

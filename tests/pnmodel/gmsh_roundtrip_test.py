@@ -37,7 +37,7 @@ if GMSH is None:
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vtu_support import Failure, check, check_same_grid, cells_in_order, convert_and_export, main, run  # noqa: E402
+from vtu_support import Failure, check, check_same_grid, cells_in_order, convert_and_export, legacy_field_data, main, run  # noqa: E402
 
 # Mid-edge nodes of a 10-node tetrahedron after its four corners, in card
 # order: edges 1-2, 2-3, 3-1, 1-4, 2-4, 3-4. VTK's quadratic tetrahedron lists
@@ -159,7 +159,7 @@ def check_midside(points, cells, what):
                   % (what, 5 + k, n, off, a + 1, b + 1))
 
 
-def check_export(got, name, points, groups, restrained, load_node):
+def check_export(got, path, name, points, groups, restrained, load_node):
     """The grid pnmodel wrote gives back gmsh's points as single floats, every
     element's nodes, the cell data and the point data of the deck."""
     check(got.points.dtype.kind == "f" and got.points.dtype.itemsize == 4, "%s: points are %s" % (name, got.points.dtype))
@@ -189,7 +189,12 @@ def check_export(got, name, points, groups, restrained, load_node):
           "%s: temperature" % name)
     force = np.zeros(want.shape, np.float32)
     force[load_node] = (0.0, 0.0, -250.0)
-    check(np.array_equal(pd["force_1"], force) and not np.any(pd["moment_1"]), "%s: load vectors" % name)
+    check(np.array_equal(pd["force_1"], force) and "moment_1" not in pd, "%s: load vectors" % name)
+    fd = {k: [int(v) for v in np.asarray(a).reshape(-1)] for k, a in got.field_data.items()}
+    if path.endswith(".vtk"):
+        fd = legacy_field_data(path)  # meshio does not read a legacy file's field data
+    if fd is not None:
+        check(fd == {"cases_without_moments": [1]}, "%s: field data %s" % (name, fd))
 
 
 def lint_clean(pnmodel, model, what):
@@ -238,7 +243,7 @@ def roundtrip(pngen, pnmodel, work, name, dim, geo):
     meshes = {}
     for encoding, vtu in paths.items():
         got = meshes[encoding] = meshio.read(vtu)
-        check_export(got, "%s (%s)" % (name, encoding), points, groups, restrained, load_node)
+        check_export(got, vtu, "%s (%s)" % (name, encoding), points, groups, restrained, load_node)
     check_same_grid(meshes, name)
     want_cells = [c for _, cs in groups for c in cs]
     print("%-9s %5d points, %5d cells (%s): points and nodes come back"

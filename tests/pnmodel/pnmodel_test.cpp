@@ -449,7 +449,8 @@ TEST(PnmodelVtk, PointsCellsAndData) {
   EXPECT_EQ(data_array(v, "restraint"), "0 0 0 1");
   EXPECT_EQ(data_array(v, "temperature"), "0 0 0 -3.25");
   EXPECT_EQ(data_array(v, "force_1"), "0 0 0 0 0 0 0 0 -5 0 0 0");
-  EXPECT_EQ(data_array(v, "moment_1"), "0 0 0 0 0 0 0 0 0 0 0 0");
+  EXPECT_EQ(data_array(v, "moment_1"), "<missing>");  // the load has no moment
+  EXPECT_EQ(data_array(v, "cases_without_moments"), "1");
   EXPECT_EQ(err.str(), "");
 }
 
@@ -594,7 +595,14 @@ TEST(PnmodelVtk, LegacyBinaryIsBigEndian) {
   std::ostringstream vtk, err;
   ASSERT_EQ(insp::vtk(short_plate_model(), opt, vtk, err), 0) << err.str();
   const std::string v = vtk.str();
-  EXPECT_EQ(v.rfind("# vtk DataFile Version 4.2\nP\nBINARY\nDATASET UNSTRUCTURED_GRID\nPOINTS 4 float\n", 0), 0u) << v;
+  // The load has no moment: the case is listed in the field data as a big-endian int.
+  EXPECT_EQ(v.rfind(std::string("# vtk DataFile Version 4.2\nP\nBINARY\nDATASET UNSTRUCTURED_GRID\n"
+                                "FIELD FieldData 1\ncases_without_moments 1 1 int\n") +
+                        hex("00000001") + "\nPOINTS 4 float\n",
+                    0),
+            0u)
+      << v;
+  EXPECT_EQ(v.find("moment_1"), std::string::npos);
   const auto cells = v.find("CELLS 3 12\n");
   ASSERT_NE(cells, std::string::npos);
   EXPECT_EQ(to_hex(v.substr(cells + 11, 48)), to_hex(hex("00000004 00000000 00000001 00000002 00000003"

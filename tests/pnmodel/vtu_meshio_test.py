@@ -77,7 +77,7 @@ LOADS = [(5, 1, (5000.0, 0, 0)), (6, 1, (5000.0, 0, 0)), (9, 2, (0, 0, -20000.0)
          (7, 2, (0, 0, -5000.0)), (8, 2, (0, 0, -5000.0))]
 
 
-def check_grid(mesh, what):
+def check_grid(mesh, what, path):
     what += ": "
 
     check(mesh.points.shape == (17, 3), what + "points %s, expected 17 × 3" % (mesh.points.shape,))
@@ -107,25 +107,31 @@ def check_grid(mesh, what):
             if lc == case:
                 force[node - 1] += np.array(f, dtype=np.float32)
         check(np.array_equal(pd["force_%d" % case], force), what + "force_%d\n%s" % (case, pd["force_%d" % case]))
-        check(not np.any(pd["moment_%d" % case]), what + "moment_%d not zero" % case)
-    check(sorted(pd) == ["force_1", "force_2", "moment_1", "moment_2", "node", "restraint", "temperature"],
+    # No load has a moment: no moment arrays, and both cases listed as without one.
+    check(sorted(pd) == ["force_1", "force_2", "node", "restraint", "temperature"],
           what + "point data %s" % sorted(pd))
-    check(not mesh.field_data, what + "field data %s, but every case has loads" % mesh.field_data)
+    fields = {k: [int(v) for v in np.asarray(a).reshape(-1)] for k, a in mesh.field_data.items()}
+    if path.endswith(".vtk"):
+        fields = legacy_field_data(path)
+    if fields is not None:
+        check(fields == {"cases_without_moments": [1, 2]}, what + "field data %s" % fields)
 
 
 # Three nodes, one truss, 50 load cases; loads only in case 3 (node 2, force
-# x 5) and case 47 (node 3, force z 1).
+# x 5, no moment) and case 47 (node 3, force z 1, moment y 2).
 MANY_CASES = ["MANY CASES", "    3    1   50    0  0 0", "1 0 0 0 0 0 0 0.0 0.0 0.0 0 20.0 0 0",
               "2 0 0 0 0 0 0 1.0 2.0 3.0 0 21.0", "3 0 0 0 0 0 0 1.0 0.0 0.0 0 0.0",
               "    1    1    1", "    1   29000.0   6.5E-06       0.0       2.0     0.283"] + \
              ["       0.0       0.0       0.0       0.0"] * 4 + [" 1   1  2  1  70.0",
-              "    2    3       5.0", "    3   47                           1.0", ""] + ["       1.0"] * 50 + [""]
+              "    2    3       5.0", "    3   47                           1.0       0.0       2.0", ""] + ["       1.0"] * 50 + [""]
 
 
 def check_cases(mesh, what, loaded, empty, path):
-    """Load vectors for the cases `loaded` only, the cases `empty` listed by number."""
+    """Load vectors for the cases `loaded` only, the cases `empty` listed by number; a moment array
+    only for case 47, whose load has a moment, and case 3 listed as without one."""
     pd = mesh.point_data
-    want = sorted(["node", "restraint", "temperature"] + ["%s_%d" % (v, c) for c in loaded for v in ("force", "moment")])
+    want = sorted(["node", "restraint", "temperature"] + ["force_%d" % c for c in loaded] +
+                  ["moment_47"] * (47 in loaded))
     check(sorted(pd) == want, "%s: point data %s, expected %s" % (what, sorted(pd), want))
     forces = {3: ((1, (5.0, 0, 0)),), 47: ((2, (0, 0, 1.0)),)}
     for c in loaded:
@@ -133,13 +139,18 @@ def check_cases(mesh, what, loaded, empty, path):
         for node, f in forces[c]:
             force[node] = f
         check(np.array_equal(pd["force_%d" % c], force), "%s: force_%d %s" % (what, c, pd["force_%d" % c]))
-        check(not np.any(pd["moment_%d" % c]), "%s: moment_%d not zero" % (what, c))
+    if 47 in loaded:
+        moment = np.zeros((3, 3), np.float32)
+        moment[2] = (0, 2.0, 0)
+        check(np.array_equal(pd["moment_47"], moment), "%s: moment_47 %s" % (what, pd["moment_47"]))
     fields = {k: [int(v) for v in np.asarray(a).reshape(-1)] for k, a in mesh.field_data.items()}
     if path.endswith(".vtk"):
         fields = legacy_field_data(path)
         if fields is None:
             return
     want = {"empty_load_cases": empty} if empty else {}
+    if 3 in loaded:
+        want["cases_without_moments"] = [3]
     check(fields == want, "%s: field data %s, expected %s" % (what, fields, want))
 
 
@@ -170,7 +181,7 @@ def body():
             meshes = {}
             for name, path in convert_and_export(pngen, pnmodel, work, "frame.dat", switches).items():
                 meshes[name] = meshio.read(path)
-                check_grid(meshes[name], "%s variant, %s" % (variant, name))
+                check_grid(meshes[name], "%s variant, %s" % (variant, name), path)
             check_same_grid(meshes, variant + " variant")
         work = os.path.join(tmp, "many")
         os.mkdir(work)
