@@ -9,6 +9,7 @@
 
 #include "model/element_types.h"
 #include "model/file_name.h"
+#include "pnmodel/json.h"
 #include "pnmodel/model_file.h"
 #include "pnmodel/record_stream.h"
 
@@ -25,22 +26,6 @@ std::string num(float v) {
 }
 std::string inum(double v) { return std::to_string(static_cast<long long>(v)); }
 
-std::string json_string(std::string_view s) {
-  std::string o = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      o += '\\';
-      o += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      o += buf;
-    } else {
-      o += static_cast<char>(c);
-    }
-  }
-  return o + "\"";
-}
 
 std::string jnum(float v) { return std::isfinite(v) ? num(v) : "null"; }
 

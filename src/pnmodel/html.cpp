@@ -20,6 +20,7 @@
 #include "model/le.h"
 #include "pnmodel/commands.h"
 #include "pnmodel/input.h"
+#include "pnmodel/json.h"
 #include "pnmodel/lint.h"
 #include "pnmodel/model_file.h"
 #include "pnmodel/output.h"
@@ -137,23 +138,8 @@ int face_corners(Draw s, std::size_t f, const Corners& dn, std::array<std::int32
 
 // ---- output helpers -----------------------------------------------------------
 
-std::string json_string(std::string_view s) {
-  std::string o = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      o += '\\';
-      o += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7f || c == '<' || c == '>' || c == '&') {
-      // Also '<', so that no "</script" can end the element the JSON sits in.
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      o += buf;
-    } else {
-      o += static_cast<char>(c);
-    }
-  }
-  return o + "\"";
-}
+/// A JSON string that can stand inside the page's <script> elements.
+std::string page_string(std::string_view s) { return json_string(s, true); }
 
 std::string jnum(double v) {
   if (!std::isfinite(v)) return "null";
@@ -216,7 +202,7 @@ struct Blob {
   void start(const char* name, const char* kind, std::size_t count) {
     while (bytes.size() % 4) bytes += '\0';
     if (!index.empty()) index += ",";
-    index += json_string(name) + ":[" + json_string(kind) + "," + std::to_string(bytes.size()) + "," +
+    index += page_string(name) + ":[" + page_string(kind) + "," + std::to_string(bytes.size()) + "," +
              std::to_string(count) + "]";
   }
   void i32(const char* name, const std::vector<std::int32_t>& v) {
@@ -244,7 +230,7 @@ std::string field_json(const FieldValue& f) {
   switch (f.kind) {
     case K::Int:
     case K::Float: return jnum(f.values.empty() ? 0.0 : f.values[0]);
-    case K::Text: return json_string(f.text);
+    case K::Text: return page_string(f.text);
     default: {
       std::string s = "[";
       for (std::size_t i = 0; i < f.values.size(); ++i) {
@@ -624,8 +610,8 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
         fn += std::to_string(use(v));
       }
       if (shown) list += ',';
-      list += "{\"severity\":" + json_string(severity_name(f.severity())) +
-              ",\"check\":" + json_string(f.check->name) + ",\"text\":" + json_string(finding_line(f)) +
+      list += "{\"severity\":" + page_string(severity_name(f.severity())) +
+              ",\"check\":" + page_string(f.check->name) + ",\"text\":" + page_string(finding_line(f)) +
               ",\"elem\":" + std::to_string(e) + ",\"nodes\":[" + fn + "]}";
       ++shown;
     }
@@ -666,7 +652,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
                 ",\"warnings\":" + std::to_string(rep.count(Severity::Warning)) +
                 ",\"notes\":" + std::to_string(rep.count(Severity::Note)) + ",\"findings\":[" + list +
                 "],\"histogram\":{\"title\":\"Scaled Jacobian\",\"edges\":[" + edges + "],\"counts\":[" + counts +
-                "],\"measured\":" + std::to_string(measured) + ",\"note\":" + json_string(note) + "}}";
+                "],\"measured\":" + std::to_string(measured) + ",\"note\":" + page_string(note) + "}}";
   }
 
   // ---- arrays ----------------------------------------------------------------
@@ -728,8 +714,8 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
                   hi[2]);
     infotext += line;
   }
-  std::string meta = "{\"title\":" + json_string(m.title) + ",\"file\":" + json_string(name) +
-                     ",\"variant\":" + json_string(m.is_long ? "LONG" : "SHORT") + ",\"info\":" + json_string(infotext) +
+  std::string meta = "{\"title\":" + page_string(m.title) + ",\"file\":" + page_string(name) +
+                     ",\"variant\":" + page_string(m.is_long ? "LONG" : "SHORT") + ",\"info\":" + page_string(infotext) +
                      ",\"nnodes\":" + std::to_string(nn) + ",\"bcmask\":" + std::to_string(bcmask) +
                      ",\"supportsInside\":" + std::to_string(supports_inside) + ",\"bbox\":[";
   for (int d = 0; d < 3; ++d) meta += jnum(lo[d]) + ",";
@@ -739,23 +725,23 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     const GroupInfo& gi = m.groups[g];
     if (g) meta += ',';
     meta += "{\"type\":" + std::to_string(gi.hdr.type) + ",\"name\":" +
-            json_string(type_name(gi.hdr.type, gi.npar[4])) + ",\"nele\":" + std::to_string(gi.hdr.nele) +
+            page_string(type_name(gi.hdr.type, gi.npar[4])) + ",\"nele\":" + std::to_string(gi.hdr.nele) +
             ",\"slots\":[";
     if (const ElementType* t = element_type(gi.hdr.type)) {
       const auto slots = t->node_slots();
       for (std::size_t i = 0; i < slots.size(); ++i) {
         if (i) meta += ',';
-        meta += json_string(slot_name(slots[i]));
+        meta += page_string(slot_name(slots[i]));
       }
     }
     meta += "]";
     if (g < mats.size() && !mats[g].empty()) {
       const auto& recs = mats[g];
-      meta += ",\"materials\":{\"record\":" + json_string(recs[0].kind ? recs[0].kind->name : "") + ",\"fields\":[";
+      meta += ",\"materials\":{\"record\":" + page_string(recs[0].kind ? recs[0].kind->name : "") + ",\"fields\":[";
       const auto f0 = fields_of(recs[0], file);
       for (std::size_t i = 0; i < f0.size(); ++i) {
         if (i) meta += ',';
-        meta += json_string(f0[i].name);
+        meta += page_string(f0[i].name);
       }
       meta += "],\"count\":" + std::to_string(recs.size()) + ",\"items\":[";
       for (std::size_t r = 0; r < recs.size(); ++r) {
@@ -803,7 +789,7 @@ meta += "{\"loads\":" + std::to_string(case_loads[c]) + ",\"elm\":[";
     }
     std::ostringstream enc;
     base64(a.text, enc);
-    importmap += std::string(first_module ? "" : ",\n") + json_string(a.name) + ":\"data:text/javascript;base64," +
+    importmap += std::string(first_module ? "" : ",\n") + page_string(a.name) + ":\"data:text/javascript;base64," +
                  enc.str() + "\"";
     first_module = false;
   }

@@ -18,6 +18,7 @@
 
 #include "model/element_types.h"
 #include "model/records.h"
+#include "pnmodel/json.h"
 #include "pnmodel/model_file.h"
 #include "pnmodel/quality.h"
 
@@ -111,22 +112,7 @@ std::string jnum(double v) {
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
 }
-std::string jstr(std::string_view s) {
-  std::string o = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      o += '\\';
-      o += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      o += buf;
-    } else {
-      o += static_cast<char>(c);
-    }
-  }
-  return o + "\"";
-}
+std::string jstr(std::string_view s) { return json_string(s); }
 std::string list(const std::vector<std::int64_t>& v, std::size_t most = 10) {
   std::string s;
   for (std::size_t i = 0; i < v.size() && i < most; ++i) s += (i ? ", " : "") + std::to_string(v[i]);
