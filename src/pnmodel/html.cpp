@@ -128,11 +128,14 @@ std::size_t face_count(Draw s) { return s == Draw::Hex ? kHexFaces.size() : kTet
 /// The corners of face `f` of a solid of shape `s` with corners `dn`, round the face,
 /// repeats removed; @return : the number of distinct corners (fewer than 3: nothing to draw).
 int face_corners(Draw s, std::size_t f, const Corners& dn, std::array<std::int32_t, 4>& c) {
-  const std::array<int, 4> face = s == Draw::Hex ? kHexFaces[f % kHexFaces.size()] : kTetFaces[f % kTetFaces.size()];
+  const std::array<int, 4>& face = s == Draw::Hex ? kHexFaces[f % kHexFaces.size()] : kTetFaces[f % kTetFaces.size()];
   const int k = face[3] < 0 ? 3 : 4;
   c = {-1, -1, -1, -1};
   for (int i = 0; i < k; ++i)
     c[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(dn[static_cast<std::size_t>(face[static_cast<std::size_t>(i)])]);
+  // Most faces have no repeated corner; they need no rebuilding.
+  if (k == 4 && c[0] != c[1] && c[0] != c[2] && c[0] != c[3] && c[1] != c[2] && c[1] != c[3] && c[2] != c[3])
+    return 4;
   return distinct_corners(c, k);
 }
 
@@ -394,7 +397,14 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   };
   std::vector<Outer> outer;
   {
-    auto less = [](const FaceKey& a, const FaceKey& b) { return a.rest < b.rest; };
+    auto less = [](const FaceKey& a, const FaceKey& b) {
+      if (a.rest[0] != b.rest[0]) return a.rest[0] < b.rest[0];
+      if (a.rest[1] != b.rest[1]) return a.rest[1] < b.rest[1];
+      return a.rest[2] < b.rest[2];
+    };
+    auto same = [](const FaceKey& a, const FaceKey& b) {
+      return a.rest[0] == b.rest[0] && a.rest[1] == b.rest[1] && a.rest[2] == b.rest[2];
+    };
     for (std::size_t b = 0; b + 1 < start.size(); ++b) {
       auto* lo = keys.data() + start[b];
       auto* hi = keys.data() + start[b + 1];
@@ -402,7 +412,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
       std::sort(lo, hi, less);
       for (auto* i = lo; i < hi;) {
         auto* j = i + 1;
-        while (j < hi && j->rest == i->rest) ++j;
+        while (j < hi && same(*j, *i)) ++j;
         if (j == i + 1) outer.push_back({i->owner, i->face, {}});
         i = j;
       }
