@@ -246,6 +246,13 @@ typename Def::Long widen(const typename Def::Short& s) {
   return l;
 }
 
+/// One record of the pair as the file's variant holds it, read as its LONG form.
+template <class Def>
+typename Def::Long decode_long(const std::uint8_t* p, bool is_long) {
+  if (is_long) return decode<typename Def::Long>(p);
+  return widen<Def>(decode<typename Def::Short>(p));
+}
+
 /// Bytes one record of the pair takes in the variant.
 template <class Def>
 constexpr std::size_t variant_size(bool is_long) {

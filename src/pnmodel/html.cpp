@@ -532,36 +532,22 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   std::vector<float> load_f, load_m;
   std::vector<std::int64_t> case_loads(static_cast<std::size_t>(std::max<std::int64_t>(m.nlcase, 0)), 0);
   std::vector<std::array<float, 4>> case_elm(case_loads.size());
-  const std::size_t csize = m.is_long ? wire_size<LONG_FLCASE>() : wire_size<SHORT_FLCASE>();
-  const std::size_t lsize = m.is_long ? wire_size<LONG_LCFM>() : wire_size<SHORT_LCFM>();
+  const std::size_t csize = variant_size<FLCASE_pair>(m.is_long);
+  const std::size_t lsize = variant_size<LCFM_pair>(m.is_long);
   for (std::int64_t c = 0; c < m.nlcase; ++c) {
     const std::uint8_t* cp = bytes + m.lcase_offset + static_cast<std::size_t>(c) * csize;
-    std::int64_t off = 0, cnt = 0;
-    if (m.is_long) {
-      const auto r = decode<LONG_FLCASE>(cp);
-      off = r.offset, cnt = r.number;
-      std::copy(r.elm.begin(), r.elm.end(), case_elm[static_cast<std::size_t>(c)].begin());
-    } else {
-      const auto r = decode<SHORT_FLCASE>(cp);
-      off = r.offset, cnt = r.number;
-      std::copy(r.elm.begin(), r.elm.end(), case_elm[static_cast<std::size_t>(c)].begin());
-    }
+    const LONG_FLCASE lc = decode_long<FLCASE_pair>(cp, m.is_long);
+    std::int64_t off = lc.offset, cnt = lc.number;
+    std::copy(lc.elm.begin(), lc.elm.end(), case_elm[static_cast<std::size_t>(c)].begin());
     if (off < 0 || cnt < 0 || off > m.nfmlc || cnt > m.nfmlc - off) {
       report("load case " + std::to_string(c + 1) + ": loads " + std::to_string(off + 1) + " to " +
              std::to_string(off + cnt) + " are outside the " + std::to_string(m.nfmlc) + " loads; case left empty");
       cnt = 0;
     }
     for (std::int64_t k = off; k < off + cnt; ++k) {
-      const std::uint8_t* lp = bytes + m.lcfm_offset + static_cast<std::size_t>(k) * lsize;
-      std::int64_t node = 0;
-      fpoint3st f, mo;
-      if (m.is_long) {
-        const auto r = decode<LONG_LCFM>(lp);
-        node = r.node, f = r.fvec, mo = r.mvec;
-      } else {
-        const auto r = decode<SHORT_LCFM>(lp);
-        node = r.node, f = r.fvec, mo = r.mvec;
-      }
+      const LONG_LCFM r = decode_long<LCFM_pair>(bytes + m.lcfm_offset + static_cast<std::size_t>(k) * lsize, m.is_long);
+      const std::int64_t node = r.node;
+      const fpoint3st f = r.fvec, mo = r.mvec;
       if (node < 1 || node > nn) {
         report("load " + std::to_string(k + 1) + " of load case " + std::to_string(c + 1) + ": node " +
                std::to_string(node) + " is outside 1.." + std::to_string(nn) + "; load not drawn");

@@ -143,28 +143,6 @@ struct Rec {
   float thick = std::numeric_limits<float>::quiet_NaN();
 };
 
-template <class To, class From>
-To widen_value(const From& v) {
-  if constexpr (std::is_same_v<To, From>) {
-    return v;
-  } else if constexpr (std::is_integral_v<To>) {
-    return static_cast<To>(v);
-  } else {
-    To out{};
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = widen_value<typename To::value_type>(v[i]);
-    return out;
-  }
-}
-/// One record of a pair in the file's variant, as its LONG form.
-template <class Pair>
-typename Pair::Long read_long(const std::uint8_t* p, bool is_long) {
-  if (is_long) return decode<typename Pair::Long>(p);
-  const auto s = decode<typename Pair::Short>(p);
-  typename Pair::Long l{};
-  std::apply([&](const auto&... f) { ((l.*(f.lmember) = widen_value<std::decay_t<decltype(l.*(f.lmember))>>(s.*(f.smember))), ...); },
-             Pair::fields);
-  return l;
-}
 
 /// The element record's fields as the type table names its node slots: the
 /// record's first integer fields are its nodes, in slot order (the slots
@@ -454,7 +432,7 @@ class Linter {
         using P = typename decltype(tag)::type;
         for (std::size_t i = from; i < to; ++i)
           L.measure[i - from] = element_record(
-              L, pending_first_ + static_cast<std::int64_t>(i), rec_from(read_long<P>(b_ + pending_[i], lng()), *cur_.row));
+              L, pending_first_ + static_cast<std::int64_t>(i), rec_from(decode_long<P>(b_ + pending_[i], lng()), *cur_.row));
       });
     });
     for (Lane& L : lanes) {
@@ -499,11 +477,11 @@ class Linter {
     switch (r.section) {
       case Section::Header:
         is_long_ = r.size == wire_size<LONG_MAIN_HDR>();
-        hdr_ = read_long<MAIN_HDR_pair>(b_ + r.offset, is_long_);
+        hdr_ = decode_long<MAIN_HDR_pair>(b_ + r.offset, is_long_);
         dofs_ = static_cast<std::uint8_t>(hdr_.bcmask & 63);
         break;
       case Section::SpecialNode: {
-        const LONG_SPECIAL_NODE sn = read_long<SPECIAL_NODE_pair>(b_ + r.offset, lng());
+        const LONG_SPECIAL_NODE sn = decode_long<SPECIAL_NODE_pair>(b_ + r.offset, lng());
         const std::int32_t code[6] = {sn.dx, sn.dy, sn.dz, sn.rx, sn.ry, sn.rz};
         std::uint8_t bits = 0;
         for (int d = 0; d < 6; ++d)
@@ -527,7 +505,7 @@ class Linter {
       case Section::GroupHeader: {
         finish_nodes();
         end_group();
-        const LONG_FGROUP_HDR h = read_long<FGROUP_HDR_pair>(b_ + r.offset, lng());
+        const LONG_FGROUP_HDR h = decode_long<FGROUP_HDR_pair>(b_ + r.offset, lng());
         cur_ = Current{};
         cur_.g = r.group;
         cur_.type = h.type;
@@ -536,9 +514,9 @@ class Linter {
       }
       case Section::Factors:
         if (cur_.row && cur_.row->factor == FactorRecord::Thermal)
-          cur_.npar = read_long<TELFACTOR_pair>(b_ + r.offset, lng()).npar;
+          cur_.npar = decode_long<TELFACTOR_pair>(b_ + r.offset, lng()).npar;
         else
-          cur_.npar = read_long<ELFACTOR_pair>(b_ + r.offset, lng()).npar;
+          cur_.npar = decode_long<ELFACTOR_pair>(b_ + r.offset, lng()).npar;
         cur_.name = type_name(cur_.type, cur_.npar[4]);
         break;
       case Section::ArrayHeader:
@@ -566,7 +544,7 @@ class Linter {
     ArrayAt& a = cur_.tables.a[static_cast<std::size_t>(r.array - 1)];
     if (r.section == Section::ArrayHeader) {
       a.header = r.offset;
-      const LONG_FARRAY_HDR h = read_long<FARRAY_HDR_pair>(b_ + r.offset, lng());
+      const LONG_FARRAY_HDR h = decode_long<FARRAY_HDR_pair>(b_ + r.offset, lng());
       a.nbytes = h.nbytes;
     } else if (r.section == Section::Table) {
       if (a.count == 0) a.first = r.offset;
@@ -1407,7 +1385,7 @@ class Linter {
     const std::size_t lsize = lng() ? wire_size<LONG_LCFM>() : wire_size<SHORT_LCFM>();
     std::vector<std::int64_t> loaded;
     for (std::int64_t c = 0; c < m_.nlcase; ++c) {
-      const LONG_FLCASE lc = read_long<FLCASE_pair>(b_ + m_.lcase_offset + static_cast<std::size_t>(c) * csize, lng());
+      const LONG_FLCASE lc = decode_long<FLCASE_pair>(b_ + m_.lcase_offset + static_cast<std::size_t>(c) * csize, lng());
       CaseSummary cs;
       cs.lcase = static_cast<int>(c + 1);
       std::int64_t off = lc.offset, cnt = lc.number;
@@ -1416,7 +1394,7 @@ class Linter {
         add("empty-load-case", 0, 0, {}, "load case " + std::to_string(c + 1) + " has no load");
       loaded.clear();
       for (std::int64_t k = off; k < off + cnt; ++k) {
-        const LONG_LCFM l = read_long<LCFM_pair>(b_ + m_.lcfm_offset + static_cast<std::size_t>(k) * lsize, lng());
+        const LONG_LCFM l = decode_long<LCFM_pair>(b_ + m_.lcfm_offset + static_cast<std::size_t>(k) * lsize, lng());
         if (!valid(l.node)) continue;  // a structure fault already
         const Vec3 f{l.fvec.x, l.fvec.y, l.fvec.z}, mo{l.mvec.x, l.mvec.y, l.mvec.z};
         const Vec3 p = at(l.node);

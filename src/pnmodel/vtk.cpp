@@ -40,11 +40,8 @@ struct CaseLoads {
 
 CaseLoads case_loads(const Model& m, std::string_view file, std::int64_t c) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(file.data()) + m.lcase_offset;
-  if (m.is_long) {
-    const auto r = decode<LONG_FLCASE>(p + static_cast<std::size_t>(c) * wire_size<LONG_FLCASE>());
-    return {r.offset, r.number};
-  }
-  const auto r = decode<SHORT_FLCASE>(p + static_cast<std::size_t>(c) * wire_size<SHORT_FLCASE>());
+  const LONG_FLCASE r =
+      decode_long<FLCASE_pair>(p + static_cast<std::size_t>(c) * variant_size<FLCASE_pair>(m.is_long), m.is_long);
   return {r.offset, r.number};
 }
 
@@ -64,19 +61,12 @@ void report(Export& x, std::ostream& err, const std::string& text) {
 
 /// Whether one of the case's loads at a node of the model has a moment other than zero.
 bool has_moment(const Model& m, std::string_view file, const CaseLoads& l, std::int64_t nnodes) {
-  const std::size_t lsize = m.is_long ? wire_size<LONG_LCFM>() : wire_size<SHORT_LCFM>();
+  const std::size_t lsize = variant_size<LCFM_pair>(m.is_long);
   const auto* base = reinterpret_cast<const std::uint8_t*>(file.data()) + m.lcfm_offset;
   for (std::int64_t k = l.offset; k < l.offset + l.count; ++k) {
-    const std::uint8_t* lp = base + static_cast<std::size_t>(k) * lsize;
-    std::int64_t node = 0;
-    fpoint3st mo;
-    if (m.is_long) {
-      const auto r = decode<LONG_LCFM>(lp);
-      node = r.node, mo = r.mvec;
-    } else {
-      const auto r = decode<SHORT_LCFM>(lp);
-      node = r.node, mo = r.mvec;
-    }
+    const LONG_LCFM r = decode_long<LCFM_pair>(base + static_cast<std::size_t>(k) * lsize, m.is_long);
+    const std::int64_t node = r.node;
+    const fpoint3st mo = r.mvec;
     if (node >= 1 && node <= nnodes && (mo.x != 0.0f || mo.y != 0.0f || mo.z != 0.0f)) return true;
   }
   return false;
@@ -140,19 +130,12 @@ class LoadVectors {
     force_.assign(nn * 3, 0.0f);
     moment_.assign(nn * 3, 0.0f);
     const CaseLoads l = case_loads(m, file_, c - 1);  // in range: choose_cases has checked it
-    const std::size_t lsize = m.is_long ? wire_size<LONG_LCFM>() : wire_size<SHORT_LCFM>();
+    const std::size_t lsize = variant_size<LCFM_pair>(m.is_long);
     const auto* base = reinterpret_cast<const std::uint8_t*>(file_.data()) + m.lcfm_offset;
     for (std::int64_t k = l.offset; k < l.offset + l.count; ++k) {
-      const std::uint8_t* lp = base + static_cast<std::size_t>(k) * lsize;
-      std::int64_t node = 0;
-      fpoint3st f, mo;
-      if (m.is_long) {
-        const auto r = decode<LONG_LCFM>(lp);
-        node = r.node, f = r.fvec, mo = r.mvec;
-      } else {
-        const auto r = decode<SHORT_LCFM>(lp);
-        node = r.node, f = r.fvec, mo = r.mvec;
-      }
+      const LONG_LCFM r = decode_long<LCFM_pair>(base + static_cast<std::size_t>(k) * lsize, m.is_long);
+      const std::int64_t node = r.node;
+      const fpoint3st f = r.fvec, mo = r.mvec;
       if (node < 1 || node > x_.grid.nnodes) {
         report(x_, err_, "load " + std::to_string(k + 1) + " of load case " + std::to_string(c) + ": node " +
                              std::to_string(node) + " is outside 1.." + std::to_string(x_.grid.nnodes) +
