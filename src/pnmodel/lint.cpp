@@ -15,12 +15,15 @@
 #include <thread>
 #include <type_traits>
 #include <unordered_set>
+#include <utility>
 
 #include "model/element_types.h"
 #include "model/records.h"
 #include "pnmodel/json.h"
 #include "pnmodel/model_file.h"
 #include "pnmodel/quality.h"
+#include "pnmodel/ranges.h"
+#include "pnmodel/zeroed.h"
 
 namespace pngen::inspect {
 
@@ -228,6 +231,14 @@ struct Moments {
       for (int j = 0; j < 3; ++j) q[i][j] += c[i] * c[j];
     }
   }
+  /// Adds the points of `o`.
+  void add(const Moments& o) {
+    n += o.n;
+    for (int i = 0; i < 3; ++i) {
+      s[i] += o.s[i];
+      for (int j = 0; j < 3; ++j) q[i][j] += o.q[i][j];
+    }
+  }
 };
 
 /// Sums of r r^T: the rigid-body motions (t, w) that a set of directions at points sees.
@@ -320,18 +331,6 @@ struct GroupTables {
   std::array<ArrayAt, 4> a{};
 };
 
-/// Ranges of at least `grain` items that [0, n) is split into for threads (1 for small counts).
-std::size_t ranges_for(std::size_t n, std::size_t grain) {
-  const std::size_t hw = std::max(1u, std::thread::hardware_concurrency());
-  return std::max<std::size_t>(1, std::min<std::size_t>({hw, 8, n / grain}));
-}
-/// Calls f(k, from, to) for each of `ranges` ranges of [0, n), range 0 on this thread, the others on their own.
-template <class F>
-void in_ranges(std::size_t n, std::size_t ranges, F&& f) {
-  std::vector<std::jthread> threads;
-  for (std::size_t k = 1; k < ranges; ++k) threads.emplace_back([&f, k, n, ranges] { f(k, n * k / ranges, n * (k + 1) / ranges); });
-  f(0, 0, n / ranges);
-}
 constexpr std::size_t kGrain = 16384;  ///< the least work worth a thread (nodes, cells, element records)
 
 class Linter {
@@ -344,11 +343,13 @@ class Linter {
   /// tables before its element records, every element before the loads.
   LintReport run(const PassedFn& passed) {
     passed_ = &passed;
-    m_ = read_model(file_, [&](const RecordRef& r) {
-      on_record(r);
-      if (passed && pending_.empty()) passed(r.offset);  // element records are passed once they are checked
-    });
-    check_pending();
+    m_ = read_model(
+        file_,
+        [&](const RecordRef& r) {
+          if (passed) passed(r.offset);  // the runs of node and element records are passed as they are read
+          on_record(r);
+        },
+        Runs::Whole);
     std::vector<Finding> found = std::move(rep_.findings);
     rep_.findings.clear();
     for (const Fault& f : m_.faults) {
@@ -380,14 +381,15 @@ class Linter {
   std::string_view file_;
   const std::uint8_t* b_;
   LintOptions opt_;
+  RangeWorkers workers_;
   Model m_;
   LintReport rep_;
-  std::vector<float> xyz_;
-  std::vector<std::uint8_t> bc_;      ///< restraint bits of the directions really held
+  Zeroed<float> xyz_;
+  Zeroed<std::uint8_t> bc_;           ///< restraint bits of the directions really held
   std::vector<std::uint8_t> slaved_;  ///< directions slaved to other nodes (empty when none)
   // Per node: kUsed (an element gives it stiffness), kRef (direction only), kTwin (has a coincident twin).
   static constexpr std::uint8_t kUsed = 1, kRef = 2, kTwin = 4, kSupport = 8;
-  std::vector<std::uint8_t> flag_;
+  std::vector<std::uint8_t> flag_;  ///< cleared at once: element ranges on threads set its bits anywhere
   std::vector<std::pair<std::uint32_t, std::uint32_t>> twins_;
   std::unordered_set<std::uint64_t> unjoined_;
   double diag_ = 0, tol_ = 0;
@@ -397,18 +399,15 @@ class Linter {
   bool lng() const { return is_long_; }
 
   /// What the checks of one range of element records leave behind, merged in file order.
-  struct Lane {
+  struct alignas(64) Lane {  // a cache line of its own: ranges on threads write their lanes all the time
     std::vector<Finding> found;
     std::vector<std::uint64_t> joined;  ///< coincident pairs an element joins
     std::vector<bool> mat_used;
     bool any_matid = false;
-    std::vector<double> measure;  ///< each element's length, area or volume
   };
-  /// Element records wait in a window of at most kWindow, then are checked
-  /// in ranges on several threads; their file pages are passed once checked.
-  static constexpr std::size_t kWindow = std::size_t{1} << 17;
-  std::vector<std::size_t> pending_;  ///< offsets of the element records waiting
-  std::int64_t pending_first_ = 0;    ///< the element number of the first
+  /// A group's element records are checked in windows of at most kWindow,
+  /// each in ranges on several threads; their file pages are passed once checked.
+  static constexpr std::size_t kWindow = std::size_t{1} << 18;
   const PassedFn* passed_ = nullptr;
 
   /// Sets `bits` in a node's flags; the flags before. Element ranges on other threads set them too.
@@ -419,33 +418,36 @@ class Linter {
     return f.fetch_or(bits, std::memory_order_relaxed);
   }
 
-  /// Checks the waiting element records: ranges on threads, merged in file order.
-  void check_pending() {
-    if (pending_.empty()) return;
-    const std::size_t n = pending_.size();
-    std::vector<Lane> lanes(ranges_for(n, kGrain / 2));
-    in_ranges(n, lanes.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
-      Lane& L = lanes[k];
-      L.mat_used.assign(cur_.mat_used.size(), false);
-      L.measure.resize(to - from);
-      with_element_record(cur_.row->element, [&](auto tag) {
-        using P = typename decltype(tag)::type;
-        for (std::size_t i = from; i < to; ++i)
-          L.measure[i - from] = element_record(
-              L, pending_first_ + static_cast<std::int64_t>(i), rec_from(decode_long<P>(b_ + pending_[i], lng()), *cur_.row));
+  /// Checks the run of the group's element records: windows of ranges on threads, merged in file order.
+  void check_elements(const RecordRef& run) {
+    const auto total = static_cast<std::size_t>(run.count);
+    std::vector<double> measure;
+    for (std::size_t w = 0; w < total; w += kWindow) {
+      const std::size_t n = std::min(kWindow, total - w);
+      const std::uint8_t* first = b_ + run.offset + w * run.size;
+      const std::int64_t number = static_cast<std::int64_t>(w) + 1;  // of the window's first element
+      measure.resize(n);
+      std::vector<Lane> lanes(workers_.ranges_for(n, kGrain / 2));
+      workers_.in_ranges(n, lanes.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+        Lane& L = lanes[k];
+        L.mat_used.assign(cur_.mat_used.size(), false);
+        with_element_record(cur_.row->element, [&](auto tag) {
+          using P = typename decltype(tag)::type;
+          for (std::size_t i = from; i < to; ++i)
+            measure[i] = element_record(L, number + static_cast<std::int64_t>(i),
+                                        rec_from(decode_long<P>(first + i * run.size, lng()), *cur_.row));
+        });
       });
-    });
-    for (Lane& L : lanes) {
-      for (Finding& f : L.found) rep_.findings.push_back(std::move(f));
-      for (std::uint64_t key : L.joined) unjoined_.erase(key);
-      for (std::size_t m = 0; m < L.mat_used.size(); ++m)
-        if (L.mat_used[m]) cur_.mat_used[m] = true;
-      cur_.any_matid = cur_.any_matid || L.any_matid;
-      for (double v : L.measure) cur_.total += v;
+      for (Lane& L : lanes) {
+        for (Finding& f : L.found) rep_.findings.push_back(std::move(f));
+        for (std::uint64_t key : L.joined) unjoined_.erase(key);
+        for (std::size_t m = 0; m < L.mat_used.size(); ++m)
+          if (L.mat_used[m]) cur_.mat_used[m] = true;
+        cur_.any_matid = cur_.any_matid || L.any_matid;
+      }
+      for (double v : measure) cur_.total += v;  // in file order, so that the sum does not depend on the threads
+      if (passed_ && *passed_) (*passed_)(run.offset + (w + n - 1) * run.size);
     }
-    const std::size_t last = pending_.back();
-    pending_.clear();
-    if (passed_ && *passed_) (*passed_)(last);
   }
 
   /// The group whose records the walk is in.
@@ -470,38 +472,42 @@ class Linter {
   bool is_long_ = false;
   std::int64_t nn_ = 0;  ///< node records read
   bool nodes_done_ = false;
-  std::vector<std::pair<std::int64_t, std::uint8_t>> slaves_;  ///< special-node records: node, slaved directions
+  /// A special-node record that slaves directions of its node to another node's.
+  struct Slave {
+    std::int32_t node;
+    std::uint8_t bits;  ///< the slaved directions
+  };
+  std::vector<std::vector<Slave>> slaves_;  ///< in ranges of the special-node records
+
+  /// The run of special-node records: the directions they slave, in ranges on threads.
+  void read_special_nodes(const RecordRef& r) {
+    const auto n = static_cast<std::size_t>(r.count);
+    slaves_.resize(workers_.ranges_for(n, kGrain));
+    workers_.in_ranges(n, slaves_.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+      std::vector<Slave>& out = slaves_[k];
+      for (std::size_t i = from; i < to; ++i) {
+        const LONG_SPECIAL_NODE sn = decode_long<SPECIAL_NODE_pair>(b_ + r.offset + i * r.size, lng());
+        const std::int32_t code[6] = {sn.dx, sn.dy, sn.dz, sn.rx, sn.ry, sn.rz};
+        std::uint8_t bits = 0;
+        for (int d = 0; d < 6; ++d)
+          if (code[d] > 1) bits |= dof_bit(d);  // a code above 1 slaves the direction to another node's
+        if (bits) out.push_back({sn.node, bits});
+      }
+    });
+  }
 
   void on_record(const RecordRef& r) {
-    if (r.section != Section::Element) check_pending();
     switch (r.section) {
       case Section::Header:
         is_long_ = r.size == wire_size<LONG_MAIN_HDR>();
         hdr_ = decode_long<MAIN_HDR_pair>(b_ + r.offset, is_long_);
         dofs_ = static_cast<std::uint8_t>(hdr_.bcmask & 63);
         break;
-      case Section::SpecialNode: {
-        const LONG_SPECIAL_NODE sn = decode_long<SPECIAL_NODE_pair>(b_ + r.offset, lng());
-        const std::int32_t code[6] = {sn.dx, sn.dy, sn.dz, sn.rx, sn.ry, sn.rz};
-        std::uint8_t bits = 0;
-        for (int d = 0; d < 6; ++d)
-          if (code[d] > 1) bits |= dof_bit(d);  // a code above 1 slaves the direction to another node's
-        if (bits) slaves_.push_back({sn.node, bits});
+      case Section::SpecialNode:
+       
+        read_special_nodes(r);
         break;
-      }
-      case Section::Node: {
-        // The walk has made sure that every node record is there before it reports the first.
-        if (r.index == 1) {
-          const auto nn = static_cast<std::size_t>(hdr_.nnodes);
-          xyz_.reserve(nn * 3);
-          bc_.reserve(nn);
-        }
-        const fnodest n = decode<fnodest>(b_ + r.offset);
-        xyz_.insert(xyz_.end(), {n.ptt.x, n.ptt.y, n.ptt.z});
-        bc_.push_back(n.bc);
-        nn_ = r.index;
-        break;
-      }
+      case Section::Node:read_nodes(r); break;
       case Section::GroupHeader: {
         finish_nodes();
         end_group();
@@ -523,12 +529,8 @@ class Linter {
       case Section::Table: note_record(r); break;
       case Section::Element: {
         if (!cur_.materials_done) start_elements();
-        ++cur_.elements;
-        if (cur_.row && cur_.row->element != ElementRecord::None) {
-          if (pending_.empty()) pending_first_ = cur_.elements;
-          pending_.push_back(r.offset);
-          if (pending_.size() == kWindow) check_pending();
-        }
+        cur_.elements += r.count;
+        if (cur_.row && cur_.row->element != ElementRecord::None) check_elements(r);
         break;
       }
       case Section::LoadCase:
@@ -597,30 +599,65 @@ class Linter {
   // ---- nodes ----
 
   /// Once the node section is read: bounding box, model size, slaved directions, coincident nodes.
+  /// The run of node records (the walk has made sure that all of them are
+  /// there): coordinates and restraints, and the bounding box of the nodes
+  /// with finite coordinates, in ranges on threads.
+  void read_nodes(const RecordRef& r) {
+    const auto nn = static_cast<std::size_t>(r.count);
+    nn_ = r.count;
+    xyz_.assign(nn * 3);
+    bc_.assign(nn);
+    struct Box {
+      float lo[3], hi[3];
+      bool any = false;
+    };
+    std::vector<Box> boxes(workers_.ranges_for(nn, kGrain));
+    workers_.in_ranges(nn, boxes.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+      Box b;  // here, not in `boxes`: the ranges' boxes share cache lines
+      for (std::size_t i = from; i < to; ++i) {
+        const fnodest n = decode<fnodest>(b_ + r.offset + i * r.size);
+        float* c = &xyz_[i * 3];
+        c[0] = n.ptt.x, c[1] = n.ptt.y, c[2] = n.ptt.z;
+        bc_[i] = n.bc;
+        if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) continue;
+        for (int d = 0; d < 3; ++d) {
+          if (!b.any || c[d] < b.lo[d]) b.lo[d] = c[d];
+          if (!b.any || c[d] > b.hi[d]) b.hi[d] = c[d];
+        }
+        b.any = true;
+      }
+      boxes[k] = b;
+    });
+    for (const Box& b : boxes) {
+      if (!b.any) continue;
+      for (int d = 0; d < 3; ++d) {
+        if (!box_any_ || b.lo[d] < box_lo_[d]) box_lo_[d] = b.lo[d];
+        if (!box_any_ || b.hi[d] > box_hi_[d]) box_hi_[d] = b.hi[d];
+      }
+      box_any_ = true;
+    }
+   if (passed_ && *passed_ && nn > 0) (*passed_)(r.offset + (nn - 1) * r.size);
+  }
+  double box_lo_[3] = {0, 0, 0}, box_hi_[3] = {0, 0, 0};
+  bool box_any_ = false;  ///< some node has finite coordinates
+
+  /// Once the node section is read: bounding box, model size, slaved directions, coincident nodes.
   void finish_nodes() {
     if (nodes_done_) return;
     nodes_done_ = true;
     const auto nn = static_cast<std::size_t>(nn_);
     rep_.nnodes = nn_;
     flag_.assign(nn + 1, 0);
-    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    bool first = true;
-    for (std::size_t i = 0; i < nn; ++i) {
-      const float* c = &xyz_[i * 3];
-      if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) continue;
-      for (int k = 0; k < 3; ++k) {
-        if (first || c[k] < lo[k]) lo[k] = c[k];
-        if (first || c[k] > hi[k]) hi[k] = c[k];
-      }
-      first = false;
-    }
+    double lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) lo[k] = box_lo_[k], hi[k] = box_hi_[k];
     // A slaved direction sets the restraint bit but holds nothing.
-    for (const auto& [node, bits] : slaves_) {
-      if (!valid(node)) continue;
-      if (slaved_.empty()) slaved_.assign(nn, 0);
-      bc_[static_cast<std::size_t>(node - 1)] &= static_cast<std::uint8_t>(~bits);
-      slaved_[static_cast<std::size_t>(node - 1)] |= bits;
-    }
+    for (const auto& range : slaves_)
+      for (const auto& [node, bits] : range) {
+        if (!valid(node)) continue;
+        if (slaved_.empty()) slaved_.assign(nn, 0);
+        bc_[static_cast<std::size_t>(node - 1)] &= static_cast<std::uint8_t>(~bits);
+        slaved_[static_cast<std::size_t>(node - 1)] |= bits;
+      }
     slaves_ = {};
     if (nn > 0) {
       rep_.has_box = true;
@@ -633,7 +670,7 @@ class Linter {
       for (int k = 2; k >= 0; --k)
         if (hi[k] - lo[k] <= tol_) flat_axis_ = k;
     }
-    coincident();
+   coincident();
   }
 
   /// Pairs of distinct nodes within tol_ of each other. The nodes are
@@ -672,33 +709,65 @@ class Linter {
       return c < 0 ? std::size_t{0} : std::min(static_cast<std::size_t>(c), n[k] - 1);
     };
     auto cell_of = [&](const Vec3& p) { return index(p, 0) + n[0] * (index(p, 1) + n[1] * index(p, 2)); };
-    // A counting sort of the nodes by cell; nodes with a coordinate that is not finite stay out.
+    // A counting sort of the nodes by cell, stable (by node number within a cell); nodes with a
+    // coordinate that is not finite stay out. On threads: the cells fall into at most 1024 buckets
+    // of consecutive cells; node ranges count their nodes per bucket and then spread them over
+    // the buckets, keeping their order, and each bucket's nodes are then sorted by cell on their own.
     constexpr std::uint32_t kOut = ~std::uint32_t{0};
-    std::vector<std::uint32_t> cell(nn + 1, kOut), start(cells + 1, 0), order;
-    std::size_t placed = 0;
-    in_ranges(nn, ranges_for(nn, kGrain), [&](std::size_t, std::size_t from, std::size_t to) {
+    Zeroed<std::uint32_t> cell(nn + 1), start(cells + 1), order;
+    int shift = 0;
+    while ((cells >> shift) >= 1024) ++shift;
+    const std::size_t nb = ((cells - 1) >> shift) + 1;
+    const std::size_t nr = workers_.ranges_for(nn, kGrain);
+    std::vector<std::size_t> bucket_at(nr * nb, 0);  // per node range and bucket: a count, then where its nodes go
+    workers_.in_ranges(nn, nr, [&](std::size_t k, std::size_t from, std::size_t to) {
+      std::size_t* count = &bucket_at[k * nb];
       for (std::size_t v = from + 1; v <= to; ++v) {
         const Vec3 p = at(static_cast<std::int64_t>(v));
-        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
           cell[v] = static_cast<std::uint32_t>(cell_of(p));
+          ++count[cell[v] >> shift];
+        } else {
+          cell[v] = kOut;
+        }
       }
     });
-    for (std::uint32_t v = 1; v <= nn; ++v)
-      if (cell[v] != kOut) ++start[cell[v] + 1], ++placed;
-    for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
-    order.resize(placed);
-    for (std::uint32_t v = 1; v <= nn; ++v)
-      if (cell[v] != kOut) order[start[cell[v]]++] = v;
-    for (std::size_t c = cells; c > 0; --c) start[c] = start[c - 1];
-    start[0] = 0;
-    cell = {};
+    std::vector<std::size_t> bucket_start(nb + 1);
+    std::size_t placed = 0;
+    for (std::size_t b = 0; b < nb; ++b) {
+      bucket_start[b] = placed;
+      for (std::size_t k = 0; k < nr; ++k) placed += std::exchange(bucket_at[k * nb + b], placed);
+    }
+    bucket_start[nb] = placed;
+    order.assign(placed);
+    workers_.in_ranges(nn, nr, [&](std::size_t k, std::size_t from, std::size_t to) {
+      std::size_t* next = &bucket_at[k * nb];
+      for (std::size_t v = from + 1; v <= to; ++v)
+        if (cell[v] != kOut) order[next[cell[v] >> shift]++] = static_cast<std::uint32_t>(v);
+    });
+    workers_.in_ranges(nb, workers_.ranges_for(nb, 1), [&](std::size_t, std::size_t b_from, std::size_t b_to) {
+      std::vector<std::uint32_t> mine;  // a bucket's nodes, sorted back into place by cell
+      for (std::size_t b = b_from; b < b_to; ++b) {
+        const std::size_t c0 = b << shift, c1 = std::min(cells, (b + 1) << shift);
+        const std::size_t i0 = bucket_start[b], i1 = bucket_start[b + 1];
+        mine.assign(order.begin() + i0, order.begin() + i1);
+        for (const std::uint32_t v : mine) ++start[cell[v]];
+        std::size_t run = i0;
+        for (std::size_t c = c0; c < c1; ++c) run += std::exchange(start[c], static_cast<std::uint32_t>(run));
+        for (const std::uint32_t v : mine) order[start[cell[v]]++] = v;
+        for (std::size_t c = c1 - 1; c > c0; --c) start[c] = start[c - 1];  // back to where each cell starts
+        start[c0] = static_cast<std::uint32_t>(i0);
+      }
+    });
+    start[cells] = static_cast<std::uint32_t>(placed);
+    cell.clear();
     // The cells, in ranges of cells on threads: each range sorts its cells by x and finds the pairs
     // of its nodes; the pairs are merged in range order.
-    const std::size_t nrange = ranges_for(cells, kGrain);
+    const std::size_t nrange = workers_.ranges_for(cells, kGrain);
     std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> found_in(nrange);
     const double tol2 = tol_ * tol_;
     constexpr int kMostTwins = 8;  // per node; a heap of coincident nodes is reported by its first pairs
-    in_ranges(cells, nrange, [&](std::size_t, std::size_t c_from, std::size_t c_to) {
+    workers_.in_ranges(cells, nrange, [&](std::size_t, std::size_t c_from, std::size_t c_to) {
     for (std::size_t c = c_from; c < c_to; ++c) {
       const std::uint32_t b = start[c], e = start[c + 1];
       if (e - b > 32) {  // by x; most cells hold a node or two
@@ -710,7 +779,7 @@ class Linter {
         for (std::uint32_t j = i; j > b && at(order[j]).x < at(order[j - 1]).x; --j) std::swap(order[j], order[j - 1]);
     }
     });
-    in_ranges(cells, nrange, [&](std::size_t k, std::size_t c_from, std::size_t c_to) {
+    workers_.in_ranges(cells, nrange, [&](std::size_t k, std::size_t c_from, std::size_t c_to) {
     auto& pairs = found_in[k];
     auto pair_up = [&](std::uint32_t a, std::uint32_t b, int& found) {
       if (norm2(at(a) - at(b)) > tol2) return;
@@ -749,7 +818,7 @@ class Linter {
             }
       }
     });
-    for (const auto& pairs : found_in)
+   for (const auto& pairs : found_in)
       for (const auto& [a, b] : pairs) {
         twins_.push_back({a, b});
         flag_[a] |= kTwin;
@@ -776,20 +845,30 @@ class Linter {
   }
 
   void report_unused() {
-    for (std::int64_t n = 1; n <= nn_; ++n) {
-      const std::uint8_t f = flag_[static_cast<std::size_t>(n)];
-      if (f & kUsed) continue;
-      std::uint8_t bc = bc_[static_cast<std::size_t>(n - 1)];
-      if (!slaved_.empty()) bc |= slaved_[static_cast<std::size_t>(n - 1)];
-      const std::uint8_t free = static_cast<std::uint8_t>(dofs_ & ~bc);
-      if (!free) continue;
-      const bool ref = f & kRef;
-      add(ref ? "unused-ref-node" : "unused-node", 0, 0, {n},
-          std::string(ref ? "node " + std::to_string(n) +
-                                " only gives an element its directions (no element takes stiffness from it)"
-                          : "no element uses node " + std::to_string(n)) +
-              ", and it is free in " + dof_names(free) + ": its stiffness is singular unless it is restrained");
-    }
+    // In blocks of nodes on threads, the findings merged in node order.
+    const auto nn = static_cast<std::size_t>(nn_);
+    std::vector<std::vector<Finding>> found((nn + kGrain - 1) / kGrain);
+    workers_.in_ranges(found.size(), workers_.ranges_for(found.size(), 1), [&](std::size_t, std::size_t from, std::size_t to) {
+      for (std::size_t b = from; b < to; ++b)
+        for (std::size_t i = b * kGrain; i < std::min(nn, (b + 1) * kGrain); ++i) {
+          const std::uint8_t f = flag_[i + 1];
+          if (f & kUsed) continue;
+          std::uint8_t bc = bc_[i];
+          if (!slaved_.empty()) bc |= slaved_[i];
+          const std::uint8_t free = static_cast<std::uint8_t>(dofs_ & ~bc);
+          if (!free) continue;
+          const bool ref = f & kRef;
+          const auto n = static_cast<std::int64_t>(i + 1);
+          put(found[b], ref ? "unused-ref-node" : "unused-node", 0, 0, {n},
+              std::string(ref ? "node " + std::to_string(n) +
+                                    " only gives an element its directions (no element takes stiffness from it)"
+                              : "no element uses node " + std::to_string(n)) +
+                  ", and it is free in " + dof_names(free) + ": its stiffness is singular unless it is restrained",
+              kNone, kNone);
+        }
+    });
+    for (auto& block : found)
+      for (Finding& f : block) rep_.findings.push_back(std::move(f));
   }
 
   // ---- elements ----
@@ -1277,19 +1356,38 @@ class Linter {
     const Vec3 c{0.5 * (rep_.box_min[0] + rep_.box_max[0]), 0.5 * (rep_.box_min[1] + rep_.box_max[1]),
                  0.5 * (rep_.box_min[2] + rep_.box_max[2])};
     const double s = diag_ > 0 ? 2.0 / diag_ : 1.0;
+    // In blocks of nodes on threads, the blocks' sums added in block order: the same sums
+    // whatever the number of threads.
+    struct Part {
+      Moments seen_at, held_at[6];
+      bool any_held = false;
+    };
+    const auto nn = static_cast<std::size_t>(nn_);
+    std::vector<Part> parts((nn + kGrain - 1) / kGrain);
+    workers_.in_ranges(parts.size(), workers_.ranges_for(parts.size(), 1), [&](std::size_t, std::size_t from, std::size_t to) {
+      for (std::size_t b = from; b < to; ++b) {
+        Part& part = parts[b];
+        for (std::size_t i = b * kGrain; i < std::min(nn, (b + 1) * kGrain); ++i) {
+          const auto n = static_cast<std::int64_t>(i + 1);
+          const std::uint8_t f = flag_[i + 1];
+          if (!(f & kUsed)) continue;
+          const Vec3 p = mapped(s * (at(n) - c));
+          if (!std::isfinite(p.x + p.y + p.z)) continue;
+          part.seen_at.add(p);
+          const std::uint8_t bc = (f & kSupport) ? dofs_ : static_cast<std::uint8_t>(bc_[i] & dofs_);
+          if (!bc) continue;
+          part.any_held = true;
+          for (int d = 0; d < 6; ++d)
+            if (bc & dof_bit(d)) part.held_at[d].add(p);
+        }
+      }
+    });
     Moments seen_at, held_at[6];
     bool any_held = false;
-    for (std::int64_t n = 1; n <= nn_; ++n) {
-      const std::uint8_t f = flag_[static_cast<std::size_t>(n)];
-      if (!(f & kUsed)) continue;
-      const Vec3 p = mapped(s * (at(n) - c));
-      if (!std::isfinite(p.x + p.y + p.z)) continue;
-      seen_at.add(p);
-      const std::uint8_t bc = (f & kSupport) ? dofs_ : static_cast<std::uint8_t>(bc_[static_cast<std::size_t>(n - 1)] & dofs_);
-      if (!bc) continue;
-      any_held = true;
-      for (int d = 0; d < 6; ++d)
-        if (bc & dof_bit(d)) held_at[d].add(p);
+    for (const Part& part : parts) {
+      seen_at.add(part.seen_at);
+      for (int d = 0; d < 6; ++d) held_at[d].add(part.held_at[d]);
+      any_held = any_held || part.any_held;
     }
     Motions seen, held;
     for (int d = 0; d < 6; ++d)
@@ -1809,7 +1907,7 @@ int lint(std::string_view file, const std::string& name, bool json, long max, co
           << fmt(c.force[2]) << "), moment about the origin (" << fmt(c.moment[0]) << ", " << fmt(c.moment[1]) << ", "
           << fmt(c.moment[2]) << "), " << c.loaded_nodes << " loaded node" << (c.loaded_nodes == 1 ? "" : "s") << "\n";
   }
-  if (!r.readable) return 2;
+ if (!r.readable) return 2;
   return r.count(Severity::Error) > 0 ? 1 : 0;
 }
 

@@ -106,8 +106,8 @@ struct Stop {};
 
 class Walker {
  public:
-  Walker(std::string_view file, const RecordFn& cb)
-      : b_(reinterpret_cast<const std::uint8_t*>(file.data())), n_(file.size()), cb_(cb) {
+  Walker(std::string_view file, const RecordFn& cb, Runs runs)
+      : b_(reinterpret_cast<const std::uint8_t*>(file.data())), n_(file.size()), cb_(cb), runs_(runs) {
     m_.file_size = n_;
   }
 
@@ -130,6 +130,7 @@ class Walker {
   const std::uint8_t* b_;
   std::size_t n_;
   const RecordFn& cb_;
+  Runs runs_;
   Model m_;
   std::size_t pos_ = 0;
   std::int64_t elem_bytes_ = 0;  // element records so far: the part of the file lchoff leaves out
@@ -155,6 +156,16 @@ class Walker {
   void emit(const RecordKind& k, std::size_t size, Section s, int g = 0, int a = 0, std::int64_t idx = 0) {
     if (cb_) cb_(RecordRef{pos_, size, &k, s, g, a, idx});
     pos_ += size;
+  }
+  /// `count` records of `size` bytes from here, whose room the walk has made sure of.
+  void emit_run(const RecordKind& k, std::size_t size, std::int64_t count, Section s, int g = 0) {
+    if (runs_ == Runs::Whole) {
+      if (count == 0) return;
+      if (cb_) cb_(RecordRef{pos_, size, &k, s, g, 0, 1, count});
+      pos_ += size * static_cast<std::size_t>(count);
+      return;
+    }
+    for (std::int64_t i = 0; i < count; ++i) emit(k, size, s, g, 0, i + 1);
   }
 
   template <class Pair>
@@ -267,11 +278,14 @@ class Walker {
     const auto ssize = static_cast<std::int64_t>(psize<SPECIAL_NODE_pair>());
     need(ns * ssize, rname<SPECIAL_NODE_pair>(), "nsnodes",
          "nsnodes = " + std::to_string(ns) + ": the special-node records");
-    for (std::int64_t i = 0; i < ns; ++i) take<SPECIAL_NODE_pair>(Section::SpecialNode, 0, 0, i + 1);
+    if (lng())
+      emit_run(kind_v<LONG_SPECIAL_NODE>, wire_size<LONG_SPECIAL_NODE>(), ns, Section::SpecialNode);
+    else
+      emit_run(kind_v<SHORT_SPECIAL_NODE>, wire_size<SHORT_SPECIAL_NODE>(), ns, Section::SpecialNode);
     m_.nsnodes = ns;
     m_.nodes_offset = pos_;
     need(nn * static_cast<std::int64_t>(wire_size<fnodest>()), "fnodest", "nnodes", "nnodes = " + std::to_string(nn) + ": the node records");
-    for (std::int64_t i = 0; i < nn; ++i) emit(kind_v<fnodest>, wire_size<fnodest>(), Section::Node, 0, 0, i + 1);
+    emit_run(kind_v<fnodest>, wire_size<fnodest>(), nn, Section::Node);
     m_.nnodes = nn;
   }
 
@@ -373,7 +387,10 @@ class Walker {
              " element record bytes");
     with_element_record(ti.element, [&](auto tag) {
       using P = typename decltype(tag)::type;
-      for (std::int64_t e = 0; e < h.nele; ++e) take<P>(Section::Element, g, 0, e + 1);
+      if (lng())
+        emit_run(kind_v<typename P::Long>, wire_size<typename P::Long>(), h.nele, Section::Element, g);
+      else
+        emit_run(kind_v<typename P::Short>, wire_size<typename P::Short>(), h.nele, Section::Element, g);
     });
     gi.elem_count = h.nele;
     elem_bytes_ += static_cast<std::int64_t>(h.nele) * static_cast<std::int64_t>(esize);
@@ -604,7 +621,9 @@ std::string describe(const Fault& f) {
          "): " + f.message;
 }
 
-Model read_model(std::string_view file, const RecordFn& on_record) { return Walker(file, on_record).run(); }
+Model read_model(std::string_view file, const RecordFn& on_record, Runs runs) {
+  return Walker(file, on_record, runs).run();
+}
 
 std::string type_name(std::int32_t type, std::int32_t subtype) {
   const ElementType* t = element_type(type);

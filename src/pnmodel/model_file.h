@@ -49,6 +49,9 @@ struct RecordRef {
   int group = 0;  ///< 1-based group number, 0 outside the groups
   int array = 0;  ///< 1-based array number inside the group, 0 elsewhere
   std::int64_t index = 0;  ///< 1-based number within its section or array, 0 for single records
+  /// Records of this kind that stand one after another from `offset`, `size`
+  /// bytes each: more than 1 only for a run of node or element records.
+  std::int64_t count = 1;
 };
 /// "node 3", "group 2 element 5", "group 1 array 2 item 4", ...
 std::string where(const RecordRef& r);
@@ -95,9 +98,14 @@ struct Model {
 
 using RecordFn = std::function<void(const RecordRef&)>;
 
+/// How the walk reports the node records and each group's element records:
+/// one call per record, or one call for the whole run of them (`count`
+/// records from `index` 1), for readers that take them in bulk.
+enum class Runs { Each, Whole };
+
 /// Walks the whole file, calling on_record for every record in file order.
 /// Never reads past the end of `file` and allocates nothing from its counts.
-Model read_model(std::string_view file, const RecordFn& on_record = {});
+Model read_model(std::string_view file, const RecordFn& on_record = {}, Runs runs = Runs::Each);
 
 /// The element type's printed name (sub-type from npar[4] for types 4, 40, 50).
 std::string type_name(std::int32_t type, std::int32_t subtype);
