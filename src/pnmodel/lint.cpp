@@ -146,11 +146,6 @@ struct Rec {
   float thick = std::numeric_limits<float>::quiet_NaN();
 };
 
-
-/// The element record's fields as the type table names its node slots: the
-/// record's first integer fields are its nodes, in slot order (the slots
-/// after the cell's 0 when not given); then the material, section and
-/// thickness fields by name.
 /// What each field of record L is to the checks, by its name: 1 the material
 /// number, 2 the section (laminate) number, 3 the thickness; found once per record type.
 template <class L>
@@ -170,36 +165,97 @@ const std::array<std::uint8_t, 32>& field_roles() {
   return roles;
 }
 
-template <class L>
-Rec rec_from(const L& rec, const ElementType& t) {
-  Rec o;
-  std::size_t k = 0, field = 0;
+/// Where the checks find their values in the bytes of one element record of a
+/// record type in one variant, worked out once per group from the record's
+/// declaration, so that each record is read by a few loads: the record's
+/// first integer fields are its nodes, as the type table names its node
+/// slots (the slots after the cell's 0 when not given); then the material,
+/// section and thickness fields by name.
+struct RecPlan {
+  enum Width : std::uint8_t { I16, U16, I32 };
+  struct Int {
+    std::uint16_t off = 0;
+    Width width = I32;  ///< as the file holds it
+    Width as = I32;     ///< as the LONG record holds it (a SHORT value is widened to that type)
+  };
+  std::array<Int, 10> slot{};
+  std::array<bool, 10> corner{};  ///< the slot's node is one of the cell's (else direction only)
+  int nslots = 0;
+  Int matid, sec;
+  bool has_matid = false, has_sec = false;
+  int thick = -1;  ///< offset of the thickness, -1 when none
+};
+template <class T>
+constexpr RecPlan::Width width_of() {
+  return std::is_same_v<T, std::int16_t> ? RecPlan::I16 : std::is_same_v<T, std::uint16_t> ? RecPlan::U16 : RecPlan::I32;
+}
+/// The plan of record W (the file's record, LONG or SHORT) of the pair whose LONG record is L.
+template <class W, class L>
+RecPlan rec_plan(const ElementType& t) {
+  RecPlan plan;
   const auto& roles = field_roles<L>();
-  auto slot = [&](std::int64_t v) {
-    const Slot s = t.slots[k++];
-    // A plate's fifth node is outside its cell, but the element joins it (the sample deck loads
-    // the fifth node of its plate): it counts among the nodes. A beam's third node only orients.
-    if (s == Slot::Corner || s == Slot::MidEdge || (s == Slot::Reference && t.shape == Shape::Quad))
+  // The integer type of each field of the LONG record (of its items, for an array).
+  std::array<RecPlan::Width, 32> as{};
+  std::size_t field = 0;
+  visit_fields(L{}, [&](const char*, std::size_t, const auto& v) {
+    using V = std::decay_t<decltype(v)>;
+    if (field < as.size()) {
+      if constexpr (std::is_integral_v<V>)
+        as[field] = width_of<V>();
+      else if constexpr (!std::is_same_v<V, float> && !std::is_same_v<V, fpoint3st>)
+        as[field] = width_of<typename V::value_type>();
+    }
+    ++field;
+  });
+  field = 0;
+  auto slot = [&](std::size_t off, RecPlan::Width w, RecPlan::Width to) {
+    const Slot s = t.slots[static_cast<std::size_t>(plan.nslots)];
+    plan.corner[static_cast<std::size_t>(plan.nslots)] =
+        s == Slot::Corner || s == Slot::MidEdge || (s == Slot::Reference && t.shape == Shape::Quad);
+    plan.slot[static_cast<std::size_t>(plan.nslots++)] = {static_cast<std::uint16_t>(off), w, to};
+  };
+  visit_fields(W{}, [&](const char*, std::size_t off, const auto& v) {
+    using V = std::decay_t<decltype(v)>;
+    const std::uint8_t role = field < roles.size() ? roles[field] : 0;
+    const RecPlan::Width to = field < as.size() ? as[field] : RecPlan::I32;
+    ++field;
+    if constexpr (std::is_integral_v<V>) {
+      const RecPlan::Int at{static_cast<std::uint16_t>(off), width_of<V>(), to};
+      if (plan.nslots < t.nslots) return slot(at.off, at.width, to);
+      if (role == 1) plan.has_matid = true, plan.matid = at;
+      if (role == 2) plan.has_sec = true, plan.sec = at;
+    } else if constexpr (std::is_same_v<V, float>) {
+      if (role == 3) plan.thick = static_cast<int>(off);
+    } else if constexpr (!std::is_same_v<V, fpoint3st>) {
+      using E = typename V::value_type;
+      if constexpr (std::is_integral_v<E>)
+        for (std::size_t i = 0; i < v.size(); ++i)
+          if (plan.nslots < t.nslots) slot(off + i * wire<E>::size, width_of<E>(), to);
+    }
+  });
+  return plan;
+}
+inline std::int64_t int_at(const std::uint8_t* p, RecPlan::Int f) {
+  std::int64_t v = f.width == RecPlan::I16   ? wire<std::int16_t>::get(p + f.off)
+                   : f.width == RecPlan::U16 ? wire<std::uint16_t>::get(p + f.off)
+                                             : wire<std::int32_t>::get(p + f.off);
+  if (f.as == RecPlan::I16) v = static_cast<std::int16_t>(v);
+  if (f.as == RecPlan::U16) v = static_cast<std::uint16_t>(v);
+  return v;
+}
+/// What the checks use of the record at `p`, read by its plan.
+inline Rec rec_at(const RecPlan& plan, const std::uint8_t* p) {
+  Rec o;
+  for (int k = 0; k < plan.nslots; ++k) {
+    const std::int64_t v = int_at(p, plan.slot[static_cast<std::size_t>(k)]);
+    if (plan.corner[static_cast<std::size_t>(k)])
       o.n[static_cast<std::size_t>(o.slots++)] = v;
     else if (o.nref < 4)
       o.ref[o.nref++] = v;
-  };
-  visit_fields(rec, [&](const char*, std::size_t, const auto& v) {
-    using V = std::decay_t<decltype(v)>;
-    const std::uint8_t role = field < roles.size() ? roles[field] : 0;
-    ++field;
-    if constexpr (std::is_integral_v<V>) {
-      if (k < t.nslots) return slot(v);
-      if (role == 1) o.has_matid = true, o.matid = v;
-      if (role == 2) o.sec = v;
-    } else if constexpr (std::is_same_v<V, float>) {
-      if (role == 3) o.thick = v;
-    } else if constexpr (!std::is_same_v<V, fpoint3st>) {
-      if constexpr (std::is_integral_v<typename V::value_type>)
-        for (const auto& x : v)
-          if (k < t.nslots) slot(x);
-    }
-  });
+  }
+  if (plan.has_matid) o.has_matid = true, o.matid = static_cast<int>(int_at(p, plan.matid));
+  if (plan.has_sec) o.sec = static_cast<int>(int_at(p, plan.sec));
+  if (plan.thick >= 0) o.thick = wire<float>::get(p + plan.thick);
   return o;
 }
 
@@ -398,15 +454,15 @@ class Linter {
 
   bool lng() const { return is_long_; }
 
-  /// What the checks of one range of element records leave behind, merged in file order.
-  struct alignas(64) Lane {  // a cache line of its own: ranges on threads write their lanes all the time
+  /// What the checks of one block of element records leave behind, merged in file order.
+  struct alignas(64) Lane {  // a cache line of its own: threads write their lanes all the time
     std::vector<Finding> found;
     std::vector<std::uint64_t> joined;  ///< coincident pairs an element joins
     std::vector<bool> mat_used;
     bool any_matid = false;
+    double measure = 0;  ///< the sum of the elements' lengths, areas or volumes
   };
-  /// A group's element records are checked in windows of at most kWindow,
-  /// each in ranges on several threads; their file pages are passed once checked.
+  /// Element records checked between two hand-backs of their file pages.
   static constexpr std::size_t kWindow = std::size_t{1} << 18;
   const PassedFn* passed_ = nullptr;
 
@@ -418,25 +474,28 @@ class Linter {
     return f.fetch_or(bits, std::memory_order_relaxed);
   }
 
-  /// Checks the run of the group's element records: windows of ranges on threads, merged in file order.
+  /// Checks the run of the group's element records in windows, each in
+  /// blocks of kBlock records on threads, merged in file order. A block sums
+  /// its elements' measures in order and the blocks' sums are added in order:
+  /// the same total whatever the number of threads.
+  static constexpr std::size_t kBlock = 4096;
   void check_elements(const RecordRef& run) {
     const auto total = static_cast<std::size_t>(run.count);
-    std::vector<double> measure;
+    RecPlan plan;
+    with_element_record(cur_.row->element, [&](auto tag) {
+      using P = typename decltype(tag)::type;
+      plan = lng() ? rec_plan<typename P::Long, typename P::Long>(*cur_.row)
+                   : rec_plan<typename P::Short, typename P::Long>(*cur_.row);
+    });
     for (std::size_t w = 0; w < total; w += kWindow) {
       const std::size_t n = std::min(kWindow, total - w);
       const std::uint8_t* first = b_ + run.offset + w * run.size;
-      const std::int64_t number = static_cast<std::int64_t>(w) + 1;  // of the window's first element
-      measure.resize(n);
-      std::vector<Lane> lanes(workers_.ranges_for(n, kGrain / 2));
-      workers_.in_ranges(n, lanes.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+      std::vector<Lane> lanes((n + kBlock - 1) / kBlock);
+      workers_.in_ranges(lanes.size(), lanes.size(), [&](std::size_t k, std::size_t, std::size_t) {
         Lane& L = lanes[k];
         L.mat_used.assign(cur_.mat_used.size(), false);
-        with_element_record(cur_.row->element, [&](auto tag) {
-          using P = typename decltype(tag)::type;
-          for (std::size_t i = from; i < to; ++i)
-            measure[i] = element_record(L, number + static_cast<std::int64_t>(i),
-                                        rec_from(decode_long<P>(first + i * run.size, lng()), *cur_.row));
-        });
+        for (std::size_t i = k * kBlock; i < std::min(n, (k + 1) * kBlock); ++i)
+          L.measure += element_record(L, static_cast<std::int64_t>(w + i) + 1, rec_at(plan, first + i * run.size));
       });
       for (Lane& L : lanes) {
         for (Finding& f : L.found) rep_.findings.push_back(std::move(f));
@@ -444,8 +503,8 @@ class Linter {
         for (std::size_t m = 0; m < L.mat_used.size(); ++m)
           if (L.mat_used[m]) cur_.mat_used[m] = true;
         cur_.any_matid = cur_.any_matid || L.any_matid;
+        cur_.total += L.measure;
       }
-      for (double v : measure) cur_.total += v;  // in file order, so that the sum does not depend on the threads
       if (passed_ && *passed_) (*passed_)(run.offset + (w + n - 1) * run.size);
     }
   }
@@ -636,7 +695,7 @@ class Linter {
       }
       box_any_ = true;
     }
-   if (passed_ && *passed_ && nn > 0) (*passed_)(r.offset + (nn - 1) * r.size);
+    if (passed_ && *passed_ && nn > 0) (*passed_)(r.offset + (nn - 1) * r.size);
   }
   double box_lo_[3] = {0, 0, 0}, box_hi_[3] = {0, 0, 0};
   bool box_any_ = false;  ///< some node has finite coordinates
@@ -670,7 +729,7 @@ class Linter {
       for (int k = 2; k >= 0; --k)
         if (hi[k] - lo[k] <= tol_) flat_axis_ = k;
     }
-   coincident();
+    coincident();
   }
 
   /// Pairs of distinct nodes within tol_ of each other. The nodes are
@@ -688,7 +747,7 @@ class Linter {
       ext[k] = rep_.box_max[k] - rep_.box_min[k];
       if (ext[k] > tol_ && ext[k] > 0) vol *= ext[k], ++dims;
     }
-    double h = dims ? std::pow(vol / static_cast<double>(nn), 1.0 / dims) : 1.0;
+    double h = dims ? std::pow(4 * vol / static_cast<double>(nn), 1.0 / dims) : 1.0;
     h = std::max(h, 4 * tol_);
     std::size_t cells = 1;
     std::size_t n[3];
@@ -699,7 +758,7 @@ class Linter {
         n[k] = c > 1e7 ? 10000000 : static_cast<std::size_t>(c);
         cells *= n[k];
       }
-      if (cells <= 2 * nn + 8) break;
+      if (cells <= nn / 2 + 8) break;
       h *= 1.26;
     }
     auto coord = [&](const Vec3& p, int k) { return k == 0 ? p.x : k == 1 ? p.y : p.z; };
@@ -818,7 +877,7 @@ class Linter {
             }
       }
     });
-   for (const auto& pairs : found_in)
+    for (const auto& pairs : found_in)
       for (const auto& [a, b] : pairs) {
         twins_.push_back({a, b});
         flag_[a] |= kTwin;
@@ -1194,6 +1253,28 @@ class Linter {
   }
 
   double hex(Lane& L, int g, std::int64_t e, const Rec& r) {
+    // Most bricks first, in one pass: eight distinct nodes in range, no two of them coincident
+    // twins, and a shape clearly good. Any other brick takes the full checks below from the start.
+    if (r.slots == 8) {
+      bool plain = true;
+      for (int k = 0; k < 8; ++k) plain &= r.n[static_cast<std::size_t>(k)] >= 1 && r.n[static_cast<std::size_t>(k)] <= nn_;
+      for (int k = 1; k < 8; ++k)
+        for (int m = 0; m < k; ++m) plain &= r.n[static_cast<std::size_t>(m)] != r.n[static_cast<std::size_t>(k)];
+      if (plain) {
+        float x[8], y[8], z[8];
+        int twins = 0;
+        for (int k = 0; k < 8; ++k) {
+          const std::int64_t n = r.n[static_cast<std::size_t>(k)];
+          twins += (mark(n, kUsed) & kTwin) != 0;
+          const float* c = &xyz_[static_cast<std::size_t>(n - 1) * 3];
+          x[k] = c[0], y[k] = c[1], z[k] = c[2];
+        }
+        if (twins < 2) {
+          const HexGlance glance = hex_glance(x, y, z, opt_.poor_shape);
+          if (glance.good) return glance.volume;
+        }
+      }
+    }
     const bool ok = references(L, g, e, r, 8, false);
     use_nodes(L, r, 8);
     if (!ok) return 0;

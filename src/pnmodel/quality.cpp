@@ -72,17 +72,24 @@ HexMeasure hex_measure(const std::array<Vec3, 8>& p, double q) {
 HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[8], double q) {
   static constexpr int kA[8] = {1, 2, 3, 0, 7, 4, 5, 6}, kB[8] = {3, 0, 1, 2, 5, 6, 7, 4}, kD[8] = {4, 5, 6, 7, 0, 1, 2, 3};
   const float q2 = static_cast<float>(q * (1 + 1e-4) * q * (1 + 1e-4));
-  float corners = 0;
+  // Corner by corner in arrays of eight, each step the same for all corners: the compiler does them side by side.
+  float ax[8], ay[8], az[8], bx[8], by[8], bz[8], dx[8], dy[8], dz[8];
+  for (int c = 0; c < 8; ++c) {
+    ax[c] = x[kA[c]] - x[c], ay[c] = y[kA[c]] - y[c], az[c] = z[kA[c]] - z[c];
+    bx[c] = x[kB[c]] - x[c], by[c] = y[kB[c]] - y[c], bz[c] = z[kB[c]] - z[c];
+    dx[c] = x[kD[c]] - x[c], dy[c] = y[kD[c]] - y[c], dz[c] = z[kD[c]] - z[c];
+  }
+  float j[8];
   int bad = q > 0 ? 0 : 1;
   for (int c = 0; c < 8; ++c) {
-    const float ax = x[kA[c]] - x[c], ay = y[kA[c]] - y[c], az = z[kA[c]] - z[c];
-    const float bx = x[kB[c]] - x[c], by = y[kB[c]] - y[c], bz = z[kB[c]] - z[c];
-    const float dx = x[kD[c]] - x[c], dy = y[kD[c]] - y[c], dz = z[kD[c]] - z[c];
-    const float j = ax * (by * dz - bz * dy) + ay * (bz * dx - bx * dz) + az * (bx * dy - by * dx);
-    const float l = (ax * ax + ay * ay + az * az) * (bx * bx + by * by + bz * bz) * (dx * dx + dy * dy + dz * dz);
-    corners += j;
-    bad |= static_cast<int>(j <= 0) | static_cast<int>(j * j < q2 * l);  // no branches: the compiler keeps it flat
+    j[c] = ax[c] * (by[c] * dz[c] - bz[c] * dy[c]) + ay[c] * (bz[c] * dx[c] - bx[c] * dz[c]) +
+           az[c] * (bx[c] * dy[c] - by[c] * dx[c]);
+    const float l = (ax[c] * ax[c] + ay[c] * ay[c] + az[c] * az[c]) * (bx[c] * bx[c] + by[c] * by[c] + bz[c] * bz[c]) *
+                    (dx[c] * dx[c] + dy[c] * dy[c] + dz[c] * dz[c]);
+    bad |= static_cast<int>(j[c] <= 0) | static_cast<int>(j[c] * j[c] < q2 * l);
   }
+  float corners = 0;
+  for (int c = 0; c < 8; ++c) corners += j[c];  // in corner order, as the volume has always been summed
   float v[3][3];  // the centre's three edge sums, as in hex_scaled_jacobian
   const float* c3[3] = {x, y, z};
   for (int k = 0; k < 3; ++k) {

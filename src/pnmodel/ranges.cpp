@@ -1,6 +1,7 @@
 // A job is a count of tasks taken by index from one counter; the caller
 // takes tasks too, and waits until every task is done and every worker has
-// left the job, so that no worker still reads the job when the next starts.
+// left the job. A worker can take up a job after it is done (it woke late);
+// it finds no task left, and the next job waits until it has left.
 #include "pnmodel/ranges.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ void RangeWorkers::work() {
     }
     drain(task, ctx, tasks);
     std::lock_guard<std::mutex> l(m_);
-    if (--active_ == 0 && left_ == 0) done_.notify_all();
+    if (--active_ == 0) done_.notify_all();
   }
 }
 
@@ -73,7 +74,10 @@ void RangeWorkers::run(std::size_t tasks, Task task, void* ctx) {
   }
   if (threads_.empty()) start();
   {
-    std::lock_guard<std::mutex> l(m_);
+    std::unique_lock<std::mutex> l(m_);
+    // A worker that woke only after the last job was done may still hold that job: its counter
+    // must not start over under it.
+    done_.wait(l, [&] { return active_ == 0; });
     task_ = task, ctx_ = ctx, tasks_ = tasks, left_ = tasks;
     error_ = nullptr;
     next_.store(0, std::memory_order_relaxed);
