@@ -110,7 +110,69 @@ struct FaceKey {
   std::array<std::int32_t, 3> rest;
   std::uint32_t owner;  ///< element serial
   std::uint8_t face;    ///< face of the element's face table
+  static FaceKey make(const std::array<std::int32_t, 4>& k, std::uint32_t owner, std::uint8_t face) {
+    return {{k[1], k[2], k[3]}, owner, face};
+  }
+  bool operator<(const FaceKey& b) const { return rest < b.rest; }
+  bool same(const FaceKey& b) const { return rest == b.rest; }
+  std::uint32_t who() const { return owner; }
+  std::uint8_t which() const { return face; }
 };
+/// The same in 12 bytes, for models of fewer than 2^21 nodes and 2^29
+/// elements: the three corners 21 bits each (0 for a triangle's missing
+/// fourth), the face's number in the serial's low three bits.
+struct PackedFaceKey {
+  static constexpr std::int64_t kMostNodes = std::int64_t{1} << 21;
+  static constexpr std::uint32_t kMostElements = std::uint32_t{1} << 29;
+  std::uint32_t hi, lo, owner_face;
+  static PackedFaceKey make(const std::array<std::int32_t, 4>& k, std::uint32_t owner, std::uint8_t face) {
+    auto bits = [](std::int32_t v) { return v < 0 ? std::uint64_t{0} : static_cast<std::uint64_t>(v); };
+    const std::uint64_t key = bits(k[1]) << 42 | bits(k[2]) << 21 | bits(k[3]);
+    return {static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key), owner << 3 | face};
+  }
+  bool operator<(const PackedFaceKey& b) const { return hi != b.hi ? hi < b.hi : lo < b.lo; }
+  bool same(const PackedFaceKey& b) const { return hi == b.hi && lo == b.lo; }
+  std::uint32_t who() const { return owner_face >> 3; }
+  std::uint8_t which() const { return static_cast<std::uint8_t>(owner_face & 7); }
+};
+
+/// An outer face of a solid: no other face has the same corners.
+struct Outer {
+  std::uint32_t owner;
+  std::uint8_t face;
+  std::array<std::int32_t, 4> n;  ///< round the face, -1 for a triangle's fourth
+};
+
+/// The outer faces, by owner and face: every face that `each_face` gives
+/// (its sorted corners, owner and face number) filed in the bucket of its
+/// smallest corner, whose sizes `start` holds, and matched there.
+template <class Key, class Faces>
+std::vector<Outer> outer_faces(const std::vector<std::uint32_t>& start, Faces&& each_face) {
+  std::vector<Key> keys(start.back());
+  {
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    each_face([&](const std::array<std::int32_t, 4>& k, std::uint32_t serial, std::uint8_t f) {
+      keys[fill[static_cast<std::size_t>(k[0])]++] = Key::make(k, serial, f);
+    });
+  }
+  std::vector<Outer> outer;
+  for (std::size_t b = 0; b + 1 < start.size(); ++b) {
+    Key* lo = keys.data() + start[b];
+    Key* hi = keys.data() + start[b + 1];
+    if (lo == hi) continue;
+    std::sort(lo, hi);
+    for (Key* i = lo; i < hi;) {
+      Key* j = i + 1;
+      while (j < hi && j->same(*i)) ++j;
+      if (j == i + 1) outer.push_back({i->who(), i->which(), {}});
+      i = j;
+    }
+  }
+  std::vector<Key>().swap(keys);
+  std::sort(outer.begin(), outer.end(),
+            [](const Outer& a, const Outer& b) { return a.owner != b.owner ? a.owner < b.owner : a.face < b.face; });
+  return outer;
+}
 
 /// A face's sorted corners; -1 (a triangle's missing fourth) sorts last.
 std::array<std::int32_t, 4> sorted_corners(std::array<std::int32_t, 4> c) {
@@ -290,7 +352,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     if (mats.size() < static_cast<std::size_t>(r.group)) mats.resize(static_cast<std::size_t>(r.group));
     auto& v = mats[static_cast<std::size_t>(r.group) - 1];
     if (v.size() < kMaxMaterialsShown) v.push_back(r);
-  });
+  }, Runs::Whole);
   if (!m.complete) {
     err << "pnmodel: " << describe(m.faults.front()) << "\n";
     return 1;
@@ -367,9 +429,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     }
   }
   for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-  std::vector<FaceKey> keys(start.back());
-  {
-    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+  auto each_face = [&](auto&& file) {
     for (std::size_t g = 0; g < m.groups.size(); ++g) {
       const std::int32_t code = m.groups[g].hdr.type;
       const Draw s = draw_of(code);
@@ -381,46 +441,14 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
         if (!ok) continue;
         const std::uint32_t serial = first[g] + static_cast<std::uint32_t>(e);
         std::array<std::int32_t, 4> c;
-        for (std::size_t f = 0; f < face_count(s); ++f) {
-          if (face_corners(s, f, dn, c) < 3) continue;
-          const auto k = sorted_corners(c);
-          keys[fill[static_cast<std::size_t>(k[0])]++] = {{k[1], k[2], k[3]}, serial, static_cast<std::uint8_t>(f)};
-        }
+        for (std::size_t f = 0; f < face_count(s); ++f)
+          if (face_corners(s, f, dn, c) >= 3) file(sorted_corners(c), serial, static_cast<std::uint8_t>(f));
       }
     }
-  }
-  // A face is outer when no other face in its bucket has the same corners.
-  struct Outer {
-    std::uint32_t owner;
-    std::uint8_t face;
-    std::array<std::int32_t, 4> n;  ///< round the face, -1 for a triangle's fourth
   };
-  std::vector<Outer> outer;
-  {
-    auto less = [](const FaceKey& a, const FaceKey& b) {
-      if (a.rest[0] != b.rest[0]) return a.rest[0] < b.rest[0];
-      if (a.rest[1] != b.rest[1]) return a.rest[1] < b.rest[1];
-      return a.rest[2] < b.rest[2];
-    };
-    auto same = [](const FaceKey& a, const FaceKey& b) {
-      return a.rest[0] == b.rest[0] && a.rest[1] == b.rest[1] && a.rest[2] == b.rest[2];
-    };
-    for (std::size_t b = 0; b + 1 < start.size(); ++b) {
-      auto* lo = keys.data() + start[b];
-      auto* hi = keys.data() + start[b + 1];
-      if (lo == hi) continue;
-      std::sort(lo, hi, less);
-      for (auto* i = lo; i < hi;) {
-        auto* j = i + 1;
-        while (j < hi && same(*j, *i)) ++j;
-        if (j == i + 1) outer.push_back({i->owner, i->face, {}});
-        i = j;
-      }
-    }
-    std::vector<FaceKey>().swap(keys);
-    std::sort(outer.begin(), outer.end(),
-              [](const Outer& a, const Outer& b) { return a.owner != b.owner ? a.owner < b.owner : a.face < b.face; });
-  }
+  std::vector<Outer> outer = nn < PackedFaceKey::kMostNodes && first.back() < PackedFaceKey::kMostElements
+                                 ? outer_faces<PackedFaceKey>(start, each_face)
+                                 : outer_faces<FaceKey>(start, each_face);
   auto group_of = [&](std::uint32_t serial) {
     return static_cast<std::size_t>(std::upper_bound(first.begin(), first.end(), serial) - first.begin() - 1);
   };
