@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "pnmodel/model_file.h"
 #include "pnmodel/output.h"
 #include "pnmodel/quality.h"
+#include "pnmodel/ranges.h"
 #include "pnmodel/web_assets.h"
 
 namespace pngen::inspect {
@@ -144,31 +146,41 @@ struct Outer {
 };
 
 /// The outer faces, by owner and face: every face that `each_face` gives
-/// (its sorted corners, owner and face number) filed in the bucket of its
-/// smallest corner, whose sizes `start` holds, and matched there.
+/// (its sorted corners, owner and face number, from any thread) filed in the
+/// bucket of its smallest corner, whose sizes `start` holds, and matched
+/// there, buckets in ranges on threads. The order in which a bucket is
+/// filled does not matter: a face is outer when no other face has its corners.
 template <class Key, class Faces>
-std::vector<Outer> outer_faces(const std::vector<std::uint32_t>& start, Faces&& each_face) {
+std::vector<Outer> outer_faces(RangeWorkers& workers, const std::vector<std::uint32_t>& start, Faces&& each_face) {
   std::vector<Key> keys(start.back());
   {
     std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
     each_face([&](const std::array<std::int32_t, 4>& k, std::uint32_t serial, std::uint8_t f) {
-      keys[fill[static_cast<std::size_t>(k[0])]++] = Key::make(k, serial, f);
+      const std::uint32_t at =
+          std::atomic_ref<std::uint32_t>(fill[static_cast<std::size_t>(k[0])]).fetch_add(1, std::memory_order_relaxed);
+      keys[at] = Key::make(k, serial, f);
     });
   }
-  std::vector<Outer> outer;
-  for (std::size_t b = 0; b + 1 < start.size(); ++b) {
-    Key* lo = keys.data() + start[b];
-    Key* hi = keys.data() + start[b + 1];
-    if (lo == hi) continue;
-    std::sort(lo, hi);
-    for (Key* i = lo; i < hi;) {
-      Key* j = i + 1;
-      while (j < hi && j->same(*i)) ++j;
-      if (j == i + 1) outer.push_back({i->who(), i->which(), {}});
-      i = j;
+  const std::size_t buckets = start.size() - 1;
+  const std::size_t nr = workers.ranges_for(buckets, 16384);
+  std::vector<std::vector<Outer>> found(nr);
+  workers.in_ranges(buckets, nr, [&](std::size_t r, std::size_t from, std::size_t to) {
+    for (std::size_t b = from; b < to; ++b) {
+      Key* lo = keys.data() + start[b];
+      Key* hi = keys.data() + start[b + 1];
+      if (lo == hi) continue;
+      std::sort(lo, hi);
+      for (Key* i = lo; i < hi;) {
+        Key* j = i + 1;
+        while (j < hi && j->same(*i)) ++j;
+        if (j == i + 1) found[r].push_back({i->who(), i->which(), {}});
+        i = j;
+      }
     }
-  }
+  });
   std::vector<Key>().swap(keys);
+  std::vector<Outer> outer;
+  for (const auto& part : found) outer.insert(outer.end(), part.begin(), part.end());
   std::sort(outer.begin(), outer.end(),
             [](const Outer& a, const Outer& b) { return a.owner != b.owner ? a.owner < b.owner : a.face < b.face; });
   return outer;
@@ -393,39 +405,68 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     std::array<std::int32_t, 4> n;
   };
   std::vector<Drawn> other;  // surfaces, lines and points, in file order
+  // Solid groups in ranges of elements on threads: counts and marks by atomic increments and
+  // stores, the messages of each range kept and given in range order.
+  RangeWorkers workers;
+  auto outside = [&](std::size_t g, std::int64_t e, std::int64_t v) {
+    return "group " + std::to_string(g + 1) + " element " + std::to_string(e + 1) + ": node " + std::to_string(v) +
+           " is outside 1.." + std::to_string(nn) + "; element not drawn";
+  };
   for (std::size_t g = 0; g < m.groups.size(); ++g) {
     first[g + 1] = first[g] + static_cast<std::uint32_t>(count[g]);
     const std::int32_t code = m.groups[g].hdr.type;
     const Draw s = draw_of(code);
     if (s == Draw::None) continue;
+    if (s == Draw::Hex || s == Draw::Tet) {
+      const auto n = static_cast<std::size_t>(count[g]);
+      const std::size_t nr = workers.ranges_for(n, 16384);
+      std::vector<std::vector<std::string>> said(nr);
+      std::vector<std::size_t> bad(nr, 0);
+      workers.in_ranges(n, nr, [&](std::size_t k, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+          const auto e = static_cast<std::int64_t>(i);
+          const auto dn = drawn_nodes(s, code, element(g, e));
+          bool ok = !dn.empty();
+          for (std::int64_t v : dn)
+            if (v < 1 || v > nn) {
+              if (said[k].size() < 20) said[k].push_back(outside(g, e, v));
+              ++bad[k];
+              ok = false;
+              break;
+            }
+          if (!ok) continue;
+          for (std::int64_t v : dn) std::atomic_ref<char>(in_solid[static_cast<std::size_t>(v)]).store(1, std::memory_order_relaxed);
+          std::array<std::int32_t, 4> c;
+          for (std::size_t f = 0; f < face_count(s); ++f)
+            if (face_corners(s, f, dn, c) >= 3) {
+              std::int32_t low = c[0];
+              for (std::int32_t v : c)
+                if (v >= 0 && v < low) low = v;
+              std::atomic_ref<std::uint32_t>(start[static_cast<std::size_t>(low) + 1]).fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+      });
+      for (std::size_t k = 0; k < nr; ++k) {
+        for (const std::string& text : said[k]) report(text);
+        reported += bad[k] - said[k].size();
+      }
+      continue;
+    }
     for (std::int64_t e = 0; e < count[g]; ++e) {
       const auto dn = drawn_nodes(s, code, element(g, e));
       bool ok = !dn.empty();
       for (std::int64_t v : dn)
         if (v < 1 || v > nn) {
-          report("group " + std::to_string(g + 1) + " element " + std::to_string(e + 1) + ": node " +
-                 std::to_string(v) + " is outside 1.." + std::to_string(nn) + "; element not drawn");
+          report(outside(g, e, v));
           ok = false;
           break;
         }
       if (!ok) continue;
       const std::uint32_t serial = first[g] + static_cast<std::uint32_t>(e);
-      if (s == Draw::Hex || s == Draw::Tet) {
-        for (std::int64_t v : dn) in_solid[static_cast<std::size_t>(v)] = 1;
-        std::array<std::int32_t, 4> c;
-        for (std::size_t f = 0; f < face_count(s); ++f)
-          if (face_corners(s, f, dn, c) >= 3) {
-            std::int32_t low = c[0];
-            for (std::int32_t v : c)
-              if (v >= 0 && v < low) low = v;
-            ++start[static_cast<std::size_t>(low) + 1];
-          }
-      } else {
-        std::array<std::int32_t, 4> c{-1, -1, -1, -1};
-        for (std::size_t i = 0; i < dn.size(); ++i) c[i] = static_cast<std::int32_t>(dn[i]);
-        if (s == Draw::Surface && distinct_corners(c, static_cast<int>(dn.size())) < 3) continue;
-        other.push_back({serial, s, c});
-      }
+      std::array<std::int32_t, 4> c{-1, -1, -1, -1};
+      for (std::size_t i = 0; i < dn.size(); ++i) c[i] = static_cast<std::int32_t>(dn[i]);
+      if (s == Draw::Surface && distinct_corners(c, static_cast<int>(dn.size())) < 3) continue;
+      other.push_back({serial, s, c});
     }
   }
   for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
@@ -434,21 +475,25 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
       const std::int32_t code = m.groups[g].hdr.type;
       const Draw s = draw_of(code);
       if (s != Draw::Hex && s != Draw::Tet) continue;
-      for (std::int64_t e = 0; e < count[g]; ++e) {
-        const auto dn = drawn_nodes(s, code, element(g, e));
-        bool ok = !dn.empty();
-        for (std::int64_t v : dn) ok = ok && v >= 1 && v <= nn;
-        if (!ok) continue;
-        const std::uint32_t serial = first[g] + static_cast<std::uint32_t>(e);
-        std::array<std::int32_t, 4> c;
-        for (std::size_t f = 0; f < face_count(s); ++f)
-          if (face_corners(s, f, dn, c) >= 3) file(sorted_corners(c), serial, static_cast<std::uint8_t>(f));
-      }
+      const auto n = static_cast<std::size_t>(count[g]);
+      workers.in_ranges(n, workers.ranges_for(n, 16384), [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+          const auto e = static_cast<std::int64_t>(i);
+          const auto dn = drawn_nodes(s, code, element(g, e));
+          bool ok = !dn.empty();
+          for (std::int64_t v : dn) ok = ok && v >= 1 && v <= nn;
+          if (!ok) continue;
+          const std::uint32_t serial = first[g] + static_cast<std::uint32_t>(e);
+          std::array<std::int32_t, 4> c;
+          for (std::size_t f = 0; f < face_count(s); ++f)
+            if (face_corners(s, f, dn, c) >= 3) file(sorted_corners(c), serial, static_cast<std::uint8_t>(f));
+        }
+      });
     }
   };
   std::vector<Outer> outer = nn < PackedFaceKey::kMostNodes && first.back() < PackedFaceKey::kMostElements
-                                 ? outer_faces<PackedFaceKey>(start, each_face)
-                                 : outer_faces<FaceKey>(start, each_face);
+                                 ? outer_faces<PackedFaceKey>(workers, start, each_face)
+                                 : outer_faces<FaceKey>(workers, start, each_face);
   auto group_of = [&](std::uint32_t serial) {
     return static_cast<std::size_t>(std::upper_bound(first.begin(), first.end(), serial) - first.begin() - 1);
   };
