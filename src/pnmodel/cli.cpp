@@ -262,7 +262,7 @@ int run_lint(const Invocation& inv) {
   if (open_input(inv.files[0], in, inv.err)) return 2;
   if (stdout_is_input(inv, in, inv.files[0])) return 2;
   return lint(in.view(), inv.files[0], (inv.options & kJson) != 0, max, opt, inv.out,
-              [&](std::size_t at) { in.passed(at); });
+              [&](std::size_t at) { in.passed(at); }, [&](std::size_t from, std::size_t to) { in.keep(from, to); });
 }
 
 constexpr Verb kVerbs[] = {

@@ -16,6 +16,9 @@ class MappedInput;
 
 /// Told the offset a walk has passed, so that the reader can give back the pages behind it.
 using PassedFn = std::function<void(std::size_t)>;
+/// Told the bytes [from, to) that a walk reads again later, so that the reader keeps their
+/// pages while it gives back the others.
+using KeepFn = std::function<void(std::size_t from, std::size_t to)>;
 
 /// One screen of what the file holds. 0, or 1 when it cannot be read to its end.
 int info(std::string_view file, const std::string& name, std::ostream& out, const PassedFn& passed = {});

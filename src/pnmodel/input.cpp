@@ -83,7 +83,17 @@ void MappedInput::release_before(std::size_t offset) {
   const std::size_t page = page_size();
   const std::size_t end = std::min(offset, size_) / page * page;
   if (end <= released_) return;
-  ::madvise(const_cast<char*>(data_) + released_, end - released_, MADV_DONTNEED);
+  auto give_back = [&](std::size_t from, std::size_t to) {
+    if (to > from) ::madvise(const_cast<char*>(data_) + from, to - from, MADV_DONTNEED);
+  };
+  if (keep_to_ <= keep_from_) {
+    give_back(released_, end);
+  } else {
+    // Whole pages outside the kept span: it keeps every page it touches.
+    const std::size_t lo = keep_from_ / page * page, hi = std::min((keep_to_ + page - 1) / page * page, size_);
+    give_back(released_, std::min(end, lo));
+    give_back(std::max(released_, hi), end);
+  }
   released_ = end;
 }
 

@@ -41,6 +41,9 @@ class MappedInput {
       release_before(offset);
   }
 
+  /// Keeps the pages of [from, to) while the others are given back (one such span at a time).
+  void keep(std::size_t from, std::size_t to) { keep_from_ = from, keep_to_ = to; }
+
   /// The largest file pnmodel reads: what this process can map.
   static std::size_t max_size();
 
@@ -49,6 +52,7 @@ class MappedInput {
   const char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t released_ = 0;
+  std::size_t keep_from_ = 0, keep_to_ = 0;  ///< the span kept, empty when equal
   bool mapped_ = false;
   unsigned long long dev_ = 0, ino_ = 0;
   std::string reason_;

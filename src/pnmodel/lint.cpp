@@ -397,8 +397,9 @@ class Linter {
   /// One walk: the structure reader calls back for every record in file
   /// order; the nodes are complete before the first group, each group's
   /// tables before its element records, every element before the loads.
-  LintReport run(const PassedFn& passed) {
+  LintReport run(const PassedFn& passed, const KeepFn& keep) {
     passed_ = &passed;
+    keep_ = &keep;
     m_ = read_model(
         file_,
         [&](const RecordRef& r) {
@@ -440,7 +441,10 @@ class Linter {
   RangeWorkers workers_;
   Model m_;
   LintReport rep_;
-  Zeroed<float> xyz_;
+  /// The node records, read where the file holds them: their pages are kept while the walk
+  /// gives back the others.
+  const std::uint8_t* node_at_ = nullptr;
+  std::size_t node_size_ = 0;
   Zeroed<std::uint8_t> bc_;           ///< restraint bits of the directions really held
   std::vector<std::uint8_t> slaved_;  ///< directions slaved to other nodes (empty when none)
   // Per node: kUsed (an element gives it stiffness), kRef (direction only), kTwin (has a coincident twin).
@@ -465,6 +469,15 @@ class Linter {
   /// Element records checked between two hand-backs of their file pages.
   static constexpr std::size_t kWindow = std::size_t{1} << 18;
   const PassedFn* passed_ = nullptr;
+  const KeepFn* keep_ = nullptr;
+  const std::size_t point_at_ = point_offset();  ///< where a node record holds its point
+  static std::size_t point_offset() {
+    std::size_t at = 0;
+    visit_fields(fnodest{}, [&](const char*, std::size_t off, const auto& v) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(v)>, fpoint3st>) at = off;
+    });
+    return at;
+  }
 
   /// Sets `bits` in a node's flags; the flags before. Element ranges on other threads set them too.
   std::uint8_t mark(std::int64_t node, std::uint8_t bits) {
@@ -566,7 +579,7 @@ class Linter {
        
         read_special_nodes(r);
         break;
-      case Section::Node:read_nodes(r); break;
+      case Section::Node: read_nodes(r); break;
       case Section::GroupHeader: {
         finish_nodes();
         end_group();
@@ -622,10 +635,11 @@ class Linter {
     return x ? x->count : 0;
   }
 
-  Vec3 at(std::int64_t node) const {
-    const std::size_t i = static_cast<std::size_t>(node - 1) * 3;
-    return {xyz_[i], xyz_[i + 1], xyz_[i + 2]};
+  /// Coordinate k (0 x, 1 y, 2 z) of a node.
+  float xyz(std::int64_t node, int k) const {
+    return get_lef(node_at_ + static_cast<std::size_t>(node - 1) * node_size_ + point_at_ + 4 * static_cast<std::size_t>(k));
   }
+  Vec3 at(std::int64_t node) const { return {xyz(node, 0), xyz(node, 1), xyz(node, 2)}; }
   bool valid(std::int64_t node) const { return node >= 1 && node <= nn_; }
 
   Finding& add(const char* check, int g, std::int64_t e, std::vector<std::int64_t> nodes, std::string message,
@@ -657,14 +671,16 @@ class Linter {
 
   // ---- nodes ----
 
-  /// Once the node section is read: bounding box, model size, slaved directions, coincident nodes.
   /// The run of node records (the walk has made sure that all of them are
-  /// there): coordinates and restraints, and the bounding box of the nodes
-  /// with finite coordinates, in ranges on threads.
+  /// there): restraints, and the bounding box of the nodes with finite
+  /// coordinates, in ranges on threads. The coordinates are read from the
+  /// records whenever they are needed.
   void read_nodes(const RecordRef& r) {
     const auto nn = static_cast<std::size_t>(r.count);
     nn_ = r.count;
-    xyz_.assign(nn * 3);
+    node_at_ = b_ + r.offset;
+    node_size_ = r.size;
+    if (keep_ && *keep_) (*keep_)(r.offset, r.offset + nn * r.size);
     bc_.assign(nn);
     struct Box {
       float lo[3], hi[3];
@@ -675,8 +691,7 @@ class Linter {
       Box b;  // here, not in `boxes`: the ranges' boxes share cache lines
       for (std::size_t i = from; i < to; ++i) {
         const fnodest n = decode<fnodest>(b_ + r.offset + i * r.size);
-        float* c = &xyz_[i * 3];
-        c[0] = n.ptt.x, c[1] = n.ptt.y, c[2] = n.ptt.z;
+        const float c[3] = {n.ptt.x, n.ptt.y, n.ptt.z};
         bc_[i] = n.bc;
         if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) continue;
         for (int d = 0; d < 3; ++d) {
@@ -764,8 +779,10 @@ class Linter {
     auto coord = [&](const Vec3& p, int k) { return k == 0 ? p.x : k == 1 ? p.y : p.z; };
     const double inv_h = 1.0 / h;
     auto index = [&](const Vec3& p, int k) {
-      const double c = std::floor((coord(p, k) - lo[k]) * inv_h);
-      return c < 0 ? std::size_t{0} : std::min(static_cast<std::size_t>(c), n[k] - 1);
+      // Truncation is the floor here, and cheaper than a call: below 1 is cell 0, past the last cell the last.
+      const double c = (coord(p, k) - lo[k]) * inv_h;
+      if (!(c < static_cast<double>(n[k] - 1))) return n[k] - 1;
+      return c < 1 ? std::size_t{0} : static_cast<std::size_t>(c);
     };
     auto cell_of = [&](const Vec3& p) { return index(p, 0) + n[0] * (index(p, 1) + n[1] * index(p, 2)); };
     // A counting sort of the nodes by cell, stable (by node number within a cell); nodes with a
@@ -831,7 +848,7 @@ class Linter {
       const std::uint32_t b = start[c], e = start[c + 1];
       if (e - b > 32) {  // by x; most cells hold a node or two
         std::sort(order.begin() + b, order.begin() + e,
-                  [&](std::uint32_t u, std::uint32_t w) { return xyz_[(u - 1) * std::size_t{3}] < xyz_[(w - 1) * std::size_t{3}]; });
+                  [&](std::uint32_t u, std::uint32_t w) { return xyz(u, 0) < xyz(w, 0); });
         continue;
       }
       for (std::uint32_t i = b + 1; i < e; ++i)
@@ -1266,8 +1283,7 @@ class Linter {
         for (int k = 0; k < 8; ++k) {
           const std::int64_t n = r.n[static_cast<std::size_t>(k)];
           twins += (mark(n, kUsed) & kTwin) != 0;
-          const float* c = &xyz_[static_cast<std::size_t>(n - 1) * 3];
-          x[k] = c[0], y[k] = c[1], z[k] = c[2];
+          x[k] = xyz(n, 0), y[k] = xyz(n, 1), z[k] = xyz(n, 2);
         }
         if (twins < 2) {
           const HexGlance glance = hex_glance(x, y, z, opt_.poor_shape);
@@ -1287,8 +1303,8 @@ class Linter {
     if (distinct == 8) {
       float x[8], y[8], z[8];
       for (int k = 0; k < 8; ++k) {
-        const float* c = &xyz_[static_cast<std::size_t>(r.n[static_cast<std::size_t>(k)] - 1) * 3];
-        x[k] = c[0], y[k] = c[1], z[k] = c[2];
+        const std::int64_t n = r.n[static_cast<std::size_t>(k)];
+        x[k] = xyz(n, 0), y[k] = xyz(n, 1), z[k] = xyz(n, 2);
       }
       const HexGlance glance = hex_glance(x, y, z, opt_.poor_shape);
       if (glance.good) return glance.volume;
@@ -1850,8 +1866,8 @@ std::int64_t LintReport::count(Severity s) const {
   return std::count_if(findings.begin(), findings.end(), [&](const Finding& f) { return f.severity() == s; });
 }
 
-LintReport lint_model(std::string_view file, const LintOptions& opt, const PassedFn& passed) {
-  return Linter(file, opt).run(passed);
+LintReport lint_model(std::string_view file, const LintOptions& opt, const PassedFn& passed, const KeepFn& keep) {
+  return Linter(file, opt).run(passed, keep);
 }
 
 std::string finding_line(const Finding& f) {
@@ -1932,8 +1948,8 @@ std::string summary_json(const LintReport& r) {
 }
 
 int lint(std::string_view file, const std::string& name, bool json, long max, const LintOptions& opt,
-         std::ostream& out, const PassedFn& passed) {
-  const LintReport r = lint_model(file, opt, passed);
+         std::ostream& out, const PassedFn& passed, const KeepFn& keep) {
+  const LintReport r = lint_model(file, opt, passed, keep);
   if (json) {
     for (const Finding& f : r.findings) out << finding_json(f) << "\n";
     out << summary_json(r) << "\n";

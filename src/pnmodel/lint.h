@@ -79,8 +79,10 @@ struct LintOptions {
 };
 
 /// Runs every check over model-file bytes.
-/// Reads the file front to back, telling `passed` how far it has got.
-LintReport lint_model(std::string_view file, const LintOptions& opt = {}, const PassedFn& passed = {});
+/// Reads the file front to back, telling `passed` how far it has got and
+/// `keep` the node records it reads again to the end.
+LintReport lint_model(std::string_view file, const LintOptions& opt = {}, const PassedFn& passed = {},
+                      const KeepFn& keep = {});
 
 /// One finding as a text line: "error node-range: group 1 (type 5, 3-D Brick) element 3: ...".
 std::string finding_line(const Finding& f);
@@ -93,6 +95,6 @@ std::string summary_json(const LintReport& r);
 /// JSON lines) and the summary. 0 without errors, 1 with, 2 when the file
 /// cannot be read.
 int lint(std::string_view file, const std::string& name, bool json, long max, const LintOptions& opt,
-         std::ostream& out, const PassedFn& passed = {});
+         std::ostream& out, const PassedFn& passed = {}, const KeepFn& keep = {});
 
 }  // namespace pngen::inspect
