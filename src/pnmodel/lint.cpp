@@ -446,7 +446,7 @@ class Linter {
   const std::uint8_t* node_at_ = nullptr;
   std::size_t node_size_ = 0;
   Zeroed<std::uint8_t> bc_;           ///< restraint bits of the directions really held
-  std::vector<std::uint8_t> slaved_;  ///< directions slaved to other nodes (empty when none)
+  Zeroed<std::uint8_t> slaved_;  ///< directions slaved to other nodes (empty without special-node records)
   // Per node: kUsed (an element gives it stiffness), kRef (direction only), kTwin (has a coincident twin).
   static constexpr std::uint8_t kUsed = 1, kRef = 2, kTwin = 4, kSupport = 8;
   std::vector<std::uint8_t> flag_;  ///< cleared at once: element ranges on threads set its bits anywhere
@@ -467,7 +467,7 @@ class Linter {
     double measure = 0;  ///< the sum of the elements' lengths, areas or volumes
   };
   /// Element records checked between two hand-backs of their file pages.
-  static constexpr std::size_t kWindow = std::size_t{1} << 18;
+  static constexpr std::size_t kWindow = std::size_t{1} << 17;
   const PassedFn* passed_ = nullptr;
   const KeepFn* keep_ = nullptr;
   const std::size_t point_at_ = point_offset();  ///< where a node record holds its point
@@ -500,11 +500,19 @@ class Linter {
       plan = lng() ? rec_plan<typename P::Long, typename P::Long>(*cur_.row)
                    : rec_plan<typename P::Short, typename P::Long>(*cur_.row);
     });
+    const bool passing = passed_ && *passed_;
+    std::size_t checked_to = 0;  // the file offset up to which the element records are checked
     for (std::size_t w = 0; w < total; w += kWindow) {
       const std::size_t n = std::min(kWindow, total - w);
       const std::uint8_t* first = b_ + run.offset + w * run.size;
       std::vector<Lane> lanes((n + kBlock - 1) / kBlock);
-      workers_.in_ranges(lanes.size(), lanes.size(), [&](std::size_t k, std::size_t, std::size_t) {
+      // One more task than blocks: the pages of the window before are passed while the blocks
+      // of this one are checked (nothing else passes pages meanwhile).
+      workers_.in_ranges(lanes.size() + 1, lanes.size() + 1, [&](std::size_t k, std::size_t, std::size_t) {
+        if (k == lanes.size()) {
+          if (passing && checked_to > 0) (*passed_)(checked_to);
+          return;
+        }
         Lane& L = lanes[k];
         L.mat_used.assign(cur_.mat_used.size(), false);
         for (std::size_t i = k * kBlock; i < std::min(n, (k + 1) * kBlock); ++i)
@@ -518,8 +526,9 @@ class Linter {
         cur_.any_matid = cur_.any_matid || L.any_matid;
         cur_.total += L.measure;
       }
-      if (passed_ && *passed_) (*passed_)(run.offset + (w + n - 1) * run.size);
+      checked_to = run.offset + (w + n - 1) * run.size;
     }
+    // The last window's pages are passed with the record after the run.
   }
 
   /// The group whose records the walk is in.
@@ -544,26 +553,27 @@ class Linter {
   bool is_long_ = false;
   std::int64_t nn_ = 0;  ///< node records read
   bool nodes_done_ = false;
-  /// A special-node record that slaves directions of its node to another node's.
-  struct Slave {
-    std::int32_t node;
-    std::uint8_t bits;  ///< the slaved directions
-  };
-  std::vector<std::vector<Slave>> slaves_;  ///< in ranges of the special-node records
-
-  /// The run of special-node records: the directions they slave, in ranges on threads.
+  /// The run of special-node records: the directions they slave, marked in
+  /// slaved_ by ranges of records on threads. The node records follow; the
+  /// table is made only when the file has room for as many as the header
+  /// counts (else the walk stops before them).
   void read_special_nodes(const RecordRef& r) {
     const auto n = static_cast<std::size_t>(r.count);
-    slaves_.resize(workers_.ranges_for(n, kGrain));
-    workers_.in_ranges(n, slaves_.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
-      std::vector<Slave>& out = slaves_[k];
+    const std::int64_t nodes = hdr_.nnodes;
+    const std::size_t after = r.offset + n * r.size;
+    if (nodes <= 0 || after > file_.size() ||
+        static_cast<std::uint64_t>(nodes) > (file_.size() - after) / wire_size<fnodest>())
+      return;
+    slaved_.assign(static_cast<std::size_t>(nodes));
+    workers_.in_ranges(n, workers_.ranges_for(n, kGrain), [&](std::size_t, std::size_t from, std::size_t to) {
       for (std::size_t i = from; i < to; ++i) {
         const LONG_SPECIAL_NODE sn = decode_long<SPECIAL_NODE_pair>(b_ + r.offset + i * r.size, lng());
         const std::int32_t code[6] = {sn.dx, sn.dy, sn.dz, sn.rx, sn.ry, sn.rz};
         std::uint8_t bits = 0;
         for (int d = 0; d < 6; ++d)
           if (code[d] > 1) bits |= dof_bit(d);  // a code above 1 slaves the direction to another node's
-        if (bits) out.push_back({sn.node, bits});
+        if (bits && sn.node >= 1 && sn.node <= nodes)
+          std::atomic_ref<std::uint8_t>(slaved_[static_cast<std::size_t>(sn.node - 1)]).fetch_or(bits, std::memory_order_relaxed);
       }
     });
   }
@@ -575,10 +585,7 @@ class Linter {
         hdr_ = decode_long<MAIN_HDR_pair>(b_ + r.offset, is_long_);
         dofs_ = static_cast<std::uint8_t>(hdr_.bcmask & 63);
         break;
-      case Section::SpecialNode:
-       
-        read_special_nodes(r);
-        break;
+      case Section::SpecialNode: read_special_nodes(r); break;
       case Section::Node: read_nodes(r); break;
       case Section::GroupHeader: {
         finish_nodes();
@@ -692,7 +699,8 @@ class Linter {
       for (std::size_t i = from; i < to; ++i) {
         const fnodest n = decode<fnodest>(b_ + r.offset + i * r.size);
         const float c[3] = {n.ptt.x, n.ptt.y, n.ptt.z};
-        bc_[i] = n.bc;
+        // A slaved direction sets the restraint bit but holds nothing.
+        bc_[i] = slaved_.empty() ? n.bc : static_cast<std::uint8_t>(n.bc & ~slaved_[i]);
         if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) continue;
         for (int d = 0; d < 3; ++d) {
           if (!b.any || c[d] < b.lo[d]) b.lo[d] = c[d];
@@ -724,15 +732,6 @@ class Linter {
     flag_.assign(nn + 1, 0);
     double lo[3], hi[3];
     for (int k = 0; k < 3; ++k) lo[k] = box_lo_[k], hi[k] = box_hi_[k];
-    // A slaved direction sets the restraint bit but holds nothing.
-    for (const auto& range : slaves_)
-      for (const auto& [node, bits] : range) {
-        if (!valid(node)) continue;
-        if (slaved_.empty()) slaved_.assign(nn, 0);
-        bc_[static_cast<std::size_t>(node - 1)] &= static_cast<std::uint8_t>(~bits);
-        slaved_[static_cast<std::size_t>(node - 1)] |= bits;
-      }
-    slaves_ = {};
     if (nn > 0) {
       rep_.has_box = true;
       for (int k = 0; k < 3; ++k) rep_.box_min[k] = lo[k], rep_.box_max[k] = hi[k];

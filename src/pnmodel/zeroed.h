@@ -1,8 +1,8 @@
 // A zero-filled array of plain items for the per-node and per-cell tables of
 // a large model. Its memory comes fresh from the system and is touched only
-// as it is written; a large one is asked for in 2 MiB pages, so that filling
-// it takes a fault per 2 MiB instead of one per 4 KiB (each fault costs more
-// than the writes it makes way for, and faults of several threads queue).
+// as it is written, so that threads that fill their own parts of it fault
+// their own pages in, instead of one thread clearing the whole array first
+// (on a large model the first touch of memory costs more than the writes).
 #pragma once
 
 #include <cstddef>
