@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <limits>
 #include <sstream>
+#include <streambuf>
+#include <string>
 #include <vector>
 
 #include "model/element_types.h"
@@ -215,6 +217,25 @@ int face_corners(Draw s, std::size_t f, const Corners& dn, std::array<std::int32
 
 // ---- output helpers -----------------------------------------------------------
 
+/// A stream buffer that appends everything to a string.
+class StringSink : public std::streambuf {
+ public:
+  explicit StringSink(std::string& s) : s_(s) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) s_.push_back(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* p, std::streamsize n) override {
+    s_.append(p, static_cast<std::size_t>(n));
+    return n;
+  }
+
+ private:
+  std::string& s_;
+};
+
 /// A JSON string that can stand inside the page's <script> elements.
 std::string page_string(std::string_view s) { return json_string(s, true); }
 
@@ -239,36 +260,24 @@ std::string html_text(std::string_view s) {
   return o;
 }
 
-void base64(std::string_view in, std::ostream& out) {
+void base64(std::string_view in, std::string& out) {
   static constexpr char k[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string buf;
-  buf.reserve(1 << 16);
-  std::size_t i = 0;
+  const std::size_t at = out.size();
+  out.resize(at + (in.size() + 2) / 3 * 4);
+  char* o = out.data() + at;
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-  for (; i + 3 <= in.size(); i += 3) {
+  std::size_t i = 0;
+  for (; i + 3 <= in.size(); i += 3, o += 4) {
     const unsigned v = (p[i] << 16) | (p[i + 1] << 8) | p[i + 2];
-    buf += k[v >> 18];
-    buf += k[(v >> 12) & 63];
-    buf += k[(v >> 6) & 63];
-    buf += k[v & 63];
-    if (buf.size() >= (1 << 16) - 4) {
-      out << buf;
-      buf.clear();
-    }
+    o[0] = k[v >> 18], o[1] = k[(v >> 12) & 63], o[2] = k[(v >> 6) & 63], o[3] = k[v & 63];
   }
   if (i + 1 == in.size()) {
     const unsigned v = p[i] << 16;
-    buf += k[v >> 18];
-    buf += k[(v >> 12) & 63];
-    buf += "==";
+    o[0] = k[v >> 18], o[1] = k[(v >> 12) & 63], o[2] = '=', o[3] = '=';
   } else if (i + 2 == in.size()) {
     const unsigned v = (p[i] << 16) | (p[i + 1] << 8);
-    buf += k[v >> 18];
-    buf += k[(v >> 12) & 63];
-    buf += k[(v >> 6) & 63];
-    buf += '=';
+    o[0] = k[v >> 18], o[1] = k[(v >> 12) & 63], o[2] = k[(v >> 6) & 63], o[3] = '=';
   }
-  out << buf;
 }
 
 /// The page's arrays, packed one after another at 4-byte boundaries.
@@ -856,10 +865,11 @@ meta += "{\"loads\":" + std::to_string(case_loads[c]) + ",\"elm\":[";
       page << "<style>\n" << a.text << "</style>\n";
       continue;
     }
-    std::ostringstream enc;
-    base64(a.text, enc);
-    importmap += std::string(first_module ? "" : ",\n") + page_string(a.name) + ":\"data:text/javascript;base64," +
-                 enc.str() + "\"";
+    importmap += first_module ? "" : ",\n";
+    importmap += page_string(a.name);
+    importmap += ":\"data:text/javascript;base64,";
+    base64(a.text, importmap);
+    importmap += '"';
     first_module = false;
   }
   importmap += "}}";
@@ -881,7 +891,11 @@ meta += "{\"loads\":" + std::to_string(case_loads[c]) + ",\"elm\":[";
   page << "<script type=\"importmap\">\n" << importmap << "\n</script>\n</head>\n<body>\n";
   page << "<script type=\"application/json\" id=\"pn-meta\">" << meta << "</script>\n";
   page << "<script type=\"application/octet-stream\" id=\"pn-data\">";
-  base64(blob.bytes, page);
+  {
+    std::string data;
+    base64(blob.bytes, data);
+    page << data;
+  }
   page << "</script>\n<script type=\"module\">import \"pnview/main\";</script>\n</body>\n</html>\n";
   if (reported > 20) err << "pnmodel: " << reported - 20 << " more node references outside the model\n";
   return 0;
@@ -890,11 +904,16 @@ meta += "{\"loads\":" + std::to_string(case_loads[c]) + ",\"elm\":[";
 int html_export(MappedInput& in, const std::string& name, const HtmlOptions& options, const std::string& target,
                 std::ostream& err) {
   // The page is made in memory (it grows with the model's surface, not its volume), so that
-  // the file is created only for a model that could be read.
-  std::ostringstream made;
+  // the file is created only for a model that could be read; room for the embedded files
+  // (a third larger in base64) and the model's first megabyte is taken at once.
+  std::string text;
+  std::size_t room = std::size_t{1} << 20;
+  for (const WebAsset& a : web_assets()) room += a.text.size() / 3 * 4 + 4;
+  text.reserve(room);
+  StringSink sink(text);
+  std::ostream made(&sink);
   const int status = html(in.view(), name, options, made, err);
   if (status != 0) return status;
-  const std::string text = std::move(made).str();
   FdBuf buf(-1);
   if (!buf.open(target)) {
     err << "pnmodel: cannot create " << target << ": " << error_text(buf.error()) << "\n";
