@@ -140,6 +140,9 @@ struct PackedFaceKey {
   std::uint8_t which() const { return static_cast<std::uint8_t>(owner_face & 7); }
 };
 
+/// The least elements (or face buckets) worth a thread of their own.
+constexpr std::size_t kElementGrain = 4096;
+
 /// An outer face of a solid: no other face has the same corners.
 struct Outer {
   std::uint32_t owner;
@@ -164,7 +167,7 @@ std::vector<Outer> outer_faces(RangeWorkers& workers, const std::vector<std::uin
     });
   }
   const std::size_t buckets = start.size() - 1;
-  const std::size_t nr = workers.ranges_for(buckets, 16384);
+  const std::size_t nr = workers.ranges_for(buckets, kElementGrain);
   std::vector<std::vector<Outer>> found(nr);
   workers.in_ranges(buckets, nr, [&](std::size_t r, std::size_t from, std::size_t to) {
     for (std::size_t b = from; b < to; ++b) {
@@ -428,7 +431,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     if (s == Draw::None) continue;
     if (s == Draw::Hex || s == Draw::Tet) {
       const auto n = static_cast<std::size_t>(count[g]);
-      const std::size_t nr = workers.ranges_for(n, 16384);
+      const std::size_t nr = workers.ranges_for(n, kElementGrain);
       std::vector<std::vector<std::string>> said(nr);
       std::vector<std::size_t> bad(nr, 0);
       workers.in_ranges(n, nr, [&](std::size_t k, std::size_t from, std::size_t to) {
@@ -485,7 +488,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
       const Draw s = draw_of(code);
       if (s != Draw::Hex && s != Draw::Tet) continue;
       const auto n = static_cast<std::size_t>(count[g]);
-      workers.in_ranges(n, workers.ranges_for(n, 16384), [&](std::size_t, std::size_t from, std::size_t to) {
+      workers.in_ranges(n, workers.ranges_for(n, kElementGrain), [&](std::size_t, std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
           const auto e = static_cast<std::int64_t>(i);
           const auto dn = drawn_nodes(s, code, element(g, e));
