@@ -5,6 +5,7 @@
 #include "pnmodel/ranges.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace pngen::inspect {
 
@@ -28,7 +29,12 @@ void RangeWorkers::start() {
   const std::size_t hw = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t n = std::min(hw, most_) - 1;
   threads_.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
+  // Where no more threads can be had (a process limit), the ones there are do the work: the
+  // caller takes tasks too.
+  try {
+    for (std::size_t i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+  }
 }
 
 void RangeWorkers::drain(Task task, void* ctx, std::size_t tasks) {

@@ -1,7 +1,11 @@
 // The worker threads that lint splits its work over: every range of every
 // job runs once, with that job's own function, however quickly jobs follow
-// one another, and an exception in a range reaches the caller.
+// one another, and where no thread can be started; an exception in a range
+// reaches the caller.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -57,4 +61,28 @@ TEST(RangeWorkers, AnExceptionInARangeReachesTheCaller) {
   workers.in_ranges(40, 4, [&](std::size_t, std::size_t from, std::size_t to) { count += static_cast<int>(to - from); });
   sum = count.load();
   EXPECT_EQ(sum, 40);
+}
+
+TEST(RangeWorkers, WithoutThreadsTheCallerDoesEveryRange) {
+  // A child process that may start no thread (a process limit; as root, after giving up root,
+  // which the limit does not bind): the job must still be done, not abort.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    const rlimit none{1, 1};
+    if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(4);
+    insp::RangeWorkers workers(8);
+    std::vector<int> hits(64, 0);
+    workers.in_ranges(64, 8, [&](std::size_t, std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) ++hits[i];
+    });
+    for (int h : hits)
+      if (h != 1) ::_exit(1);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
