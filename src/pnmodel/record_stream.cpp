@@ -1,12 +1,22 @@
 // Handing records over from the walking thread, a batch at a time.
 #include "pnmodel/record_stream.h"
 
+#include <system_error>
 
 namespace pngen::inspect {
 
-RecordStream::RecordStream(std::string_view file) : file_(file), thread_([this] { walk(); }) {}
+RecordStream::RecordStream(std::string_view file) : file_(file) {
+  try {
+    thread_ = std::thread([this] { walk(); });
+  } catch (const std::system_error&) {
+    // No thread to be had (a process limit): the records are gathered here, all at once.
+    read_model(file_, [&](const RecordRef& r) { current_.push_back(r); });
+    done_ = true;
+  }
+}
 
 RecordStream::~RecordStream() {
+  if (!thread_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(m_);
     cancel_ = true;

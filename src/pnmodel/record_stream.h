@@ -1,6 +1,7 @@
 // The records of a model file one at a time, in file order, while the file
 // is walked on a thread of its own: two files can then be compared record by
-// record in memory that does not grow with them.
+// record in memory that does not grow with them (where no thread can be
+// started, the records are gathered first).
 #pragma once
 
 #include <condition_variable>

@@ -1,0 +1,61 @@
+// The records of a model file handed over from a walking thread: the same
+// records, in the same order, as the walk itself gives; and the same where
+// no thread can be started (a process limit), instead of an abort.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pnmodel/model_file.h"
+#include "pnmodel/record_stream.h"
+#include "support/harness.h"
+
+using namespace pngen::test;
+namespace insp = pngen::inspect;
+
+namespace {
+
+std::string sample_model() {
+  std::ifstream in(std::string(PNGEN_SOURCE_DIR) + "/examples/frame.dat", std::ios::binary);
+  std::stringstream deck;
+  deck << in.rdbuf();
+  return convert(deck.str(), {"/l"}).model;
+}
+
+/// Offsets of the records the stream gives, in order.
+std::vector<std::size_t> streamed(std::string_view file) {
+  std::vector<std::size_t> at;
+  insp::RecordStream s(file);
+  insp::RecordRef r;
+  while (s.next(r)) at.push_back(r.offset);
+  return at;
+}
+
+}  // namespace
+
+TEST(RecordStream, GivesTheWalksRecordsInOrderWithOrWithoutAThread) {
+  const std::string model = sample_model();
+  ASSERT_FALSE(model.empty());
+  std::vector<std::size_t> walked;
+  insp::read_model(model, [&](const insp::RecordRef& r) { walked.push_back(r.offset); });
+  ASSERT_GT(walked.size(), 10u);
+  EXPECT_EQ(streamed(model), walked);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    const rlimit none{1, 1};
+    if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(4);
+    ::_exit(streamed(model) == walked ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
