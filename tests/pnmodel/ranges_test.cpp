@@ -3,15 +3,14 @@
 // one another, and where no thread can be started; an exception in a range
 // reaches the caller.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <vector>
 
 #include "pnmodel/ranges.h"
+#include "support/harness.h"
 
 namespace insp = pngen::inspect;
 
@@ -64,25 +63,14 @@ TEST(RangeWorkers, AnExceptionInARangeReachesTheCaller) {
 }
 
 TEST(RangeWorkers, WithoutThreadsTheCallerDoesEveryRange) {
-  // A child process that may start no thread (a process limit; as root, after giving up root,
-  // which the limit does not bind): the job must still be done, not abort.
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-    const rlimit none{1, 1};
-    if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(4);
-    insp::RangeWorkers workers(8);
-    std::vector<int> hits(64, 0);
-    workers.in_ranges(64, 8, [&](std::size_t, std::size_t from, std::size_t to) {
-      for (std::size_t i = from; i < to; ++i) ++hits[i];
-    });
-    for (int h : hits)
-      if (h != 1) ::_exit(1);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Under a process limit on threads the job must still be done, not abort.
+  EXPECT_EQ(pngen::test::in_child_without_threads([] {
+              insp::RangeWorkers workers(8);
+              std::vector<int> hits(64, 0);
+              workers.in_ranges(64, 8, [&](std::size_t, std::size_t from, std::size_t to) {
+                for (std::size_t i = from; i < to; ++i) ++hits[i];
+              });
+              return std::all_of(hits.begin(), hits.end(), [](int h) { return h == 1; });
+            }),
+            0);
 }

@@ -2,9 +2,6 @@
 // records, in the same order, as the walk itself gives; and the same where
 // no thread can be started (a process limit), instead of an abort.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -46,16 +43,5 @@ TEST(RecordStream, GivesTheWalksRecordsInOrderWithOrWithoutAThread) {
   ASSERT_GT(walked.size(), 10u);
   EXPECT_EQ(streamed(model), walked);
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-    const rlimit none{1, 1};
-    if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(4);
-    ::_exit(streamed(model) == walked ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(in_child_without_threads([&] { return streamed(model) == walked; }), 0);
 }

@@ -112,4 +112,10 @@ std::string lef(float v);
 /// Joins card lines with LF line ends.
 std::string deck(std::initializer_list<const char*> lines);
 
+/// Runs `body` in a child process that may start no thread (root is given
+/// up first, since the process limit does not bind root). @return : 0 when
+/// the body returned true, 1 when false, 3 or 4 when the limit could not be
+/// set, 128 + N when the child ended by signal N.
+int in_child_without_threads(const std::function<bool()>& body);
+
 }  // namespace pngen::test
