@@ -137,6 +137,26 @@ double dec_strtod(const char* s, std::size_t* used, bool dexp) {
   return neg ? -v : v;
 }
 
+namespace {
+/// Spells out an abbreviated exponent in the number of `copy` (`len` chars,
+/// room for one more) from position `from` to its first blank: "1.5+3" is
+/// "1.5E+3", and "1.5E 3" is "1.5E+3".
+void spell_exponent(char* copy, std::size_t len, std::size_t from) {
+  for (std::size_t k = from; k < len && copy[k] != ' '; ++k) {
+    const char c = copy[k];
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+      if (copy[k + 1] == ' ') copy[k + 1] = '+';
+      break;
+    }
+    if (c == '+' || c == '-') {
+      std::memmove(copy + k + 1, copy + k, len - k + 1);
+      copy[k] = 'E';
+      break;
+    }
+  }
+}
+}  // namespace
+
 double ascii2double(const char* ascii) {
   if (*ascii == '\0') return 0.0;
   char copy[kCardBytes + 2];
@@ -146,20 +166,7 @@ double ascii2double(const char* ascii) {
   copy[len] = '\0';
   std::size_t i = 0;
   while (i < len && !(is_digit(copy[i]) || copy[i] == '+' || copy[i] == '-' || copy[i] == '.')) ++i;
-  if (i < len) {
-    for (std::size_t k = i + 1; k < len && copy[k] != ' '; ++k) {
-      char c = copy[k];
-      if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
-        if (copy[k + 1] == ' ') copy[k + 1] = '+';
-        break;
-      }
-      if (c == '+' || c == '-') {
-        std::memmove(copy + k + 1, copy + k, len - k + 1);
-        copy[k] = 'E';
-        break;
-      }
-    }
-  }
+  if (i < len) spell_exponent(copy, len, i + 1);
   return dec_strtod(copy, nullptr, true);
 }
 
@@ -279,19 +286,7 @@ bool clean_real(const char* s) {
   if (len > kCardBytes) len = kCardBytes;
   std::memcpy(copy, b, len);
   copy[len] = '\0';
-  // The abbreviated exponents, as ascii2double reads them.
-  for (std::size_t k = 1; k < len && copy[k] != ' '; ++k) {
-    const char c = copy[k];
-    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
-      if (copy[k + 1] == ' ') copy[k + 1] = '+';
-      break;
-    }
-    if (c == '+' || c == '-') {
-      std::memmove(copy + k + 1, copy + k, len - k + 1);
-      copy[k] = 'E';
-      break;
-    }
-  }
+  spell_exponent(copy, len, 1);  // the abbreviated exponents, as ascii2double reads them
   std::size_t used = 0;
   dec_strtod(copy, &used, true);
   if (used == 0) return false;

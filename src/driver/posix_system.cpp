@@ -5,14 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
-#include <random>
+
+#include "model/replace_file.h"
 
 namespace pngen {
 
@@ -172,93 +171,6 @@ class SpoolSource : public ByteSource {
   std::uint64_t size_ = 0, pos_ = 0;
 };
 
-// ---- the named temporary file and the signals that end a run -----------------
-
-/// The one process-wide variable of the program, and the one place where
-/// such a variable is justified: a model file that cannot be written unnamed
-/// has a temporary name while it is written, and when SIGINT, SIGTERM or
-/// SIGHUP ends the run a signal handler must remove it; a handler can reach
-/// nothing but a static object. The path is stored before the file is made,
-/// so the handler only unlinks (async-signal-safe).
-struct PendingTemporary {
-  char path[PATH_MAX];
-  volatile std::sig_atomic_t armed;
-  bool handlers_installed;
-};
-PendingTemporary g_pending{};
-
-extern "C" void remove_pending_temporary(int sig) {
-  if (g_pending.armed) ::unlink(g_pending.path);
-  // SA_RESETHAND has restored the default action: the raised signal ends the
-  // process with the usual status once the handler returns.
-  ::raise(sig);
-}
-
-/// Installs the handler once, for each of the signals not ignored by whoever
-/// started the program (a job started with "&" or nohup keeps ignoring them).
-void guard_signals() {
-  if (g_pending.handlers_installed) return;
-  g_pending.handlers_installed = true;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction old{};
-    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-    struct sigaction sa{};
-    sa.sa_handler = remove_pending_temporary;
-    sa.sa_flags = SA_RESETHAND;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(sig, &sa, nullptr);
-  }
-}
-
-/// Records `path` for the handler; false when it does not fit.
-bool arm(const std::string& path) {
-  if (path.size() >= sizeof g_pending.path) return false;
-  guard_signals();
-  g_pending.armed = 0;
-  std::memcpy(g_pending.path, path.c_str(), path.size() + 1);
-  g_pending.armed = 1;
-  return true;
-}
-void disarm() { g_pending.armed = 0; }
-
-/// Splits a path into its directory ("" or ending in "/") and last name.
-std::pair<std::string, std::string> split_path(const std::string& name) {
-  std::size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return {std::string(), name};
-  return {name.substr(0, slash + 1), name.substr(slash + 1)};
-}
-
-/// A temporary name beside `base` in `dir`, new on every call:
-/// ".BASE.XXXXXXXX.tmp" where that fits the system's limits, else a name
-/// no longer than BASE itself, which fits wherever BASE does.
-std::string temporary_name(const std::string& dir, const std::string& base, std::random_device& rd) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%08x%04x", static_cast<unsigned>(rd()), static_cast<unsigned>(rd() & 0xffff));
-  long name_max = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
-  if (name_max <= 0) name_max = NAME_MAX;
-  std::string t = "." + base + "." + std::string(hex, 8) + ".tmp";
-  if (t.size() <= static_cast<std::size_t>(name_max) && dir.size() + t.size() < PATH_MAX) return dir + t;
-  std::size_t len = std::min<std::size_t>(base.size(), 13);
-  if (len < 2) return dir + std::string(hex, 1);
-  return dir + "." + std::string(hex, len - 1);
-}
-
-/// Follows symbolic links from `name` to the file they lead to, which need
-/// not exist yet. @return : false for a loop or a name too long.
-bool follow_links(std::string& name) {
-  for (int hops = 0; hops < 40; ++hops) {
-    char target[PATH_MAX];
-    ssize_t n = ::readlink(name.c_str(), target, sizeof target);
-    if (n < 0) return errno == EINVAL || errno == ENOENT;  // not a link, or nothing there
-    if (static_cast<std::size_t>(n) >= sizeof target) return false;
-    std::string t(target, static_cast<std::size_t>(n));
-    name = t[0] == '/' ? t : split_path(name).first + t;
-    if (name.size() >= PATH_MAX) return false;
-  }
-  errno = ELOOP;
-  return false;
-}
-
 /// The model file while it is written: an unnamed file in the model's
 /// directory where the system has them (so that an interrupted run leaves
 /// nothing), else a temporary name that a signal handler removes; renamed
@@ -275,7 +187,7 @@ class FileSink : public ModelSink {
     if (fd_ >= 0) ::close(fd_);
     if (!committed_ && !tmp_.empty()) {
       ::unlink(tmp_.c_str());
-      disarm();
+      disarm_temporary();
     }
   }
   bool write(const std::uint8_t* data, std::size_t n) override {
@@ -293,35 +205,18 @@ class FileSink : public ModelSink {
   bool commit() override {
     if (failed_ || !drain()) return false;
     if (copy_) return copy_out() || fail();
-    if (tmp_.empty() && !give_name()) return fail();
+    if (tmp_.empty() && !name_temporary(fd_, name_, tmp_)) return fail();
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return fail();
     if (::rename(tmp_.c_str(), name_.c_str()) != 0) return fail();
     committed_ = true;
-    disarm();
+    disarm_temporary();
     return true;
   }
 
  private:
   static constexpr std::size_t kBuf = 1 << 16;
-  /// Links the unnamed file under a temporary name, to be renamed next.
-  bool give_name() {
-    std::random_device rd;
-    const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
-    auto [dir, base] = split_path(name_);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string tmp = temporary_name(dir, base, rd);
-      if (!arm(tmp)) return false;
-      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        tmp_ = tmp;
-        return true;
-      }
-      disarm();
-      if (errno != EEXIST) return false;
-    }
-    return false;
-  }
   /// Copies the finished file into the device or FIFO of the model's name.
   bool copy_out() {
     int out = ::open(name_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -361,18 +256,6 @@ class FileSink : public ModelSink {
   std::vector<std::uint8_t> buf_;
   bool failed_ = false, committed_ = false;
 };
-
-/// An unnamed file in `dir` that can be named later through /proc, or -1.
-int unnamed_file(const std::string& dir) {
-#ifdef O_TMPFILE
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd >= 0 && ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) == 0) return fd;
-  if (fd >= 0) ::close(fd);
-#else
-  (void)dir;
-#endif
-  return -1;
-}
 
 }  // namespace
 
@@ -423,29 +306,11 @@ std::unique_ptr<ModelSink> open_model_file(const std::string& name, bool unnamed
       return std::make_unique<FileSink>(fd, std::string(), target, true);
     }
   }
-  auto [dir, base] = split_path(target);
-  auto keep_mode = [&](int fd) {
-    if (older) ::fchmod(fd, st.st_mode & 07777);
-  };
-  if (unnamed) {
-    if (int fd = unnamed_file(dir); fd >= 0) {
-      keep_mode(fd);
-      return std::make_unique<FileSink>(fd, std::string(), target, false);
-    }
-  }
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string tmp = temporary_name(dir, base, rd);
-    if (!arm(tmp)) return refuse(ENAMETOOLONG);
-    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      keep_mode(fd);
-      return std::make_unique<FileSink>(fd, tmp, target, false);
-    }
-    disarm();
-    if (errno != EEXIST) return refuse(errno);
-  }
-  return refuse(EEXIST);
+  std::string tmp;
+  int fd = unnamed ? unnamed_file(split_path(target).first, O_RDWR) : -1;
+  if (fd < 0 && (fd = open_temporary(target, O_RDWR, tmp)) < 0) return refuse(errno);
+  if (older) ::fchmod(fd, st.st_mode & 07777);
+  return std::make_unique<FileSink>(fd, tmp, target, false);
 }
 
 std::int32_t PosixSystem::now() { return static_cast<std::int32_t>(std::time(nullptr)); }

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "model/replace_file.h"
 #include "pnmodel/commands.h"
 #include "pnmodel/output.h"
 
@@ -16,7 +17,7 @@ namespace {
 /// that cannot be read, instead of dying of the signal; an output written
 /// under a temporary name goes with it.
 extern "C" void input_cut_short(int) {
-  pngen::inspect::remove_pending_output();
+  pngen::remove_pending_temporary();
   static const char text[] = "pnmodel: cannot read the input: it was cut short while it was read\n";
   const ssize_t n = ::write(2, text, sizeof text - 1);
   (void)n;

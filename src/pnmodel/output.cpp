@@ -1,139 +1,18 @@
 // The descriptor-backed output stream, and the replacement of an older file.
 #include "pnmodel/output.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <random>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "model/replace_file.h"
+
 namespace pngen::inspect {
-
-namespace {
-
-// ---- the named temporary file and the signals that end a run -----------------
-
-/// pnmodel's one process-wide variable, and the one place where such a
-/// variable is justified: an output that cannot be written unnamed has a
-/// temporary name while it is written, and when a signal ends the program a
-/// handler must remove it; a handler can reach nothing but a static object.
-/// The path is stored before the file is made, so the handler only unlinks.
-struct PendingTemporary {
-  char path[PATH_MAX];
-  volatile std::sig_atomic_t armed;
-  bool handlers_installed;
-};
-PendingTemporary g_pending{};
-
-extern "C" void remove_pending_and_raise(int sig) {
-  remove_pending_output();
-  // SA_RESETHAND has restored the default action: the raised signal ends the
-  // process with the usual status once the handler returns.
-  ::raise(sig);
-}
-
-/// Installs the handler once, for each of the signals not ignored by whoever
-/// started the program (a job started with "&" or nohup keeps ignoring them;
-/// with SIGXFSZ ignored, a write past the file size limit fails instead).
-void guard_signals() {
-  if (g_pending.handlers_installed) return;
-  g_pending.handlers_installed = true;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) {
-    struct sigaction old {};
-    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-    struct sigaction sa {};
-    sa.sa_handler = remove_pending_and_raise;
-    sa.sa_flags = SA_RESETHAND;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(sig, &sa, nullptr);
-  }
-}
-
-/// Records `path` for the handler; false when it does not fit.
-bool arm(const std::string& path) {
-  if (path.size() >= sizeof g_pending.path) return false;
-  guard_signals();
-  g_pending.armed = 0;
-  std::memcpy(g_pending.path, path.c_str(), path.size() + 1);
-  g_pending.armed = 1;
-  return true;
-}
-void disarm() { g_pending.armed = 0; }
-
-/// Splits a path into its directory ("" or ending in "/") and last name.
-std::pair<std::string, std::string> split_path(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return {std::string(), name};
-  return {name.substr(0, slash + 1), name.substr(slash + 1)};
-}
-
-/// A temporary name beside `base` in `dir`, new on every call:
-/// ".BASE.XXXXXXXX.tmp" where that fits the system's limits, else a name
-/// no longer than BASE itself, which fits wherever BASE does.
-std::string temporary_name(const std::string& dir, const std::string& base, std::random_device& rd) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%08x%04x", static_cast<unsigned>(rd()), static_cast<unsigned>(rd() & 0xffff));
-  long name_max = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
-  if (name_max <= 0) name_max = NAME_MAX;
-  const std::string t = "." + base + "." + std::string(hex, 8) + ".tmp";
-  if (t.size() <= static_cast<std::size_t>(name_max) && dir.size() + t.size() < PATH_MAX) return dir + t;
-  const std::size_t len = std::min<std::size_t>(base.size(), 13);
-  if (len < 2) return dir + std::string(hex, 1);
-  return dir + "." + std::string(hex, len - 1);
-}
-
-/// Follows symbolic links from `name` to the file they lead to, which need
-/// not exist yet. @return : false (errno set) for a loop or a name too long.
-bool follow_links(std::string& name) {
-  for (int hops = 0; hops < 40; ++hops) {
-    char target[PATH_MAX];
-    const ssize_t n = ::readlink(name.c_str(), target, sizeof target);
-    if (n < 0) {
-      if (errno == EINVAL || errno == ENOENT) return true;  // not a link, or nothing there
-      return false;
-    }
-    if (static_cast<std::size_t>(n) >= sizeof target) {
-      errno = ENAMETOOLONG;
-      return false;
-    }
-    const std::string t(target, static_cast<std::size_t>(n));
-    name = t[0] == '/' ? t : split_path(name).first + t;
-    if (name.size() >= PATH_MAX) {
-      errno = ENAMETOOLONG;
-      return false;
-    }
-  }
-  errno = ELOOP;
-  return false;
-}
-
-std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-/// An unnamed file in `dir` that can be named later through /proc, or -1.
-int unnamed_file(const std::string& dir) {
-#ifdef O_TMPFILE
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd >= 0 && ::access(proc_path(fd).c_str(), F_OK) == 0) return fd;
-  if (fd >= 0) ::close(fd);
-#else
-  (void)dir;
-#endif
-  return -1;
-}
-
-}  // namespace
-
-void remove_pending_output() noexcept {
-  if (g_pending.armed) ::unlink(g_pending.path);
-}
 
 FdBuf::FdBuf(int fd, bool owned) : fd_(fd), owned_(owned) { setp(buf_.data(), buf_.data() + buf_.size()); }
 
@@ -179,25 +58,8 @@ bool FdBuf::open(const std::string& name, bool unnamed) {
     if (probe < 0) return refuse(errno);
     ::close(probe);
   }
-  const std::string dir = split_path(target).first;
-  int fd = unnamed ? unnamed_file(dir) : -1;
-  if (fd < 0) {
-    std::random_device rd;
-    const std::string base = split_path(target).second;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      std::string tmp = temporary_name(dir, base, rd);
-      if (!arm(tmp)) return refuse(ENAMETOOLONG);
-      fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        tmp_ = std::move(tmp);
-      } else {
-        const int err = errno;
-        disarm();
-        if (err != EEXIST) return refuse(err);
-      }
-    }
-    if (fd < 0) return refuse(EEXIST);
-  }
+  int fd = unnamed ? unnamed_file(split_path(target).first, O_WRONLY) : -1;
+  if (fd < 0 && (fd = open_temporary(target, O_WRONLY, tmp_)) < 0) return refuse(errno);
   if (older) ::fchmod(fd, st.st_mode & 07777);
   fd_ = fd;
   owned_ = true;
@@ -216,7 +78,7 @@ bool FdBuf::commit() {
     }
     return error_ == 0;
   }
-  if (error_ == 0 && tmp_.empty() && !give_name() && error_ == 0) error_ = errno;
+  if (error_ == 0 && tmp_.empty() && !name_temporary(fd_, target_, tmp_) && error_ == 0) error_ = errno;
   if (error_ == 0) {
     const int fd = fd_;
     fd_ = -1;
@@ -227,37 +89,11 @@ bool FdBuf::commit() {
     drop();
     return false;
   }
-  disarm();
+  disarm_temporary();
   tmp_.clear();
   replacing_ = false;
   owned_ = false;
   return true;
-}
-
-/// Links the unnamed file under a temporary name, to be renamed next.
-bool FdBuf::give_name() {
-  std::random_device rd;
-  const std::string proc = proc_path(fd_);
-  const auto [dir, base] = split_path(target_);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string tmp = temporary_name(dir, base, rd);
-    if (!arm(tmp)) {
-      errno = ENAMETOOLONG;
-      return false;
-    }
-    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      tmp_ = std::move(tmp);
-      return true;
-    }
-    const int err = errno;
-    disarm();
-    if (err != EEXIST) {
-      errno = err;
-      return false;
-    }
-  }
-  errno = EEXIST;
-  return false;
 }
 
 /// Gives up the new file: the older one stays as it was.
@@ -267,7 +103,7 @@ void FdBuf::drop() {
   owned_ = false;
   if (!tmp_.empty()) {
     ::unlink(tmp_.c_str());
-    disarm();
+    disarm_temporary();
     tmp_.clear();
   }
   replacing_ = false;

@@ -46,7 +46,6 @@ class FdBuf : public std::streambuf {
  private:
   bool drain();
   bool write_all(const char* p, std::size_t n);
-  bool give_name();
   void drop();
   int fd_;
   bool owned_;
@@ -56,10 +55,6 @@ class FdBuf : public std::streambuf {
   int error_ = 0;
   std::array<char, 1 << 16> buf_{};
 };
-
-/// Removes the temporary file of an output being written, if there is one;
-/// async-signal-safe, for a handler that ends the program.
-void remove_pending_output() noexcept;
 
 /// "No space left on device" for an errno value.
 std::string error_text(int error);
