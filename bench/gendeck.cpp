@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
     // Master control card: NUMNP NELTYP LL NF IGEO NDYN MODEX NAD KEQB N10S
     // IDEF IGST IEST IWT MINB IPLT NSRC GRAV.
     if (fx)
-      out.line("%5ld%5ld%5ld%5d%3d%2d%5d%5d%5d%5d  %1d%1d%1d%5d%5d%5d%5d%10.1f", nnodes, ngroups, ncases, 0, 0, 0, 0,
-               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 386.4);
+      out.line("%5ld%5ld%5ld%5d%3d%2d%5d%5d%5d%5d  %1d%1d%1d%5d%5d%5d%5d%10.1f", nnodes, ngroups, ncases, 0, 0, 0, 0, 0,
+               0, 0, 0, 0, 0, 0, 0, 0, 0, 386.4);
     else
       out.line("%ld,%ld,%ld,0,0,0,0,0,0,0,0,0,0,0,0,0,0,386.4", nnodes, ngroups, ncases);
 
@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
     if (o.elements) {
       // Element group control card: type 5, nele, one material, no face entries.
       if (fx)
-        out.line("%5d%5ld%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d", 5, nele, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                 0, 0, 0, 0, 0, 0);
+        out.line("%5d%5ld%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d", 5, nele, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                 0, 0, 0, 0);
       else
         out.line("5,%ld,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0", nele);
       // Material card "I5 *5f10": number, EE, Mu, weight density, Alpha, Gn.
@@ -223,8 +223,7 @@ int main(int argc, char** argv) {
     out.line("%s", "");  // a blank card ends the loads
 
     // One multiplier card "*4f10" per load case, then the reference point "3f10".
-    for (long c = 1; c <= ncases; ++c)
-      out.line("%10.4f%10.4f%10.4f%10.4f", 1.0, 0.0, 0.0, 0.0);
+    for (long c = 1; c <= ncases; ++c) out.line("%10.4f%10.4f%10.4f%10.4f", 1.0, 0.0, 0.0, 0.0);
     out.line("%10.4f%10.4f%10.4f", 0.0, 0.0, 0.0);
   }
   if (std::fclose(f) != 0) {

@@ -27,18 +27,22 @@ std::string npar_name(const Run& run, std::size_t k) {
     case 0: what = "element type code"; break;
     case 1: what = "number of elements"; break;
     case 2:
-      what = type == 2 ? "number of cross-section cards" : type == 12 ? "number of material blocks"
-             : type == 13 ? "unused" : "number of material sets";
+      what = type == 2    ? "number of cross-section cards"
+             : type == 12 ? "number of material blocks"
+             : type == 13 ? "unused"
+                          : "number of material sets";
       break;
     case 3:
-      what = type == 2 ? "number of end vector card pairs"
-             : type == 5 || type == 9 ? "number of face entry cards"
-             : type == 15 || type == 16 ? "number of laminates" : nullptr;
+      what = type == 2                  ? "number of end vector card pairs"
+             : type == 5 || type == 9   ? "number of face entry cards"
+             : type == 15 || type == 16 ? "number of laminates"
+                                        : nullptr;
       break;
     case 4:
-      what = type == 2 || type == 12 ? "number of material sets"
-             : type == 4 || type == 40 || type == 50 ? "sub-type"
-             : type == 38 || type == 39 || type == 48 || type == 49 ? "number of material axis cards" : nullptr;
+      what = type == 2 || type == 12                                ? "number of material sets"
+             : type == 4 || type == 40 || type == 50                ? "sub-type"
+             : type == 38 || type == 39 || type == 48 || type == 49 ? "number of material axis cards"
+                                                                    : nullptr;
       break;
     case 5: what = type == 2 ? "number of coded entries" : type == 12 ? "lines passed over" : nullptr; break;
     case 9: what = type == 38 || type == 48 ? "number of convection and radiation cards" : nullptr; break;
@@ -62,14 +66,14 @@ const C kMasterFree{"master control card", "A80", kMasterNames, C::single, -1, n
 
 // ---- nodes -------------------------------------------------------------------
 const C kNodeCard{"node card", nullptr, kNodeNames, C::counted, 0, "node"};
-const C kNodeAhead{"first node card, read ahead for the coordinate system code", nullptr, kNodeNames, C::single, 0,
-                   "node"};
+const C kNodeAhead{
+    "first node card, read ahead for the coordinate system code", nullptr, kNodeNames, C::single, 0, "node"};
 const C kNodeSlaves{"node card, special-node pre-pass", nullptr, kNodeNames, C::counted, 0, "node"};
 
 // ---- element groups ----------------------------------------------------------
 const C kControlCard{"element group control card", "*18I5", kNparNames, C::single, -1, nullptr, nullptr, npar_name};
-const C kControlFree{"element group control card", "A80", kNparNames, C::single, -1, nullptr, "dddddddddddddddddd",
-                     npar_name};
+const C kControlFree{"element group control card", "A80",    kNparNames, C::single, -1, nullptr,
+                     "dddddddddddddddddd",         npar_name};
 const C kPassedOver{"line passed over", nullptr, "", C::part};
 const C kFactorRow{"factor card", "*4f10",
                    "factor of element load case 1|factor of element load case 2|factor of element load case "
@@ -79,7 +83,7 @@ const C kFactorColumn{"factor card", "5f10", "factor row 1|factor row 2|factor r
 // Truss (1).
 const C kTrussMaterial{"material card", "I5 5f10", "material number|E|Alpha|mass density|Area|weight density"};
 const C kTrussElement{"element card", nullptr, "element number|i, first node|j, second node|Matid|Tref",
-                      C::counted, 0, "element"};
+                      C::counted,     0,       "element"};
 
 // Beam (2).
 const C kBeamMaterial{"material card", "I5 *2f10 2f10 *4f8",
@@ -90,11 +94,14 @@ const C kBeamVector{"end vector card", "I5 *6f10", "number|fiptt x|fiptt y|fiptt
 const C kBeamVector2{"second line", "X5 *6f10", "fjptt x|fjptt y|fjptt z|mjptt x|mjptt y|mjptt z", C::part};
 const C kBeamCoded{"coded entry card", "I5 X3 A2 *4f10", "entry number|code|STIL 1|STIL 2|STIL 3|STIL 4"};
 const C kBeamCoded2{"continuation card", "X10 *4f10", "STIL 5|STIL 6|STIL 7|STIL 8", C::part};
-const C kBeamElement{"element card", nullptr,
+const C kBeamElement{"element card",
+                     nullptr,
                      "element number|i, end node i|j, end node j|k, third node|Matid|Areaid|ilc 1|ilc 2|ilc 3|ilc "
                      "4|irel, end release code of end i|jrel, end release code of end j|unused whole number|end "
                      "vector flag",
-                     C::counted, 0, "element"};
+                     C::counted,
+                     0,
+                     "element"};
 const C kBeamEndVectors{"end vector line", nullptr, "idptt x|idptt y|idptt z|jdptt x|jdptt y|jdptt z", C::part};
 
 // Stiffness matrix (10).
@@ -113,38 +120,50 @@ const C kRigidNodes{"node list line", "*14I5", "node #", C::part};
 // Gap (14).
 const C kGapMaterial{"material card", "I5 f10", "material number|Stiff"};
 const C kGapElement{"element card", nullptr, "element number|i, first node|j, second node|Matid|unused real|Icode",
-                    C::counted, 0, "element"};
+                    C::counted,     0,       "element"};
 
 // Membrane and 2-D solid (3, 4).
 const C kMembraneMaterial{"material card", "2I5 3f10",
                           "material number|ntc, number of temperature points|weight density|mass density|Wang"};
 const C kMembraneTemp{"temperature point card", "*8f10", "temp|En|Es|Et|Muns|Munt|Must|Gns"};
 const C kMembraneTemp2{"second line", "*3f10", "Alphan|Alphas|Alphat", C::part};
-const C kMembraneElement{"element card", nullptr,
+const C kMembraneElement{"element card",
+                         nullptr,
                          "element number|i, node 1|j, node 2|k, node 3|l, node 4|Matid|Tref|Presij|unused "
                          "real|unused real|Thick",
-                         C::counted, 0, "element"};
+                         C::counted,
+                         0,
+                         "element"};
 
 // Brick and tetrahedron (5, 9).
 const C kBrickMaterial{"material card", "I5 *5f10", "material number|EE|Mu|weight density|Alpha|Gn"};
 const C kBrickFace{"face entry card", "2I5 *2f10 I5", "entry number|ltype|value|yref|iface"};
-const C kBrickElement{"element card", nullptr,
+const C kBrickElement{"element card",
+                      nullptr,
                       "element number|n1|n2|n3|n4|n5|n6|n7|n8|Iorder|Matid|unused real|Sload 1|Sload 2|Sload "
                       "3|Sload 4|unused real|unused real|Tref",
-                      C::counted, 0, "element"};
-const C kTetraElement{"element card", nullptr,
+                      C::counted,
+                      0,
+                      "element"};
+const C kTetraElement{"element card",
+                      nullptr,
                       "element number|n1|n2|n3|n4|n5|n6|n7|n8|n9|n10|Iorder|Matid|unused real|Sload 1|Sload "
                       "2|Sload 3|Sload 4|Tref",
-                      C::counted, 0, "element"};
+                      C::counted,
+                      0,
+                      "element"};
 
 // Plate and shell (6).
 const C kPlateMaterial{"material card", "X5 I5 6f10",
                        "material number|Ctwm|weight density|mass density|Alpha1|Alpha2|unused real"};
 const C kPlateMaterial2{"second line", "*6f10", "C11|C12|C1s|C22|C2s|G", C::part};
-const C kPlateElement{"element card", nullptr,
+const C kPlateElement{"element card",
+                      nullptr,
                       "element number|i, node 1|j, node 2|k, node 3|l, node 4|o, fifth node|Matid|unused "
                       "real|Thick|Press|TM|TG",
-                      C::counted, 0, "element"};
+                      C::counted,
+                      0,
+                      "element"};
 
 // Composites (15, 16).
 const C kCompositeMaterial{"material card", "I5 X5 *6f10", "material number|C[0]|C[1]|C[2]|C[3]|C[4]|C[5]"};
@@ -155,14 +174,17 @@ const C kCompositeAlpha7{"Alpha line", "*7f10", "Alpha[0]|Alpha[1]|Alpha[2]|Alph
 const C kCompositeAlpha2{"last line", "*2f10", "Alpha[7]|Alpha[8]", C::part};
 const C kLaminateCard{"laminate card", "3I5", "laminate number|nlay, number of layers|ncore"};
 const C kLayerCard{"layer card", "X5 f5 *2f10", "matid|thick|theta"};
-const C kCompositeElement{"element card", nullptr,
+const C kCompositeElement{"element card",
+                          nullptr,
                           "element number|i, node 1|j, node 2|k, node 3|l, node 4|Lamno, laminate "
                           "number|Angle|Dtcur|Press|Tref|Ncode",
-                          C::counted, 0, "element"};
+                          C::counted,
+                          0,
+                          "element"};
 
 // 3-D boundary (7).
-const C kBoundaryElement{"element card", nullptr, "np, node|i|j|k|l|Tcode|Rcode|unused real|SD|SR|Trace", C::counted,
-                         0, "node"};
+const C kBoundaryElement{"element card", nullptr, "np, node|i|j|k|l|Tcode|Rcode|unused real|SD|SR|Trace",
+                         C::counted,     0,       "node"};
 
 // Thermal and electrostatic (35 to 50).
 const C kThermalMaterial{"material card", "2I5 2f10 *2f10",
@@ -173,18 +195,21 @@ const C kPlanarTemp{"temperature point card", "*4f10", "temp|En|Es|Et"};
 const C kThermalCp{"second line", "f10", "Cp", C::part};
 const C kAxisCard{"material axis card", "*3f5", "nc, axis node|ni, axis node|nj, axis node"};
 const C kConvectionCard{"convection and radiation card", "x5 *5f11", "Tconv|Cconv|Trad|Crad|Hgen"};
-const C kFieldBoundaryElement{"element card", nullptr, "np, node|unused real|unused real|Temp|Trace", C::counted, 0,
-                              "node"};
+const C kFieldBoundaryElement{"element card", nullptr, "np, node|unused real|unused real|Temp|Trace",
+                              C::counted,     0,       "node"};
 const C kFieldSolidLine1{"element card", nullptr,
                          "unused real|unused real|unused real|Matid|Maxis|unused real|RSint|Tint"};
 const C kFieldTetraLine2{"face code line", nullptr, "BCface 1|BCface 2|BCface 3|BCface 4|BCface 5", C::part};
 const C kFieldBrickLine2{"second line", nullptr, "Tconv|Cconv|Trad|Crad|HTgen|BCface", C::part};
 const C kFieldTetraNodes{"node line", nullptr, "n1|n2|n3|n4|n5|n6|n7|n8|n9|n10", C::part};
 const C kFieldBrickNodes{"node line", nullptr, "n1|n2|n3|n4|n5|n6|n7|n8", C::part};
-const C kFieldPlaneElement{"element card", nullptr,
+const C kFieldPlaneElement{"element card",
+                           nullptr,
                            "element number|i, node 1|j, node 2|k, node 3|l, node "
                            "4|Matid|Tconv|Cconv|Trad|Crad|HTgen|BCface|unused real|Thick",
-                           C::counted, 0, "element"};
+                           C::counted,
+                           0,
+                           "element"};
 
 // ---- loads -------------------------------------------------------------------
 namespace {
@@ -197,10 +222,24 @@ constexpr const char* kFirstLoadFreeNames =
 constexpr const char* kLoadNames = "node number|load case number|x force|y force|z force|x moment|y moment|z moment";
 }  // namespace
 
-const C kFirstLoadCard{"first load card (centrifugal card or nodal load)", "A5 i5 6f10", kFirstLoadNames,
-                       C::single, -1, nullptr, nullptr, nullptr, &kLoadCard};
-const C kFirstLoadFree{"first load card (centrifugal card or nodal load)", "A80", kFirstLoadFreeNames, C::single,
-                       -1, nullptr, "sdffffff", nullptr, &kLoadFree};
+const C kFirstLoadCard{"first load card (centrifugal card or nodal load)",
+                       "A5 i5 6f10",
+                       kFirstLoadNames,
+                       C::single,
+                       -1,
+                       nullptr,
+                       nullptr,
+                       nullptr,
+                       &kLoadCard};
+const C kFirstLoadFree{"first load card (centrifugal card or nodal load)",
+                       "A80",
+                       kFirstLoadFreeNames,
+                       C::single,
+                       -1,
+                       nullptr,
+                       "sdffffff",
+                       nullptr,
+                       &kLoadFree};
 const C kLoadCard{"nodal load card", "I5 i5 6f10", kLoadNames, C::counted, 0, "node"};
 const C kLoadFree{"nodal load card", "A80", kLoadNames, C::counted, 0, "node", "ddffffff"};
 const C kMultiplierCard{"load-case multiplier card", "*4f10",
@@ -211,19 +250,78 @@ const C kModalCard{"modal control card", "3I5 2f10 2I5 f10 I5", "IFPR|IFSS|NITER
 const C kReferenceCard{"reference point card", "3f10", "x|y|z", C::single};
 
 std::span<const CardLayout* const> all_card_layouts() {
-  static const CardLayout* const all[] = {
-      &kTitleLook, &kMasterLook, &kTitleCard, &kMasterCard, &kMasterFree, &kNodeCard, &kNodeAhead, &kNodeSlaves,
-      &kControlCard, &kControlFree, &kPassedOver, &kFactorRow, &kFactorColumn, &kTrussMaterial, &kTrussElement,
-      &kBeamMaterial, &kBeamSection, &kBeamVector, &kBeamVector2, &kBeamCoded, &kBeamCoded2, &kBeamElement,
-      &kBeamEndVectors, &kStiffnessCard, &kPipeBlock, &kPipeSection, &kPipeElement,
-      &kPipeSecondLine, &kRigidCard, &kRigidNodes, &kGapMaterial, &kGapElement, &kMembraneMaterial,
-      &kMembraneTemp, &kMembraneTemp2, &kMembraneElement, &kBrickMaterial, &kBrickFace, &kBrickElement,
-      &kTetraElement, &kPlateMaterial, &kPlateMaterial2, &kPlateElement, &kCompositeMaterial, &kCompositeC2,
-      &kCompositeC4, &kCompositeAlpha7, &kCompositeAlpha2, &kLaminateCard, &kLayerCard, &kCompositeElement,
-      &kBoundaryElement, &kThermalMaterial, &kThermalTemp, &kPlanarTemp, &kThermalCp, &kAxisCard,
-      &kConvectionCard, &kFieldBoundaryElement, &kFieldSolidLine1, &kFieldTetraLine2, &kFieldBrickLine2,
-      &kFieldTetraNodes, &kFieldBrickNodes, &kFieldPlaneElement, &kFirstLoadCard, &kFirstLoadFree, &kLoadCard,
-      &kLoadFree, &kMultiplierCard, &kModalCard, &kReferenceCard};
+  static const CardLayout* const all[] = {&kTitleLook,
+                                          &kMasterLook,
+                                          &kTitleCard,
+                                          &kMasterCard,
+                                          &kMasterFree,
+                                          &kNodeCard,
+                                          &kNodeAhead,
+                                          &kNodeSlaves,
+                                          &kControlCard,
+                                          &kControlFree,
+                                          &kPassedOver,
+                                          &kFactorRow,
+                                          &kFactorColumn,
+                                          &kTrussMaterial,
+                                          &kTrussElement,
+                                          &kBeamMaterial,
+                                          &kBeamSection,
+                                          &kBeamVector,
+                                          &kBeamVector2,
+                                          &kBeamCoded,
+                                          &kBeamCoded2,
+                                          &kBeamElement,
+                                          &kBeamEndVectors,
+                                          &kStiffnessCard,
+                                          &kPipeBlock,
+                                          &kPipeSection,
+                                          &kPipeElement,
+                                          &kPipeSecondLine,
+                                          &kRigidCard,
+                                          &kRigidNodes,
+                                          &kGapMaterial,
+                                          &kGapElement,
+                                          &kMembraneMaterial,
+                                          &kMembraneTemp,
+                                          &kMembraneTemp2,
+                                          &kMembraneElement,
+                                          &kBrickMaterial,
+                                          &kBrickFace,
+                                          &kBrickElement,
+                                          &kTetraElement,
+                                          &kPlateMaterial,
+                                          &kPlateMaterial2,
+                                          &kPlateElement,
+                                          &kCompositeMaterial,
+                                          &kCompositeC2,
+                                          &kCompositeC4,
+                                          &kCompositeAlpha7,
+                                          &kCompositeAlpha2,
+                                          &kLaminateCard,
+                                          &kLayerCard,
+                                          &kCompositeElement,
+                                          &kBoundaryElement,
+                                          &kThermalMaterial,
+                                          &kThermalTemp,
+                                          &kPlanarTemp,
+                                          &kThermalCp,
+                                          &kAxisCard,
+                                          &kConvectionCard,
+                                          &kFieldBoundaryElement,
+                                          &kFieldSolidLine1,
+                                          &kFieldTetraLine2,
+                                          &kFieldBrickLine2,
+                                          &kFieldTetraNodes,
+                                          &kFieldBrickNodes,
+                                          &kFieldPlaneElement,
+                                          &kFirstLoadCard,
+                                          &kFirstLoadFree,
+                                          &kLoadCard,
+                                          &kLoadFree,
+                                          &kMultiplierCard,
+                                          &kModalCard,
+                                          &kReferenceCard};
   return all;
 }
 

@@ -26,7 +26,7 @@ struct CardLayout {
   /// further value from 1 ("node #").
   const char* names;
   Count count = counted;
-  int key = -1;                   ///< the value, from 0, whose text names the card ("node 10")
+  int key = -1;                    ///< the value, from 0, whose text names the card ("node 10")
   const char* key_word = nullptr;  ///< what that value is ("node")
   /// Free-format cards (commas, read as text and scanned): one letter per
   /// value, d a whole number, f a real, s a word; nullptr otherwise.
@@ -52,8 +52,8 @@ extern const CardLayout kNodeCard, kNodeAhead, kNodeSlaves;
 extern const CardLayout kControlCard, kControlFree, kPassedOver, kFactorRow, kFactorColumn;
 // Material, table and element cards by element type.
 extern const CardLayout kTrussMaterial, kTrussElement;
-extern const CardLayout kBeamMaterial, kBeamSection, kBeamVector, kBeamVector2, kBeamCoded, kBeamCoded2,
-    kBeamElement, kBeamEndVectors;
+extern const CardLayout kBeamMaterial, kBeamSection, kBeamVector, kBeamVector2, kBeamCoded, kBeamCoded2, kBeamElement,
+    kBeamEndVectors;
 extern const CardLayout kStiffnessCard;
 extern const CardLayout kPipeBlock, kPipeSection, kPipeElement, kPipeSecondLine;
 extern const CardLayout kRigidCard, kRigidNodes;
@@ -65,8 +65,8 @@ extern const CardLayout kCompositeMaterial, kCompositeC2, kCompositeC4, kComposi
     kLaminateCard, kLayerCard, kCompositeElement;
 extern const CardLayout kBoundaryElement;
 extern const CardLayout kThermalMaterial, kThermalTemp, kPlanarTemp, kThermalCp, kAxisCard, kConvectionCard,
-    kFieldBoundaryElement, kFieldSolidLine1, kFieldTetraLine2, kFieldBrickLine2, kFieldTetraNodes,
-    kFieldBrickNodes, kFieldPlaneElement;
+    kFieldBoundaryElement, kFieldSolidLine1, kFieldTetraLine2, kFieldBrickLine2, kFieldTetraNodes, kFieldBrickNodes,
+    kFieldPlaneElement;
 // Loads.
 extern const CardLayout kFirstLoadCard, kFirstLoadFree, kLoadCard, kLoadFree, kMultiplierCard, kModalCard,
     kReferenceCard;

@@ -91,8 +91,7 @@ std::vector<std::string> free_entries(const char* text) {
   }
 }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 /// The text of the key value of the current free-field card while it stands
 /// in the current line; empty otherwise.
@@ -182,8 +181,8 @@ void point_value(Run& run, std::size_t k, const std::string& tail) {
   } else if (c.fixed) {
     std::size_t first = 0, width = 0;
     if (c.format && value_columns(c.format, k, first, width)) {
-      where = width == 1 ? ", column " + std::to_string(first) : ", columns " + std::to_string(first) + "-" +
-                                                                    std::to_string(first + width - 1);
+      where = width == 1 ? ", column " + std::to_string(first)
+                         : ", columns " + std::to_string(first) + "-" + std::to_string(first + width - 1);
       where += named;
       const std::size_t len = std::strlen(c.image);
       text = first - 1 < len ? trimmed(c.image + first - 1, std::min(width, len - (first - 1))) : std::string();
@@ -235,8 +234,8 @@ void point_named(Run& run, const char* name, const std::string& tail) {
 
 void point_columns(Run& run, std::size_t first, std::size_t last, const std::string& names) {
   const std::size_t len = std::strlen(run.place.image);
-  std::string text = first - 1 < len ? std::string(run.place.image + first - 1, std::min(last, len) - (first - 1))
-                                     : std::string();
+  std::string text =
+      first - 1 < len ? std::string(run.place.image + first - 1, std::min(last, len) - (first - 1)) : std::string();
   point(run, ", columns " + std::to_string(first) + "-" + std::to_string(last) + " (" + names + "): " + quoted(text));
 }
 

@@ -44,11 +44,17 @@ void explain_field(Run& run, const Target& t, std::size_t idx, std::size_t first
   for (const char* c = text; *c; ++c) blank &= *c == ' ';
   char value[96];
   switch (t.kind) {
-    case Target::i32: std::snprintf(value, sizeof value, "%ld", static_cast<long>(static_cast<std::int32_t*>(t.p)[idx])); break;
+    case Target::i32:
+      std::snprintf(value, sizeof value, "%ld", static_cast<long>(static_cast<std::int32_t*>(t.p)[idx]));
+      break;
     case Target::i16: std::snprintf(value, sizeof value, "%d", static_cast<std::int16_t*>(t.p)[idx]); break;
     case Target::f64: std::snprintf(value, sizeof value, "%.9g", static_cast<double*>(t.p)[idx]); break;
-    case Target::f32: std::snprintf(value, sizeof value, "%.9g", static_cast<double>(static_cast<float*>(t.p)[idx])); break;
-    case Target::chr: std::snprintf(value, sizeof value, "'%c'", static_cast<char*>(t.p)[idx] ? static_cast<char*>(t.p)[idx] : ' '); break;
+    case Target::f32:
+      std::snprintf(value, sizeof value, "%.9g", static_cast<double>(static_cast<float*>(t.p)[idx]));
+      break;
+    case Target::chr:
+      std::snprintf(value, sizeof value, "'%c'", static_cast<char*>(t.p)[idx] ? static_cast<char*>(t.p)[idx] : ' ');
+      break;
     case Target::text: std::snprintf(value, sizeof value, "\"%.80s\"", static_cast<char*>(t.p)); break;
     case Target::none: value[0] = '\0'; break;
   }
@@ -303,7 +309,9 @@ void check_field_text(Run& run, const Target& t, std::size_t idx, std::size_t va
   if (!(whole ? clean_whole(field) : real ? clean_real(field) : true)) {
     char stored[64];
     switch (t.kind) {
-      case Target::i32: std::snprintf(stored, sizeof stored, "%ld", static_cast<long>(static_cast<std::int32_t*>(t.p)[idx])); break;
+      case Target::i32:
+        std::snprintf(stored, sizeof stored, "%ld", static_cast<long>(static_cast<std::int32_t*>(t.p)[idx]));
+        break;
       case Target::i16: std::snprintf(stored, sizeof stored, "%d", static_cast<std::int16_t*>(t.p)[idx]); break;
       case Target::f64: std::snprintf(stored, sizeof stored, "%.9g", static_cast<double*>(t.p)[idx]); break;
       default: std::snprintf(stored, sizeof stored, "%.9g", static_cast<double>(static_cast<float*>(t.p)[idx])); break;
@@ -374,13 +382,13 @@ void read_columns(Run& run, const char* format, std::span<const Target> args) {
   place.fixed = true;
   place.format = format;
   if (run.explain)
-    explain(run, "line %ld: %s, by columns \"%s\": [%s]", static_cast<long>(run.inpln), card_title(run).c_str(),
-            format, card);
+    explain(run, "line %ld: %s, by columns \"%s\": [%s]", static_cast<long>(run.inpln), card_title(run).c_str(), format,
+            card);
 
   std::size_t cur = 0;
   std::size_t column = 1;  // where the field stands by the format
   std::size_t argi = 0;
-  std::size_t value = 0;   // values of the format so far, skipped columns not counted
+  std::size_t value = 0;  // values of the format so far, skipped columns not counted
   NumberField numbers[kMaxNumberFields];
   std::size_t nnumbers = 0;
   const char* f = format;
@@ -541,9 +549,12 @@ void check_free_card(Run& run, const char* converted) {
     double x = 0;
     char word[81];
     const char k = l->kinds[read];
-    if (k == 'd') scan.ld(d);
-    else if (k == 'f') scan.lf(x);
-    else scan.s(word);
+    if (k == 'd')
+      scan.ld(d);
+    else if (k == 'f')
+      scan.lf(x);
+    else
+      scan.s(word);
     if (!scan.ok()) break;
   }
   std::size_t token = 0;
@@ -562,8 +573,8 @@ void check_free_card(Run& run, const char* converted) {
       clean = used == w.size();
     }
     if (clean) continue;
-    std::string what = std::string("entry ") + std::to_string(e + 1) +
-                       (k == 'd' ? " is not a whole number" : " is not a number");
+    std::string what =
+        std::string("entry ") + std::to_string(e + 1) + (k == 'd' ? " is not a whole number" : " is not a number");
     if (read < nkinds) {
       const std::string next = short_name(value_name(run, *l, read));
       what += ": the reading stops there, and the values from " + (next.empty() ? "it" : next) + " on stay 0";
@@ -664,8 +675,7 @@ void next_line(Run& run) {
   ++run.inpln;
   run.place.fixed = false;
   if (run.explain)
-    explain(run, "line %ld: %s, free-field: [%s]", static_cast<long>(run.inpln), card_title(run).c_str(),
-            run.for_line);
+    explain(run, "line %ld: %s, free-field: [%s]", static_cast<long>(run.inpln), card_title(run).c_str(), run.for_line);
 }
 
 /// Moves for_ptr to the first character that can begin a number, reading on
@@ -676,7 +686,8 @@ void next_line(Run& run) {
   CardPlace& place = run.place;
   const bool shown = (run.warned & 1) == 0;
   for_war(run, 1);
-  if (shown) point_value(run, place.value, ": not on the line; it and the values after it are taken from the next line");
+  if (shown)
+    point_value(run, place.value, ": not on the line; it and the values after it are taken from the next line");
   place.seeking = true;  // for the pointer when the deck ends here
   next_line(run);
   place.line_first = place.value;
@@ -762,8 +773,8 @@ void pass_float(Run& run, const char* s) {
         for_war(run, 2);
         if (shown)
           point_value(run, run.place.value - 1,
-                      ": two numbers run together; read as " + std::string(s, i) + ", and " +
-                          value_text(s + i) + " as the next value");
+                      ": two numbers run together; read as " + std::string(s, i) + ", and " + value_text(s + i) +
+                          " as the next value");
         run.for_ptr += i;
         return;
       }
@@ -819,7 +830,7 @@ double for_getfloat(Run& run) {
     if (done) {
       run.for_ptr += i;
       const double v = static_cast<float>(s[0] == '-' ? -d : d);
-          if (run.explain) {
+      if (run.explain) {
         char stored[32];
         std::snprintf(stored, sizeof stored, "%.9g", v);
         explain_value(run, k, s, stored);

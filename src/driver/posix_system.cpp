@@ -166,7 +166,7 @@ class SpoolSource : public ByteSource {
 
   int fd_;
   std::vector<std::uint8_t> mem_;
-  int file_ = -1;  // the spool's file, once memory is not enough
+  int file_ = -1;             // the spool's file, once memory is not enough
   bool memory_only_ = false;  // the spool's file could not be made
   std::uint64_t size_ = 0, pos_ = 0;
 };
@@ -279,8 +279,7 @@ bool same_file(const std::string& a, const std::string& b) {
   auto look = [](const std::string& name, struct stat& st) {
     return name == "-" ? ::fstat(STDIN_FILENO, &st) == 0 : ::stat(name.c_str(), &st) == 0;
   };
-  if (look(a, sa) && look(b, sb))
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (look(a, sa) && look(b, sb)) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   return false;
 }
 

@@ -78,10 +78,14 @@ bool parse_size(const std::string& text, std::uint32_t& bytes) {
   if (i == 0) return false;
   if (i < text.size()) {
     char s = text[i++];
-    if (s == 'k' || s == 'K') v <<= 10;
-    else if (s == 'm' || s == 'M') v <<= 20;
-    else if (s == 'g' || s == 'G') v <<= 30;
-    else return false;
+    if (s == 'k' || s == 'K')
+      v <<= 10;
+    else if (s == 'm' || s == 'M')
+      v <<= 20;
+    else if (s == 'g' || s == 'G')
+      v <<= 30;
+    else
+      return false;
     if (i < text.size() && (text[i] == 'b' || text[i] == 'B')) ++i;
   }
   if (i != text.size() || v < kFirstRequestBytes || v > kMaxMemory) return false;
@@ -176,7 +180,8 @@ std::string parse_command(const std::vector<std::string>& args, Command& c) {
     } else if (options && a.rfind("--explain=", 0) == 0) {
       c.explain = true;
       if (!parse_lines(a.substr(10), c.explain_from, c.explain_to))
-        return "bad line range '" + a.substr(10) + "' for --explain: give FROM-TO, FROM- or a line, as in --explain=10-20";
+        return "bad line range '" + a.substr(10) +
+               "' for --explain: give FROM-TO, FROM- or a line, as in --explain=10-20";
     } else if (options && a.rfind("--memory=", 0) == 0) {
       c.memory = a.substr(9);
       c.memory_given = true;

@@ -150,21 +150,26 @@ constexpr To narrow_value(const From& v) {
 /// The LONG form's fields of a pair definition.
 template <class Def>
 constexpr auto long_fields() {
-  return std::apply([](const auto&... f) { return std::make_tuple(detail::long_view<std::decay_t<decltype(f)>>::make(f)...); },
-                    Def::fields);
+  return std::apply(
+      [](const auto&... f) { return std::make_tuple(detail::long_view<std::decay_t<decltype(f)>>::make(f)...); },
+      Def::fields);
 }
 /// The SHORT form's fields of a pair definition.
 template <class Def>
 constexpr auto short_fields() {
-  return std::apply([](const auto&... f) { return std::make_tuple(detail::short_view<std::decay_t<decltype(f)>>::make(f)...); },
-                    Def::fields);
+  return std::apply(
+      [](const auto&... f) { return std::make_tuple(detail::short_view<std::decay_t<decltype(f)>>::make(f)...); },
+      Def::fields);
 }
 
 /// Bytes one record of type R takes in the file.
 template <class R>
 constexpr std::size_t wire_size() {
-  return std::apply([](const auto&... f) { return (std::size_t{0} + ... + wire<std::decay_t<decltype(std::declval<R>().*(f.member))>>::size); },
-                    record_traits<R>::fields);
+  return std::apply(
+      [](const auto&... f) {
+        return (std::size_t{0} + ... + wire<std::decay_t<decltype(std::declval<R>().*(f.member))>>::size);
+      },
+      record_traits<R>::fields);
 }
 
 /// Writes the byte image of `r`, wire_size<R>() bytes, at `out`.
@@ -263,38 +268,38 @@ constexpr std::size_t variant_size(bool is_long) {
 
 /// Declares the pair LONG_NAME / SHORT_NAME from one field list, written
 /// with PF(member); checks both sizes at compile time.
-#define PNGEN_PAIR(NAME, LONG_SIZE, SHORT_SIZE, ...)                                  \
-  struct NAME##_pair {                                                                \
-    using Long = LONG_##NAME;                                                         \
-    using Short = SHORT_##NAME;                                                       \
-    using L = Long;                                                                   \
-    using S = Short;                                                                  \
-    static constexpr const char* name = #NAME;                                        \
-    static constexpr auto fields = std::make_tuple(__VA_ARGS__);                      \
-  };                                                                                  \
-  template <>                                                                         \
-  struct record_traits<LONG_##NAME> {                                                 \
-    using pair = NAME##_pair;                                                         \
-    static constexpr const char* name = "LONG_" #NAME;                                \
-    static constexpr auto fields = long_fields<NAME##_pair>();                        \
-  };                                                                                  \
-  template <>                                                                         \
-  struct record_traits<SHORT_##NAME> {                                                \
-    using pair = NAME##_pair;                                                         \
-    static constexpr const char* name = "SHORT_" #NAME;                               \
-    static constexpr auto fields = short_fields<NAME##_pair>();                       \
-  };                                                                                  \
-  static_assert(wire_size<LONG_##NAME>() == (LONG_SIZE), "LONG_" #NAME " size");      \
+#define PNGEN_PAIR(NAME, LONG_SIZE, SHORT_SIZE, ...)                             \
+  struct NAME##_pair {                                                           \
+    using Long = LONG_##NAME;                                                    \
+    using Short = SHORT_##NAME;                                                  \
+    using L = Long;                                                              \
+    using S = Short;                                                             \
+    static constexpr const char* name = #NAME;                                   \
+    static constexpr auto fields = std::make_tuple(__VA_ARGS__);                 \
+  };                                                                             \
+  template <>                                                                    \
+  struct record_traits<LONG_##NAME> {                                            \
+    using pair = NAME##_pair;                                                    \
+    static constexpr const char* name = "LONG_" #NAME;                           \
+    static constexpr auto fields = long_fields<NAME##_pair>();                   \
+  };                                                                             \
+  template <>                                                                    \
+  struct record_traits<SHORT_##NAME> {                                           \
+    using pair = NAME##_pair;                                                    \
+    static constexpr const char* name = "SHORT_" #NAME;                          \
+    static constexpr auto fields = short_fields<NAME##_pair>();                  \
+  };                                                                             \
+  static_assert(wire_size<LONG_##NAME>() == (LONG_SIZE), "LONG_" #NAME " size"); \
   static_assert(wire_size<SHORT_##NAME>() == (SHORT_SIZE), "SHORT_" #NAME " size")
 
 /// Declares a record of one form from its field list, written with RF(member).
-#define PNGEN_RECORD(NAME, SIZE, ...)                                                  \
-  template <>                                                                         \
-  struct record_traits<NAME> {                                                        \
-    using R = NAME;                                                                   \
-    static constexpr const char* name = #NAME;                                        \
-    static constexpr auto fields = std::make_tuple(__VA_ARGS__);                      \
-  };                                                                                  \
+#define PNGEN_RECORD(NAME, SIZE, ...)                            \
+  template <>                                                    \
+  struct record_traits<NAME> {                                   \
+    using R = NAME;                                              \
+    static constexpr const char* name = #NAME;                   \
+    static constexpr auto fields = std::make_tuple(__VA_ARGS__); \
+  };                                                             \
   static_assert(wire_size<NAME>() == (SIZE), #NAME " size")
 
 #define PF(m) field(#m, &L::m, &S::m)

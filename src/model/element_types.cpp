@@ -49,7 +49,8 @@ std::int64_t item_size(ItemRecord t, bool is_long) {
 }
 
 std::uint32_t laminate_size(std::uint32_t layers) {
-  return static_cast<std::uint32_t>(wire_size<TY15_LAMH>()) + static_cast<std::uint32_t>(wire_size<TY15_LAMREC>()) * layers;
+  return static_cast<std::uint32_t>(wire_size<TY15_LAMH>()) +
+         static_cast<std::uint32_t>(wire_size<TY15_LAMREC>()) * layers;
 }
 
 VtkCell element_cell(const ElementType& t, std::span<const std::int64_t> n, std::array<std::int64_t, 10>& cell,

@@ -22,15 +22,48 @@ enum class FactorRecord : std::uint8_t { Structural, Thermal };
 /// The element record pair of a type, named by its record; None for the
 /// types that write no element records (8, 10, 12).
 enum class ElementRecord : std::uint8_t {
-  None, TY1, TY2, TY3, TY5, TY6, TY7, TY9, TY13, TY14, TY15, TY35, TY38, TY39, TY40
+  None,
+  TY1,
+  TY2,
+  TY3,
+  TY5,
+  TY6,
+  TY7,
+  TY9,
+  TY13,
+  TY14,
+  TY15,
+  TY35,
+  TY38,
+  TY39,
+  TY40
 };
 
 /// The item record of a property array. Laminate items are one TY15_LAMH and
 /// a number of TY15_LAMREC layers; the material axes are the TY39_MAXIS pair,
 /// named TY38_MAXIS for the tetrahedra; Empty items take no bytes.
 enum class ItemRecord : std::uint8_t {
-  Empty, TY1_MAT, TY2_MAT, TY2_GR1, TY2_GR2, TY2_GR3, TY3_MAT, TY3_TEMP, TY5_MAT, TY5_GR2, TY6_MAT, TY14_MAT,
-  TY15_MAT, TY16_MAT, Laminate, TY38_MAT, TY38_TEMP, TY40_TEMP, TY38_MAXIS, TY39_MAXIS, TY38_MCOL
+  Empty,
+  TY1_MAT,
+  TY2_MAT,
+  TY2_GR1,
+  TY2_GR2,
+  TY2_GR3,
+  TY3_MAT,
+  TY3_TEMP,
+  TY5_MAT,
+  TY5_GR2,
+  TY6_MAT,
+  TY14_MAT,
+  TY15_MAT,
+  TY16_MAT,
+  Laminate,
+  TY38_MAT,
+  TY38_TEMP,
+  TY40_TEMP,
+  TY38_MAXIS,
+  TY39_MAXIS,
+  TY38_MCOL
 };
 
 /// Where the item count of a property array comes from.
@@ -94,7 +127,14 @@ enum class LineKind : std::uint8_t {
 
 /// VTK cell types of the shapes.
 enum class VtkCell : std::uint8_t {
-  None = 0, Vertex = 1, Line = 3, Triangle = 5, Quad = 9, Tetra = 10, Hexahedron = 12, QuadraticTetra = 24
+  None = 0,
+  Vertex = 1,
+  Line = 3,
+  Triangle = 5,
+  Quad = 9,
+  Tetra = 10,
+  Hexahedron = 12,
+  QuadraticTetra = 24
 };
 
 /// One row of the element type table.
@@ -218,7 +258,8 @@ constexpr ElementType membrane(std::int32_t code) {
     t.names = {"3-D Membrane"};
     t.noun = "membrane", t.thin = true;
   } else {
-    t.names = {"2-D axisymmetric - elasticity", "2-D plane-strain - elasticity", "2-D plane-nmat * stress - elasticity"};
+    t.names = {"2-D axisymmetric - elasticity", "2-D plane-strain - elasticity",
+               "2-D plane-nmat * stress - elasticity"};
     t.subtypes = 3, t.plane = true;
     t.noun = "2-D element", t.across = true, t.plane_stress = 2, t.in_2d = true;
   }
@@ -362,14 +403,29 @@ constexpr ElementType thermal_plane(std::int32_t code) {
 /// Every element type code the file format knows, in code order. Any other
 /// code is unknown.
 inline constexpr std::array<ElementType, 23> kElementTypes{
-    element_table::truss(),           element_table::beam(),          element_table::membrane(3),
-    element_table::membrane(4),       element_table::brick(),         element_table::plate(),
-    element_table::boundary(),        element_table::brick21(),       element_table::tetra(),
-    element_table::stiffness(),       element_table::pipe(),          element_table::rigid(),
-    element_table::gap(),             element_table::composite(15),   element_table::composite(16),
-    element_table::thermal_boundary(35), element_table::thermal_tetra(38), element_table::thermal_brick(39),
-    element_table::thermal_plane(40), element_table::thermal_boundary(45), element_table::thermal_tetra(48),
-    element_table::thermal_brick(49),    element_table::thermal_plane(50),
+    element_table::truss(),
+    element_table::beam(),
+    element_table::membrane(3),
+    element_table::membrane(4),
+    element_table::brick(),
+    element_table::plate(),
+    element_table::boundary(),
+    element_table::brick21(),
+    element_table::tetra(),
+    element_table::stiffness(),
+    element_table::pipe(),
+    element_table::rigid(),
+    element_table::gap(),
+    element_table::composite(15),
+    element_table::composite(16),
+    element_table::thermal_boundary(35),
+    element_table::thermal_tetra(38),
+    element_table::thermal_brick(39),
+    element_table::thermal_plane(40),
+    element_table::thermal_boundary(45),
+    element_table::thermal_tetra(48),
+    element_table::thermal_brick(49),
+    element_table::thermal_plane(50),
 };
 
 /// The row of a type code; nullptr for an unknown code.

@@ -508,29 +508,75 @@ PNGEN_PAIR(AUX_MODE, 44, 28, PF(len), PF(id), PF(IFPR), PF(IFSS), PF(NITER), PF(
 // Each fills the SHORT record from the LONG one: the low 16 bits of every
 // 32-bit field, everything else copied.
 
-inline void mhdr_long2short(const LONG_MAIN_HDR* longst, SHORT_MAIN_HDR* shortst) { *shortst = narrow<MAIN_HDR_pair>(*longst); }
-inline void ghdr_long2short(const LONG_FGROUP_HDR* longst, SHORT_FGROUP_HDR* shortst) { *shortst = narrow<FGROUP_HDR_pair>(*longst); }
-inline void specialnode_long2short(const LONG_SPECIAL_NODE* longst, SHORT_SPECIAL_NODE* shortst) { *shortst = narrow<SPECIAL_NODE_pair>(*longst); }
-inline void centrif_long2short(const LONG_AUX_CENTRIF* longst, SHORT_AUX_CENTRIF* shortst) { *shortst = narrow<AUX_CENTRIF_pair>(*longst); }
-inline void elf_long2short(const LONG_ELFACTOR* longst, SHORT_ELFACTOR* shortst) { *shortst = narrow<ELFACTOR_pair>(*longst); }
-inline void flcase_long2short(const LONG_FLCASE* longst, SHORT_FLCASE* shortst) { *shortst = narrow<FLCASE_pair>(*longst); }
+inline void mhdr_long2short(const LONG_MAIN_HDR* longst, SHORT_MAIN_HDR* shortst) {
+  *shortst = narrow<MAIN_HDR_pair>(*longst);
+}
+inline void ghdr_long2short(const LONG_FGROUP_HDR* longst, SHORT_FGROUP_HDR* shortst) {
+  *shortst = narrow<FGROUP_HDR_pair>(*longst);
+}
+inline void specialnode_long2short(const LONG_SPECIAL_NODE* longst, SHORT_SPECIAL_NODE* shortst) {
+  *shortst = narrow<SPECIAL_NODE_pair>(*longst);
+}
+inline void centrif_long2short(const LONG_AUX_CENTRIF* longst, SHORT_AUX_CENTRIF* shortst) {
+  *shortst = narrow<AUX_CENTRIF_pair>(*longst);
+}
+inline void elf_long2short(const LONG_ELFACTOR* longst, SHORT_ELFACTOR* shortst) {
+  *shortst = narrow<ELFACTOR_pair>(*longst);
+}
+inline void flcase_long2short(const LONG_FLCASE* longst, SHORT_FLCASE* shortst) {
+  *shortst = narrow<FLCASE_pair>(*longst);
+}
 inline void lcfm_long2short(const LONG_LCFM* longst, SHORT_LCFM* shortst) { *shortst = narrow<LCFM_pair>(*longst); }
-inline void maxis_long2short(const LONG_TY39_MAXIS* longst, SHORT_TY39_MAXIS* shortst) { *shortst = narrow<TY39_MAXIS_pair>(*longst); }
-inline void mode_long2short(const LONG_AUX_MODE* longst, SHORT_AUX_MODE* shortst) { *shortst = narrow<AUX_MODE_pair>(*longst); }
-inline void telf_long2short(const LONG_TELFACTOR* longst, SHORT_TELFACTOR* shortst) { *shortst = narrow<TELFACTOR_pair>(*longst); }
-inline void ty1prop_long2short(const LONG_TY1_PROP* longst, SHORT_TY1_PROP* shortst) { *shortst = narrow<TY1_PROP_pair>(*longst); }
-inline void ty2prop_long2short(const LONG_TY2_PROP* longst, SHORT_TY2_PROP* shortst) { *shortst = narrow<TY2_PROP_pair>(*longst); }
-inline void ty3prop_long2short(const LONG_TY3_PROP* longst, SHORT_TY3_PROP* shortst) { *shortst = narrow<TY3_PROP_pair>(*longst); }
-inline void ty5prop_long2short(const LONG_TY5_PROP* longst, SHORT_TY5_PROP* shortst) { *shortst = narrow<TY5_PROP_pair>(*longst); }
-inline void ty6prop_long2short(const LONG_TY6_PROP* longst, SHORT_TY6_PROP* shortst) { *shortst = narrow<TY6_PROP_pair>(*longst); }
-inline void ty7prop_long2short(const LONG_TY7_PROP* longst, SHORT_TY7_PROP* shortst) { *shortst = narrow<TY7_PROP_pair>(*longst); }
-inline void ty9prop_long2short(const LONG_TY9_PROP* longst, SHORT_TY9_PROP* shortst) { *shortst = narrow<TY9_PROP_pair>(*longst); }
-inline void ty13prop_long2short(const LONG_TY13_PROP* longst, SHORT_TY13_PROP* shortst) { *shortst = narrow<TY13_PROP_pair>(*longst); }
-inline void ty14prop_long2short(const LONG_TY14_PROP* longst, SHORT_TY14_PROP* shortst) { *shortst = narrow<TY14_PROP_pair>(*longst); }
-inline void ty15prop_long2short(const LONG_TY15_PROP* longst, SHORT_TY15_PROP* shortst) { *shortst = narrow<TY15_PROP_pair>(*longst); }
-inline void ty35prop_long2short(const LONG_TY35_PROP* longst, SHORT_TY35_PROP* shortst) { *shortst = narrow<TY35_PROP_pair>(*longst); }
-inline void ty38prop_long2short(const LONG_TY38_PROP* longst, SHORT_TY38_PROP* shortst) { *shortst = narrow<TY38_PROP_pair>(*longst); }
-inline void ty39prop_long2short(const LONG_TY39_PROP* longst, SHORT_TY39_PROP* shortst) { *shortst = narrow<TY39_PROP_pair>(*longst); }
-inline void ty40prop_long2short(const LONG_TY40_PROP* longst, SHORT_TY40_PROP* shortst) { *shortst = narrow<TY40_PROP_pair>(*longst); }
+inline void maxis_long2short(const LONG_TY39_MAXIS* longst, SHORT_TY39_MAXIS* shortst) {
+  *shortst = narrow<TY39_MAXIS_pair>(*longst);
+}
+inline void mode_long2short(const LONG_AUX_MODE* longst, SHORT_AUX_MODE* shortst) {
+  *shortst = narrow<AUX_MODE_pair>(*longst);
+}
+inline void telf_long2short(const LONG_TELFACTOR* longst, SHORT_TELFACTOR* shortst) {
+  *shortst = narrow<TELFACTOR_pair>(*longst);
+}
+inline void ty1prop_long2short(const LONG_TY1_PROP* longst, SHORT_TY1_PROP* shortst) {
+  *shortst = narrow<TY1_PROP_pair>(*longst);
+}
+inline void ty2prop_long2short(const LONG_TY2_PROP* longst, SHORT_TY2_PROP* shortst) {
+  *shortst = narrow<TY2_PROP_pair>(*longst);
+}
+inline void ty3prop_long2short(const LONG_TY3_PROP* longst, SHORT_TY3_PROP* shortst) {
+  *shortst = narrow<TY3_PROP_pair>(*longst);
+}
+inline void ty5prop_long2short(const LONG_TY5_PROP* longst, SHORT_TY5_PROP* shortst) {
+  *shortst = narrow<TY5_PROP_pair>(*longst);
+}
+inline void ty6prop_long2short(const LONG_TY6_PROP* longst, SHORT_TY6_PROP* shortst) {
+  *shortst = narrow<TY6_PROP_pair>(*longst);
+}
+inline void ty7prop_long2short(const LONG_TY7_PROP* longst, SHORT_TY7_PROP* shortst) {
+  *shortst = narrow<TY7_PROP_pair>(*longst);
+}
+inline void ty9prop_long2short(const LONG_TY9_PROP* longst, SHORT_TY9_PROP* shortst) {
+  *shortst = narrow<TY9_PROP_pair>(*longst);
+}
+inline void ty13prop_long2short(const LONG_TY13_PROP* longst, SHORT_TY13_PROP* shortst) {
+  *shortst = narrow<TY13_PROP_pair>(*longst);
+}
+inline void ty14prop_long2short(const LONG_TY14_PROP* longst, SHORT_TY14_PROP* shortst) {
+  *shortst = narrow<TY14_PROP_pair>(*longst);
+}
+inline void ty15prop_long2short(const LONG_TY15_PROP* longst, SHORT_TY15_PROP* shortst) {
+  *shortst = narrow<TY15_PROP_pair>(*longst);
+}
+inline void ty35prop_long2short(const LONG_TY35_PROP* longst, SHORT_TY35_PROP* shortst) {
+  *shortst = narrow<TY35_PROP_pair>(*longst);
+}
+inline void ty38prop_long2short(const LONG_TY38_PROP* longst, SHORT_TY38_PROP* shortst) {
+  *shortst = narrow<TY38_PROP_pair>(*longst);
+}
+inline void ty39prop_long2short(const LONG_TY39_PROP* longst, SHORT_TY39_PROP* shortst) {
+  *shortst = narrow<TY39_PROP_pair>(*longst);
+}
+inline void ty40prop_long2short(const LONG_TY40_PROP* longst, SHORT_TY40_PROP* shortst) {
+  *shortst = narrow<TY40_PROP_pair>(*longst);
+}
 
 }  // namespace pngen

@@ -82,8 +82,8 @@ void check_counts(Run& run, const GroupPlan& g) {
     if (g.nmat_card > 32767)
       input_error_at(run, nmat_at, "Number of materials (nmat = %ld) exceeds 32767", static_cast<long>(g.nmat_card));
   }
-  static constexpr const char* kNames[] = {"npar[0]", "npar[1]", "npar[2]", "npar[3]", "npar[4]", "npar[5]",
-                                           "npar[6]", "npar[7]", "npar[8]", "npar[9]"};
+  static constexpr const char* kNames[] = {"npar[0]", "npar[1]", "npar[2]", "npar[3]", "npar[4]",
+                                           "npar[5]", "npar[6]", "npar[7]", "npar[8]", "npar[9]"};
   for (std::int8_t k : g.type->loop_counts)
     if (k >= 0) need(kNames[k], static_cast<std::size_t>(k));
 }

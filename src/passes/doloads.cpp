@@ -97,8 +97,7 @@ LoadArea plan_loads(Run& run, std::int32_t nlcase) {
 /// @return : true when the card is the centrifugal card (kept in `cf` when
 /// its load case is valid, `centrif` then true); false for an ordinary load
 /// card, left in `c` to be checked.
-bool take_centrifugal(Run& run, const LoadCard& c, char key, std::int32_t nlcase, LONG_AUX_CENTRIF& cf,
-                      bool& centrif) {
+bool take_centrifugal(Run& run, const LoadCard& c, char key, std::int32_t nlcase, LONG_AUX_CENTRIF& cf, bool& centrif) {
   if (!key) return false;
   if (c.lc < 0 || c.lc > nlcase) {
     lc_error(run);
@@ -240,8 +239,8 @@ void write_modal(Run& run) {
   LONG_AUX_MODE md;
   md.len = static_cast<std::int32_t>(wire_size<LONG_AUX_MODE>());
   md.id = 2;
-  for_fscanf(run, kModalCard, &md.IFPR, &md.IFSS, &md.NITER, &md.RTOL, &md.COFQ, &md.NFO, &md.NSF,
-             &md.SHIFT, &md.NORTH);
+  for_fscanf(run, kModalCard, &md.IFPR, &md.IFSS, &md.NITER, &md.RTOL, &md.COFQ, &md.NFO, &md.NSF, &md.SHIFT,
+             &md.NORTH);
   if (run.out_long) {
     put_record(run, md);
   } else {

@@ -21,12 +21,12 @@ struct MatCtx {
   Run& run;
   std::int16_t nmat;
   std::int32_t n1, n2;
-  std::uint32_t amax = 0;  ///< values the material-data area holds
-  std::uint32_t imax = 0;  ///< rigid element node numbers the node lists hold
-  std::uint32_t jm = 0;   ///< values stored in (or taken from) the material-data area amat
-  std::uint32_t jwt = 0;  ///< values stored in (or taken from) awt
-  std::uint32_t im2 = 0;  ///< rigid element node numbers stored
-  std::uint32_t ntemp = 0;  ///< items of the group's second table
+  std::uint32_t amax = 0;    ///< values the material-data area holds
+  std::uint32_t imax = 0;    ///< rigid element node numbers the node lists hold
+  std::uint32_t jm = 0;      ///< values stored in (or taken from) the material-data area amat
+  std::uint32_t jwt = 0;     ///< values stored in (or taken from) awt
+  std::uint32_t im2 = 0;     ///< rigid element node numbers stored
+  std::uint32_t ntemp = 0;   ///< items of the group's second table
   std::uint16_t maxlam = 0;  ///< layers of the largest laminate (composites)
   std::int32_t nrgel = 0;    ///< link records the rigid elements make
   float elfac[5][4] = {};    ///< the factor table: five rows of four load-case values

@@ -11,13 +11,13 @@ namespace pngen {
 
 /// What the control card of one group decides before its cards are read.
 struct GroupPlan {
-  bool known = false;        ///< the type code (and sub-type) is in the type table
+  bool known = false;                 ///< the type code (and sub-type) is in the type table
   const ElementType* type = nullptr;  ///< the type's row; nullptr for an unknown code
-  const char* name = "";     ///< printed name of the type
-  std::int16_t nmat = 0;     ///< material sets: low 16 bits of npar[2], or npar[4]
-  std::int32_t nmat_card = 0;  ///< the material count as the card gives it (npar[2], or npar[4])
-  std::int32_t n1 = 0, n2 = 0;  ///< work-buffer byte offsets of the per-material tables
-  LONG_FGROUP_HDR hdr;       ///< the group header before the material cards
+  const char* name = "";              ///< printed name of the type
+  std::int16_t nmat = 0;              ///< material sets: low 16 bits of npar[2], or npar[4]
+  std::int32_t nmat_card = 0;         ///< the material count as the card gives it (npar[2], or npar[4])
+  std::int32_t n1 = 0, n2 = 0;        ///< work-buffer byte offsets of the per-material tables
+  LONG_FGROUP_HDR hdr;                ///< the group header before the material cards
 };
 
 /// Looks the control card up in the element type table. `out_long` picks

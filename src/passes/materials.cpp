@@ -17,7 +17,6 @@ void short_limit(Run& run, const char* what, std::int64_t n) {
   quit(run, 2);
 }
 
-
 }  // namespace
 
 void wtms(Run& run, float& wt, float& ro, float grav) {
@@ -127,7 +126,8 @@ void doarr(Run& run, std::int16_t nmat, std::uint32_t ntemp) {
       case CountFrom::Tables: nitems = static_cast<std::int32_t>(ntemp); break;
     }
     // A laminate holds as many layers as the group's largest one.
-    const std::int64_t size = a.item == ItemRecord::Laminate ? laminate_size(ntemp) : item_size(a.item, run.out_long != 0);
+    const std::int64_t size =
+        a.item == ItemRecord::Laminate ? laminate_size(ntemp) : item_size(a.item, run.out_long != 0);
     do1arr(run, nitems, static_cast<std::int16_t>(size));
   }
 }

@@ -75,8 +75,10 @@ void decide_format(Run& run, char (&title)[73]) {
   if (const char* comma = std::strchr(master, ',')) {
     run.in_long = 1;
     run.out_long = 1;
-    explain(run, "free format: the master control card holds a comma in column %ld; the deck's control and load cards "
-            "are read comma-separated and the model file is LONG", static_cast<long>(comma - master + 1));
+    explain(run,
+            "free format: the master control card holds a comma in column %ld; the deck's control and load cards "
+            "are read comma-separated and the model file is LONG",
+            static_cast<long>(comma - master + 1));
   } else {
     explain(run, "fixed columns: the master control card holds no comma");
   }
@@ -92,11 +94,27 @@ Master read_master(Run& run, char (&title)[73]) {
     char master[81];
     read_free_card(run, kMasterFree, master);
     FreeScan(run, master)
-        .ld(m.numnp).ld(m.ngroup).ld(m.ll).ld(m.nf).ld(m.igeo).ld(m.ndyn).ld(m.modex).ld(m.nad).ld(m.keqb)
-        .ld(m.n10s).ld(m.idef).ld(m.igst).ld(m.iest).ld(m.iwt).ld(m.minb).ld(m.iplt).ld(m.nsrc).lf(m.grav);
+        .ld(m.numnp)
+        .ld(m.ngroup)
+        .ld(m.ll)
+        .ld(m.nf)
+        .ld(m.igeo)
+        .ld(m.ndyn)
+        .ld(m.modex)
+        .ld(m.nad)
+        .ld(m.keqb)
+        .ld(m.n10s)
+        .ld(m.idef)
+        .ld(m.igst)
+        .ld(m.iest)
+        .ld(m.iwt)
+        .ld(m.minb)
+        .ld(m.iplt)
+        .ld(m.nsrc)
+        .lf(m.grav);
   } else {
-    for_fscanf(run, kMasterCard, &m.numnp, &m.ngroup, &m.ll, &m.nf, &m.igeo, &m.ndyn, &m.modex,
-               &m.nad, &m.keqb, &m.n10s, &m.idef, &m.igst, &m.iest, &m.iwt, &m.minb, &m.iplt, &m.nsrc, &m.grav);
+    for_fscanf(run, kMasterCard, &m.numnp, &m.ngroup, &m.ll, &m.nf, &m.igeo, &m.ndyn, &m.modex, &m.nad, &m.keqb,
+               &m.n10s, &m.idef, &m.igst, &m.iest, &m.iwt, &m.minb, &m.iplt, &m.nsrc, &m.grav);
   }
   return m;
 }
@@ -138,8 +156,7 @@ void print_summary(Run& run, const Master& m) {
   if (m.ll < 0) negative_count(run, "LL", m.ll, 2);
   // NF is kept in a 16-bit field in both variants: a larger count would be
   // stored wrapped, as another number of frequencies.
-  if (m.nf > 32767)
-    input_error_at(run, 3, "Number of frequencies (NF = %ld) exceeds 32767", static_cast<long>(m.nf));
+  if (m.nf > 32767) input_error_at(run, 3, "Number of frequencies (NF = %ld) exceeds 32767", static_cast<long>(m.nf));
 }
 
 /// Steps 12 and 13: the model file, named after the deck unless --output

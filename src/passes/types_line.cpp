@@ -71,8 +71,8 @@ void beam_materials(MatCtx& c) {
     c.need(8);
     float v[6] = {}, z[2] = {}, alt[2] = {};
     char sel[3] = {};
-    for_fscanf(run, kBeamSection, nullptr, std::span<float>(v), std::span<float>(z),
-               std::span<float>(alt), Target::string(sel));
+    for_fscanf(run, kBeamSection, nullptr, std::span<float>(v), std::span<float>(z), std::span<float>(alt),
+               Target::string(sel));
     // "A" in either selector column takes the alternative Z2, Z3; the reader
     // drops the trailing blank of "A ".
     if (same_text(sel, " A") || same_text(sel, "A")) z[0] = alt[0], z[1] = alt[1];

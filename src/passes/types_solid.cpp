@@ -145,7 +145,8 @@ void membrane_tables(MatCtx& c) {
     const std::uint16_t points = static_cast<std::uint16_t>(c.intc(static_cast<std::uint32_t>(m)));
     for (std::uint32_t t = 0; t < points; ++t) {
       TY3_TEMP r;
-      for (float* f : {&r.temp, &r.En, &r.Es, &r.Et, &r.Muns, &r.Munt, &r.Must, &r.Gns, &r.Alphan, &r.Alphas, &r.Alphat})
+      for (float* f :
+           {&r.temp, &r.En, &r.Es, &r.Et, &r.Muns, &r.Munt, &r.Must, &r.Gns, &r.Alphan, &r.Alphas, &r.Alphat})
         *f = next(c);
       c.write(r);
     }
@@ -172,7 +173,8 @@ void brick_tables(MatCtx& c) {
 void plate_tables(MatCtx& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     TY6_MAT r;
-    for (float* f : {&r.Ctwm, &r.Wden, &r.Alpha1, &r.Alpha2, &r.C11, &r.C12, &r.C1s, &r.C22, &r.C2s, &r.G}) *f = next(c);
+    for (float* f : {&r.Ctwm, &r.Wden, &r.Alpha1, &r.Alpha2, &r.C11, &r.C12, &r.C1s, &r.C22, &r.C2s, &r.G})
+      *f = next(c);
     c.write(r);
   }
 }

@@ -65,7 +65,16 @@ constexpr const char* kHelp =
     "opened or written; 2 for a command line error or an input that is not a\n"
     "regular file pnmodel can read.\n";
 
-enum Option : unsigned { kJson = 1, kAscii = 2, kCompress = 4, kCases = 8, kMax = 16, kTol = 32, kPoor = 64, kLint = 128 };
+enum Option : unsigned {
+  kJson = 1,
+  kAscii = 2,
+  kCompress = 4,
+  kCases = 8,
+  kMax = 16,
+  kTol = 32,
+  kPoor = 64,
+  kLint = 128
+};
 
 /// What one command line asks for, once parsed.
 struct Invocation {
@@ -83,14 +92,10 @@ struct OptionName {
   std::string Invocation::*value;  ///< where the option's value goes; null for a flag
 };
 constexpr OptionName kOptions[] = {
-    {"--json", kJson, nullptr},
-    {"--ascii", kAscii, nullptr},
-    {"--compress", kCompress, nullptr},
-    {"--cases", kCases, &Invocation::cases},
-    {"--max", kMax, &Invocation::max},
-    {"--tol", kTol, &Invocation::tol},
-    {"--poor", kPoor, &Invocation::poor},
-    {"--lint", kLint, nullptr},
+    {"--json", kJson, nullptr},           {"--ascii", kAscii, nullptr},
+    {"--compress", kCompress, nullptr},   {"--cases", kCases, &Invocation::cases},
+    {"--max", kMax, &Invocation::max},    {"--tol", kTol, &Invocation::tol},
+    {"--poor", kPoor, &Invocation::poor}, {"--lint", kLint, nullptr},
 };
 
 using VerbFn = int (*)(const Invocation&);
@@ -170,8 +175,8 @@ int run_diff(const Invocation& inv) {
   if (const int rc = open_all(inv, ins, 2)) return rc;
   MappedInput& a = *ins[0];
   MappedInput& b = *ins[1];
-  return diff(a.view(), b.view(), inv.out, [&a](std::size_t at) { a.passed(at); },
-              [&b](std::size_t at) { b.passed(at); });
+  return diff(
+      a.view(), b.view(), inv.out, [&a](std::size_t at) { a.passed(at); }, [&b](std::size_t at) { b.passed(at); });
 }
 
 /// True when `s` ends with `tail` (lower case), in any case: OUT.VTK is a .vtk name too.
@@ -235,8 +240,7 @@ int run_html(const Invocation& inv) {
 }
 
 /// A number option of lint; false (with a message) when it is not a number within [lo, hi].
-bool number_option(const Invocation& inv, const char* name, const std::string& text, double lo, double hi,
-                   double& v) {
+bool number_option(const Invocation& inv, const char* name, const std::string& text, double lo, double hi, double& v) {
   char* end = nullptr;
   errno = 0;
   v = std::strtod(text.c_str(), &end);
@@ -261,8 +265,9 @@ int run_lint(const Invocation& inv) {
   MappedInput in;
   if (open_input(inv.files[0], in, inv.err)) return 2;
   if (stdout_is_input(inv, in, inv.files[0])) return 2;
-  return lint(in.view(), inv.files[0], (inv.options & kJson) != 0, max, opt, inv.out,
-              [&](std::size_t at) { in.passed(at); }, [&](std::size_t from, std::size_t to) { in.keep(from, to); });
+  return lint(
+      in.view(), inv.files[0], (inv.options & kJson) != 0, max, opt, inv.out, [&](std::size_t at) { in.passed(at); },
+      [&](std::size_t from, std::size_t to) { in.keep(from, to); });
 }
 
 constexpr Verb kVerbs[] = {

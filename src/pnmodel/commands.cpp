@@ -26,7 +26,6 @@ std::string num(float v) {
 }
 std::string inum(double v) { return std::to_string(static_cast<long long>(v)); }
 
-
 std::string jnum(float v) { return std::isfinite(v) ? num(v) : "null"; }
 
 std::string text_value(const FieldValue& f) {

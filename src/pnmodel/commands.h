@@ -64,8 +64,7 @@ int vtk(std::string_view file, const VtkOptions& opt, std::ostream& vtu, std::os
 /// `vtk` from a mapped file to the file `target` (standard output `out` when
 /// null): the output is created only once the model could be read, and a
 /// write that fails is reported (1) and leaves no output file.
-int vtk_export(MappedInput& in, const VtkOptions& opt, const std::string* target, std::ostream& out,
-               std::ostream& err);
+int vtk_export(MappedInput& in, const VtkOptions& opt, const std::string* target, std::ostream& out, std::ostream& err);
 
 /// The command line of the pnmodel program, without the program name. `out_fd`
 /// is the descriptor behind `out` (-1 when none), for refusing to write over an input.

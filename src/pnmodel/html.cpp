@@ -55,8 +55,8 @@ Draw draw_of(std::int32_t code) {
 }
 
 // Faces of a solid as positions among its corners, each ordered round the face.
-constexpr std::array<std::array<int, 4>, 6> kHexFaces{{
-    {0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}}};
+constexpr std::array<std::array<int, 4>, 6> kHexFaces{
+    {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}}};
 constexpr std::array<std::array<int, 4>, 4> kTetFaces{{{0, 2, 1, -1}, {0, 1, 3, -1}, {1, 2, 3, -1}, {2, 0, 3, -1}}};
 
 /// The nodes an element is drawn with: the corner slots of its type, in
@@ -211,10 +211,10 @@ int face_corners(Draw s, std::size_t f, const Corners& dn, std::array<std::int32
   const int k = face[3] < 0 ? 3 : 4;
   c = {-1, -1, -1, -1};
   for (int i = 0; i < k; ++i)
-    c[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(dn[static_cast<std::size_t>(face[static_cast<std::size_t>(i)])]);
+    c[static_cast<std::size_t>(i)] =
+        static_cast<std::int32_t>(dn[static_cast<std::size_t>(face[static_cast<std::size_t>(i)])]);
   // Most faces have no repeated corner; they need no rebuilding.
-  if (k == 4 && c[0] != c[1] && c[0] != c[2] && c[0] != c[3] && c[1] != c[2] && c[1] != c[3] && c[2] != c[3])
-    return 4;
+  if (k == 4 && c[0] != c[1] && c[0] != c[2] && c[0] != c[3] && c[1] != c[2] && c[1] != c[3] && c[2] != c[3]) return 4;
   return distinct_corners(c, k);
 }
 
@@ -371,12 +371,15 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
          std::ostream& err) {
   // The material records (first property array) of each group, for the picked element's values.
   std::vector<std::vector<RecordRef>> mats;
-  const Model m = read_model(file, [&](const RecordRef& r) {
-    if (r.section != Section::Table || r.array != 1 || r.group < 1) return;
-    if (mats.size() < static_cast<std::size_t>(r.group)) mats.resize(static_cast<std::size_t>(r.group));
-    auto& v = mats[static_cast<std::size_t>(r.group) - 1];
-    if (v.size() < kMaxMaterialsShown) v.push_back(r);
-  }, Runs::Whole);
+  const Model m = read_model(
+      file,
+      [&](const RecordRef& r) {
+        if (r.section != Section::Table || r.array != 1 || r.group < 1) return;
+        if (mats.size() < static_cast<std::size_t>(r.group)) mats.resize(static_cast<std::size_t>(r.group));
+        auto& v = mats[static_cast<std::size_t>(r.group) - 1];
+        if (v.size() < kMaxMaterialsShown) v.push_back(r);
+      },
+      Runs::Whole);
   if (!m.complete) {
     err << "pnmodel: " << describe(m.faults.front()) << "\n";
     return 1;
@@ -447,14 +450,16 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
               break;
             }
           if (!ok) continue;
-          for (std::int64_t v : dn) std::atomic_ref<char>(in_solid[static_cast<std::size_t>(v)]).store(1, std::memory_order_relaxed);
+          for (std::int64_t v : dn)
+            std::atomic_ref<char>(in_solid[static_cast<std::size_t>(v)]).store(1, std::memory_order_relaxed);
           std::array<std::int32_t, 4> c;
           for (std::size_t f = 0; f < face_count(s); ++f)
             if (face_corners(s, f, dn, c) >= 3) {
               std::int32_t low = c[0];
               for (std::int32_t v : c)
                 if (v >= 0 && v < low) low = v;
-              std::atomic_ref<std::uint32_t>(start[static_cast<std::size_t>(low) + 1]).fetch_add(1, std::memory_order_relaxed);
+              std::atomic_ref<std::uint32_t>(start[static_cast<std::size_t>(low) + 1])
+                  .fetch_add(1, std::memory_order_relaxed);
             }
         }
       });
@@ -591,7 +596,8 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   std::vector<fnodest> nodes(static_cast<std::size_t>(nn));
   float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
   for (std::int64_t i = 0; i < nn; ++i) {
-    nodes[static_cast<std::size_t>(i)] = decode<fnodest>(bytes + m.nodes_offset + static_cast<std::size_t>(i) * wire_size<fnodest>());
+    nodes[static_cast<std::size_t>(i)] =
+        decode<fnodest>(bytes + m.nodes_offset + static_cast<std::size_t>(i) * wire_size<fnodest>());
     const fpoint3st& p = nodes[static_cast<std::size_t>(i)].ptt;
     const float c[3] = {p.x, p.y, p.z};
     for (int d = 0; d < 3; ++d) {
@@ -630,7 +636,8 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
       cnt = 0;
     }
     for (std::int64_t k = off; k < off + cnt; ++k) {
-      const LONG_LCFM r = decode_long<LCFM_pair>(bytes + m.lcfm_offset + static_cast<std::size_t>(k) * lsize, m.is_long);
+      const LONG_LCFM r =
+          decode_long<LCFM_pair>(bytes + m.lcfm_offset + static_cast<std::size_t>(k) * lsize, m.is_long);
       const std::int64_t node = r.node;
       const fpoint3st f = r.fvec, mo = r.mvec;
       if (node < 1 || node > nn) {
@@ -691,9 +698,9 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
         fn += std::to_string(use(v));
       }
       if (shown) list += ',';
-      list += "{\"severity\":" + page_string(severity_name(f.severity())) +
-              ",\"check\":" + page_string(f.check->name) + ",\"text\":" + page_string(finding_line(f)) +
-              ",\"elem\":" + std::to_string(e) + ",\"nodes\":[" + fn + "]}";
+      list += "{\"severity\":" + page_string(severity_name(f.severity())) + ",\"check\":" + page_string(f.check->name) +
+              ",\"text\":" + page_string(finding_line(f)) + ",\"elem\":" + std::to_string(e) + ",\"nodes\":[" + fn +
+              "]}";
       ++shown;
     }
     // Scaled Jacobians of the solids and surfaces, in 20 bins from -1 to 1.
@@ -714,7 +721,8 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
           ++outside;
           continue;
         }
-        bins[static_cast<std::size_t>(std::clamp(static_cast<int>(std::floor((q + 1.0) / 2.0 * kBins)), 0, kBins - 1))]++;
+        bins[static_cast<std::size_t>(
+            std::clamp(static_cast<int>(std::floor((q + 1.0) / 2.0 * kBins)), 0, kBins - 1))]++;
       }
     }
     std::string edges, counts;
@@ -796,8 +804,9 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     infotext += line;
   }
   std::string meta = "{\"title\":" + page_string(m.title) + ",\"file\":" + page_string(name) +
-                     ",\"variant\":" + page_string(m.is_long ? "LONG" : "SHORT") + ",\"info\":" + page_string(infotext) +
-                     ",\"nnodes\":" + std::to_string(nn) + ",\"bcmask\":" + std::to_string(bcmask) +
+                     ",\"variant\":" + page_string(m.is_long ? "LONG" : "SHORT") +
+                     ",\"info\":" + page_string(infotext) + ",\"nnodes\":" + std::to_string(nn) +
+                     ",\"bcmask\":" + std::to_string(bcmask) +
                      ",\"supportsInside\":" + std::to_string(supports_inside) + ",\"bbox\":[";
   for (int d = 0; d < 3; ++d) meta += jnum(lo[d]) + ",";
   for (int d = 0; d < 3; ++d) meta += jnum(hi[d]) + (d < 2 ? "," : "");
@@ -805,9 +814,9 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   for (std::size_t g = 0; g < m.groups.size(); ++g) {
     const GroupInfo& gi = m.groups[g];
     if (g) meta += ',';
-    meta += "{\"type\":" + std::to_string(gi.hdr.type) + ",\"name\":" +
-            page_string(type_name(gi.hdr.type, gi.npar[4])) + ",\"nele\":" + std::to_string(gi.hdr.nele) +
-            ",\"slots\":[";
+    meta += "{\"type\":" + std::to_string(gi.hdr.type) +
+            ",\"name\":" + page_string(type_name(gi.hdr.type, gi.npar[4])) +
+            ",\"nele\":" + std::to_string(gi.hdr.nele) + ",\"slots\":[";
     if (const ElementType* t = element_type(gi.hdr.type)) {
       const auto slots = t->node_slots();
       for (std::size_t i = 0; i < slots.size(); ++i) {
@@ -828,7 +837,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
       for (std::size_t r = 0; r < recs.size(); ++r) {
         const auto fv = fields_of(recs[r], file);
         if (r) meta += ',';
-meta += "[";
+        meta += "[";
         for (std::size_t i = 0; i < fv.size(); ++i) {
           if (i) meta += ',';
           meta += field_json(fv[i]);
@@ -842,7 +851,7 @@ meta += "[";
   meta += "],\"cases\":[";
   for (std::size_t c = 0; c < case_loads.size(); ++c) {
     if (c) meta += ',';
-meta += "{\"loads\":" + std::to_string(case_loads[c]) + ",\"elm\":[";
+    meta += "{\"loads\":" + std::to_string(case_loads[c]) + ",\"elm\":[";
     for (int k = 0; k < 4; ++k) meta += jnum(case_elm[c][static_cast<std::size_t>(k)]) + (k < 3 ? "," : "");
     meta += "]}";
   }
@@ -850,10 +859,11 @@ meta += "{\"loads\":" + std::to_string(case_loads[c]) + ",\"elm\":[";
   {
     std::size_t held = 0;
     for (std::int32_t id : node_id)
-      if (decode<fnodest>(bytes + m.nodes_offset + static_cast<std::size_t>(id - 1) * wire_size<fnodest>()).bc & bcmask) ++held;
+      if (decode<fnodest>(bytes + m.nodes_offset + static_cast<std::size_t>(id - 1) * wire_size<fnodest>()).bc & bcmask)
+        ++held;
     // What the page draws, as it reports it on <body> once drawn.
-    meta += ",\"counts\":{\"faces\":" + std::to_string(face_elem.size()) + ",\"lines\":" +
-            std::to_string(line_elem.size()) + ",\"markers\":" + std::to_string(mark_elem.size()) +
+    meta += ",\"counts\":{\"faces\":" + std::to_string(face_elem.size()) +
+            ",\"lines\":" + std::to_string(line_elem.size()) + ",\"markers\":" + std::to_string(mark_elem.size()) +
             ",\"supports\":" + std::to_string(held) + "}";
   }
   meta += ",\"arrays\":{" + blob.index + "}}";

@@ -51,8 +51,8 @@ MappedInput::Status MappedInput::open(const std::string& name) {
     reason_ = "not a regular file";
     status = Status::CannotRead;
   } else if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > max_size()) {
-    reason_ = "file of " + std::to_string(st.st_size) + " bytes is too large (at most " +
-              std::to_string(max_size()) + ")";
+    reason_ =
+        "file of " + std::to_string(st.st_size) + " bytes is too large (at most " + std::to_string(max_size()) + ")";
     status = Status::CannotRead;
   } else {
     dev_ = st.st_dev;

@@ -38,7 +38,8 @@ constexpr CheckInfo kChecks[] = {
     // References
     {"node-missing", E, kNone, "node > 0", "an element node that is 0 where the element needs one"},
     {"node-range", E, kNone, "1 <= node <= nnodes", "an element node beyond the node count (or negative)"},
-    {"beam-ref-missing", E, kNone, "reference node > 0", "a beam without its reference node: its local axes are undefined"},
+    {"beam-ref-missing", E, kNone, "reference node > 0",
+     "a beam without its reference node: its local axes are undefined"},
     {"beam-ref-axis", E, 1e-4, "distance from the axis > 1e-4 x beam length",
      "a beam reference node on the beam's axis: its local axes are undefined"},
     {"material-range", E, kNone, "1 <= number <= materials of the group",
@@ -52,8 +53,7 @@ constexpr CheckInfo kChecks[] = {
      "a gap whose ends are at the same place: the gap direction comes from its nodes"},
     {"zero-length-link", N, 1e-6, "length > 1e-6 x model size",
      "a rigid link between nodes at the same place (it ties them, which may be meant)"},
-    {"degenerate", N, kNone, "distinct nodes",
-     "a quad or brick with repeated nodes, and the shape it degenerates to"},
+    {"degenerate", N, kNone, "distinct nodes", "a quad or brick with repeated nodes, and the shape it degenerates to"},
     {"repeated-node", W, kNone, "distinct nodes, or node 4 = node 3 for a triangle",
      "a quad with repeated nodes other than the usual triangle form (node 4 = node 3)"},
     {"zero-area", E, 1e-6, "area > 1e-6 x (longest edge)^2", "a plane or shell element with no area"},
@@ -139,8 +139,8 @@ struct Rec {
   std::array<std::int64_t, 10> n{};  ///< the nodes of the cell: corners, then mid-edge nodes
   int slots = 0;
   bool has_matid = false;
-  int matid = 0;   ///< material number
-  int sec = 0;     ///< beam cross-section or composite laminate number
+  int matid = 0;                       ///< material number
+  int sec = 0;                         ///< beam cross-section or composite laminate number
   std::int64_t ref[4] = {0, 0, 0, 0};  ///< direction-only nodes (beam and plate reference, boundary directions)
   int nref = 0;
   float thick = std::numeric_limits<float>::quiet_NaN();
@@ -155,10 +155,10 @@ const std::array<std::uint8_t, 32>& field_roles() {
     std::size_t i = 0;
     visit_fields(L{}, [&](const char* name, std::size_t, const auto&) {
       if (i >= r.size()) return;
-      r[i++] = std::strcmp(name, "Matid") == 0                                    ? 1
+      r[i++] = std::strcmp(name, "Matid") == 0                                       ? 1
                : std::strcmp(name, "Areaid") == 0 || std::strcmp(name, "Lamno") == 0 ? 2
-               : std::strcmp(name, "Thick") == 0                                  ? 3
-                                                                                  : 0;
+               : std::strcmp(name, "Thick") == 0                                     ? 3
+                                                                                     : 0;
     });
     return r;
   }();
@@ -187,7 +187,9 @@ struct RecPlan {
 };
 template <class T>
 constexpr RecPlan::Width width_of() {
-  return std::is_same_v<T, std::int16_t> ? RecPlan::I16 : std::is_same_v<T, std::uint16_t> ? RecPlan::U16 : RecPlan::I32;
+  return std::is_same_v<T, std::int16_t>    ? RecPlan::I16
+         : std::is_same_v<T, std::uint16_t> ? RecPlan::U16
+                                            : RecPlan::I32;
 }
 /// The plan of record W (the file's record, LONG or SHORT) of the pair whose LONG record is L.
 template <class W, class L>
@@ -263,7 +265,8 @@ const char* measure_of(Shape s) {
   switch (s) {
     case Shape::Line: return "length";
     case Shape::Quad: return "area";
-    case Shape::Brick: case Shape::Tetra10: return "volume";
+    case Shape::Brick:
+    case Shape::Tetra10: return "volume";
     default: return "";
   }
 }
@@ -445,7 +448,7 @@ class Linter {
   /// gives back the others.
   const std::uint8_t* node_at_ = nullptr;
   std::size_t node_size_ = 0;
-  Zeroed<std::uint8_t> bc_;           ///< restraint bits of the directions really held
+  Zeroed<std::uint8_t> bc_;      ///< restraint bits of the directions really held
   Zeroed<std::uint8_t> slaved_;  ///< directions slaved to other nodes (empty without special-node records)
   // Per node: kUsed (an element gives it stiffness), kRef (direction only), kTwin (has a coincident twin).
   static constexpr std::uint8_t kUsed = 1, kRef = 2, kTwin = 4, kSupport = 8;
@@ -573,7 +576,8 @@ class Linter {
         for (int d = 0; d < 6; ++d)
           if (code[d] > 1) bits |= dof_bit(d);  // a code above 1 slaves the direction to another node's
         if (bits && sn.node >= 1 && sn.node <= nodes)
-          std::atomic_ref<std::uint8_t>(slaved_[static_cast<std::size_t>(sn.node - 1)]).fetch_or(bits, std::memory_order_relaxed);
+          std::atomic_ref<std::uint8_t>(slaved_[static_cast<std::size_t>(sn.node - 1)])
+              .fetch_or(bits, std::memory_order_relaxed);
       }
     });
   }
@@ -644,7 +648,8 @@ class Linter {
 
   /// Coordinate k (0 x, 1 y, 2 z) of a node.
   float xyz(std::int64_t node, int k) const {
-    return get_lef(node_at_ + static_cast<std::size_t>(node - 1) * node_size_ + point_at_ + 4 * static_cast<std::size_t>(k));
+    return get_lef(node_at_ + static_cast<std::size_t>(node - 1) * node_size_ + point_at_ +
+                   4 * static_cast<std::size_t>(k));
   }
   Vec3 at(std::int64_t node) const { return {xyz(node, 0), xyz(node, 1), xyz(node, 2)}; }
   bool valid(std::int64_t node) const { return node >= 1 && node <= nn_; }
@@ -843,55 +848,56 @@ class Linter {
     const double tol2 = tol_ * tol_;
     constexpr int kMostTwins = 8;  // per node; a heap of coincident nodes is reported by its first pairs
     workers_.in_ranges(cells, nrange, [&](std::size_t, std::size_t c_from, std::size_t c_to) {
-    for (std::size_t c = c_from; c < c_to; ++c) {
-      const std::uint32_t b = start[c], e = start[c + 1];
-      if (e - b > 32) {  // by x; most cells hold a node or two
-        std::sort(order.begin() + b, order.begin() + e,
-                  [&](std::uint32_t u, std::uint32_t w) { return xyz(u, 0) < xyz(w, 0); });
-        continue;
+      for (std::size_t c = c_from; c < c_to; ++c) {
+        const std::uint32_t b = start[c], e = start[c + 1];
+        if (e - b > 32) {  // by x; most cells hold a node or two
+          std::sort(order.begin() + b, order.begin() + e,
+                    [&](std::uint32_t u, std::uint32_t w) { return xyz(u, 0) < xyz(w, 0); });
+          continue;
+        }
+        for (std::uint32_t i = b + 1; i < e; ++i)
+          for (std::uint32_t j = i; j > b && at(order[j]).x < at(order[j - 1]).x; --j)
+            std::swap(order[j], order[j - 1]);
       }
-      for (std::uint32_t i = b + 1; i < e; ++i)
-        for (std::uint32_t j = i; j > b && at(order[j]).x < at(order[j - 1]).x; --j) std::swap(order[j], order[j - 1]);
-    }
     });
     workers_.in_ranges(cells, nrange, [&](std::size_t k, std::size_t c_from, std::size_t c_to) {
-    auto& pairs = found_in[k];
-    auto pair_up = [&](std::uint32_t a, std::uint32_t b, int& found) {
-      if (norm2(at(a) - at(b)) > tol2) return;
-      pairs.push_back({std::min(a, b), std::max(a, b)});
-      ++found;
-    };
-    for (std::size_t c = c_from; c < c_to; ++c)
-      for (std::uint32_t i = start[c]; i < start[c + 1]; ++i) {
-        const std::uint32_t v = order[i];
-        const Vec3 p = at(v);
-        int found = 0;
-        for (std::uint32_t j = i + 1; j < start[c + 1] && at(order[j]).x - p.x <= tol_ && found < kMostTwins; ++j)
-          pair_up(v, order[j], found);
-        // Neighbouring cells that a point within tol_ could lie in; each pair once, from the lower cell.
-        std::size_t idx[3];
-        int lo_off[3], hi_off[3];
-        bool near = false;
-        for (int k = 0; k < 3; ++k) {
-          idx[k] = index(p, k);
-          const double f = coord(p, k) - lo[k] - static_cast<double>(idx[k]) * h;
-          lo_off[k] = idx[k] > 0 && f <= tol_ ? -1 : 0;
-          hi_off[k] = idx[k] + 1 < n[k] && h - f <= tol_ ? 1 : 0;
-          near = near || lo_off[k] || hi_off[k];
+      auto& pairs = found_in[k];
+      auto pair_up = [&](std::uint32_t a, std::uint32_t b, int& found) {
+        if (norm2(at(a) - at(b)) > tol2) return;
+        pairs.push_back({std::min(a, b), std::max(a, b)});
+        ++found;
+      };
+      for (std::size_t c = c_from; c < c_to; ++c)
+        for (std::uint32_t i = start[c]; i < start[c + 1]; ++i) {
+          const std::uint32_t v = order[i];
+          const Vec3 p = at(v);
+          int found = 0;
+          for (std::uint32_t j = i + 1; j < start[c + 1] && at(order[j]).x - p.x <= tol_ && found < kMostTwins; ++j)
+            pair_up(v, order[j], found);
+          // Neighbouring cells that a point within tol_ could lie in; each pair once, from the lower cell.
+          std::size_t idx[3];
+          int lo_off[3], hi_off[3];
+          bool near = false;
+          for (int k = 0; k < 3; ++k) {
+            idx[k] = index(p, k);
+            const double f = coord(p, k) - lo[k] - static_cast<double>(idx[k]) * h;
+            lo_off[k] = idx[k] > 0 && f <= tol_ ? -1 : 0;
+            hi_off[k] = idx[k] + 1 < n[k] && h - f <= tol_ ? 1 : 0;
+            near = near || lo_off[k] || hi_off[k];
+          }
+          if (!near) continue;
+          for (int dz = lo_off[2]; dz <= hi_off[2]; ++dz)
+            for (int dy = lo_off[1]; dy <= hi_off[1]; ++dy)
+              for (int dx = lo_off[0]; dx <= hi_off[0]; ++dx) {
+                const std::size_t o = (idx[0] + dx) + n[0] * ((idx[1] + dy) + n[1] * (idx[2] + dz));
+                if (o <= c) continue;
+                auto first = std::lower_bound(order.begin() + start[o], order.begin() + start[o + 1], p.x - tol_,
+                                              [&](std::uint32_t a, double x) { return at(a).x < x; });
+                for (auto it = first;
+                     it != order.begin() + start[o + 1] && at(*it).x - p.x <= tol_ && found < kMostTwins; ++it)
+                  pair_up(v, *it, found);
+              }
         }
-        if (!near) continue;
-        for (int dz = lo_off[2]; dz <= hi_off[2]; ++dz)
-          for (int dy = lo_off[1]; dy <= hi_off[1]; ++dy)
-            for (int dx = lo_off[0]; dx <= hi_off[0]; ++dx) {
-              const std::size_t o = (idx[0] + dx) + n[0] * ((idx[1] + dy) + n[1] * (idx[2] + dz));
-              if (o <= c) continue;
-              auto first = std::lower_bound(order.begin() + start[o], order.begin() + start[o + 1], p.x - tol_,
-                                            [&](std::uint32_t a, double x) { return at(a).x < x; });
-              for (auto it = first; it != order.begin() + start[o + 1] && at(*it).x - p.x <= tol_ && found < kMostTwins;
-                   ++it)
-                pair_up(v, *it, found);
-            }
-      }
     });
     for (const auto& pairs : found_in)
       for (const auto& [a, b] : pairs) {
@@ -902,9 +908,7 @@ class Linter {
       }
     std::sort(twins_.begin(), twins_.end());
   }
-  static std::uint64_t pair_key(std::uint64_t a, std::uint64_t b) {
-    return a < b ? (a << 32) | b : (b << 32) | a;
-  }
+  static std::uint64_t pair_key(std::uint64_t a, std::uint64_t b) { return a < b ? (a << 32) | b : (b << 32) | a; }
 
   void report_coincident() {
     for (const auto& [a, b] : twins_) {
@@ -912,9 +916,8 @@ class Linter {
       if (!(flag_[a] & kUsed) || !(flag_[b] & kUsed)) continue;
       const double d = norm(at(a) - at(b));
       add("coincident-nodes", 0, 0, {a, b},
-          "nodes " + std::to_string(a) + " and " + std::to_string(b) + " are " + fmt(d) +
-              " apart (limit " + fmt(tol_) + ", " + fmt(opt_.coincident_tol) +
-              " x model size) and no element joins them: the mesh is split there",
+          "nodes " + std::to_string(a) + " and " + std::to_string(b) + " are " + fmt(d) + " apart (limit " + fmt(tol_) +
+              ", " + fmt(opt_.coincident_tol) + " x model size) and no element joins them: the mesh is split there",
           d, tol_);
     }
   }
@@ -923,25 +926,26 @@ class Linter {
     // In blocks of nodes on threads, the findings merged in node order.
     const auto nn = static_cast<std::size_t>(nn_);
     std::vector<std::vector<Finding>> found((nn + kGrain - 1) / kGrain);
-    workers_.in_ranges(found.size(), workers_.ranges_for(found.size(), 1), [&](std::size_t, std::size_t from, std::size_t to) {
-      for (std::size_t b = from; b < to; ++b)
-        for (std::size_t i = b * kGrain; i < std::min(nn, (b + 1) * kGrain); ++i) {
-          const std::uint8_t f = flag_[i + 1];
-          if (f & kUsed) continue;
-          std::uint8_t bc = bc_[i];
-          if (!slaved_.empty()) bc |= slaved_[i];
-          const std::uint8_t free = static_cast<std::uint8_t>(dofs_ & ~bc);
-          if (!free) continue;
-          const bool ref = f & kRef;
-          const auto n = static_cast<std::int64_t>(i + 1);
-          put(found[b], ref ? "unused-ref-node" : "unused-node", 0, 0, {n},
-              std::string(ref ? "node " + std::to_string(n) +
-                                    " only gives an element its directions (no element takes stiffness from it)"
-                              : "no element uses node " + std::to_string(n)) +
-                  ", and it is free in " + dof_names(free) + ": its stiffness is singular unless it is restrained",
-              kNone, kNone);
-        }
-    });
+    workers_.in_ranges(
+        found.size(), workers_.ranges_for(found.size(), 1), [&](std::size_t, std::size_t from, std::size_t to) {
+          for (std::size_t b = from; b < to; ++b)
+            for (std::size_t i = b * kGrain; i < std::min(nn, (b + 1) * kGrain); ++i) {
+              const std::uint8_t f = flag_[i + 1];
+              if (f & kUsed) continue;
+              std::uint8_t bc = bc_[i];
+              if (!slaved_.empty()) bc |= slaved_[i];
+              const std::uint8_t free = static_cast<std::uint8_t>(dofs_ & ~bc);
+              if (!free) continue;
+              const bool ref = f & kRef;
+              const auto n = static_cast<std::int64_t>(i + 1);
+              put(found[b], ref ? "unused-ref-node" : "unused-node", 0, 0, {n},
+                  std::string(ref ? "node " + std::to_string(n) +
+                                        " only gives an element its directions (no element takes stiffness from it)"
+                                  : "no element uses node " + std::to_string(n)) +
+                      ", and it is free in " + dof_names(free) + ": its stiffness is singular unless it is restrained",
+                  kNone, kNone);
+            }
+        });
     for (auto& block : found)
       for (Finding& f : block) rep_.findings.push_back(std::move(f));
   }
@@ -991,9 +995,9 @@ class Linter {
     if (r.has_matid) {
       if (r.matid < 1 || r.matid > cur_.nmat)
         add_in(L, "material-range", g, e, {},
-            "material " + std::to_string(r.matid) + " is outside the group's " + std::to_string(cur_.nmat) +
-                " material" + (cur_.nmat == 1 ? "" : "s"),
-            r.matid, static_cast<double>(cur_.nmat));
+               "material " + std::to_string(r.matid) + " is outside the group's " + std::to_string(cur_.nmat) +
+                   " material" + (cur_.nmat == 1 ? "" : "s"),
+               r.matid, static_cast<double>(cur_.nmat));
       else
         L.mat_used[static_cast<std::size_t>(r.matid - 1)] = true;
       L.any_matid = true;
@@ -1002,9 +1006,9 @@ class Linter {
       const bool lam = cur_.laminates;
       if (r.sec < 1 || r.sec > cur_.nsec)
         add_in(L, "section-range", g, e, {},
-            std::string(lam ? "laminate " : "cross-section ") + std::to_string(r.sec) + " is outside the group's " +
-                std::to_string(cur_.nsec) + (lam ? " laminate" : " cross-section") + (cur_.nsec == 1 ? "" : "s"),
-            r.sec, static_cast<double>(cur_.nsec));
+               std::string(lam ? "laminate " : "cross-section ") + std::to_string(r.sec) + " is outside the group's " +
+                   std::to_string(cur_.nsec) + (lam ? " laminate" : " cross-section") + (cur_.nsec == 1 ? "" : "s"),
+               r.sec, static_cast<double>(cur_.nsec));
     }
     return element(L, g, e, *cur_.row, r);
   }
@@ -1043,8 +1047,8 @@ class Linter {
   }
   bool any_elements_ = false, field_ = false;
   bool all_plane_ = true, any_plane_ = false;  ///< every group (with elements) is 2-D, boundary or gap; some 2-D
-  int axis_of_[3] = {0, 1, 2};  ///< the coordinate axis of each translation direction
-  std::string axes_note_;       ///< how a 2-D model's directions are read, when not as they are named
+  int axis_of_[3] = {0, 1, 2};                 ///< the coordinate axis of each translation direction
+  std::string axes_note_;                      ///< how a 2-D model's directions are read, when not as they are named
 
   /// A 2-D model lies in a coordinate plane and has two translation
   /// directions: they are read as the plane's two axes, in order, whatever
@@ -1083,9 +1087,9 @@ class Linter {
       }
       if (!valid(n)) {
         add_in(L, "node-range", g, e, {n},
-            "node " + std::to_string(k + 1) + " of the element is " + std::to_string(n) + ", beyond the model's " +
-                std::to_string(nn_) + " nodes",
-            static_cast<double>(n), static_cast<double>(nn_));
+               "node " + std::to_string(k + 1) + " of the element is " + std::to_string(n) + ", beyond the model's " +
+                   std::to_string(nn_) + " nodes",
+               static_cast<double>(n), static_cast<double>(nn_));
         ok = false;
       }
     }
@@ -1103,7 +1107,8 @@ class Linter {
     for (int a = 0; a < count; ++a)
       for (int c = a + 1; c < count; ++c) {
         const std::int64_t x = r.n[static_cast<std::size_t>(a)], y = r.n[static_cast<std::size_t>(c)];
-        if (valid(x) && valid(y) && x != y) L.joined.push_back(pair_key(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y)));
+        if (valid(x) && valid(y) && x != y)
+          L.joined.push_back(pair_key(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y)));
       }
   }
 
@@ -1114,9 +1119,9 @@ class Linter {
       if (n == 0) continue;
       if (!valid(n))
         add_in(L, "node-range", g, e, {n},
-            std::string(use.has_slot(Slot::Direction) ? "direction node " : "reference node ") + std::to_string(n) +
-                " is beyond the model's " + std::to_string(nn_) + " nodes",
-            static_cast<double>(n), static_cast<double>(nn_));
+               std::string(use.has_slot(Slot::Direction) ? "direction node " : "reference node ") + std::to_string(n) +
+                   " is beyond the model's " + std::to_string(nn_) + " nodes",
+               static_cast<double>(n), static_cast<double>(nn_));
       else
         mark(n, kRef);
     }
@@ -1141,14 +1146,17 @@ class Linter {
     use_nodes(L, r, 2);
     if (!ok) {
       if (oriented && r.ref[0] == 0)
-        add_in(L, "beam-ref-missing", g, e, {}, "the beam has no reference node (third node 0): its local axes are undefined");
+        add_in(L, "beam-ref-missing", g, e, {},
+               "the beam has no reference node (third node 0): its local axes are undefined");
       return 0;
     }
     const Vec3 a = at(r.n[0]), b = at(r.n[1]);
     const double len = norm(b - a);
     if (len <= tol_) {
       const LineKind lk = use.line;
-      const char* check = lk == LineKind::Gap ? "zero-length-gap" : lk == LineKind::Link ? "zero-length-link" : "zero-length";
+      const char* check = lk == LineKind::Gap    ? "zero-length-gap"
+                          : lk == LineKind::Link ? "zero-length-link"
+                                                 : "zero-length";
       std::string what = r.n[0] == r.n[1] ? "both ends are node " + std::to_string(r.n[0])
                                           : "nodes " + std::to_string(r.n[0]) + " and " + std::to_string(r.n[1]) +
                                                 " are " + fmt(len) + " apart";
@@ -1157,20 +1165,21 @@ class Linter {
                          : lk == LineKind::Link ? "; a link between coincident nodes ties them, which may be meant"
                                                 : "; it has no direction and no stiffness";
       add_in(L, check, g, e, {r.n[0], r.n[1]},
-          std::string("zero-length ") + kind + ": " + what + " (limit " + fmt(tol_) + ")" + tail, len, tol_);
+             std::string("zero-length ") + kind + ": " + what + " (limit " + fmt(tol_) + ")" + tail, len, tol_);
     }
     if (oriented) {
       const std::int64_t k = r.ref[0];
       if (k == 0) {
-        add_in(L, "beam-ref-missing", g, e, {}, "the beam has no reference node (third node 0): its local axes are undefined");
+        add_in(L, "beam-ref-missing", g, e, {},
+               "the beam has no reference node (third node 0): its local axes are undefined");
       } else if (valid(k) && len > tol_) {
         const double d = norm(cross(at(k) - a, b - a)) / len;
         const double lim = chk("beam-ref-axis").limit;
         if (d <= lim * len)
           add_in(L, "beam-ref-axis", g, e, {k},
-              "reference node " + std::to_string(k) + " lies on the beam's axis (" + fmt(d / len) +
-                  " beam lengths from it, limit " + fmt(lim) + "): the beam's local axes are undefined",
-              d / len, lim);
+                 "reference node " + std::to_string(k) + " lies on the beam's axis (" + fmt(d / len) +
+                     " beam lengths from it, limit " + fmt(lim) + "): the beam's local axes are undefined",
+                 d / len, lim);
       }
     }
     return len;
@@ -1191,8 +1200,8 @@ class Linter {
     const char* kind = use.noun;
     if (keep.size() < 3) {
       add_in(L, "zero-area", g, e, {n[0], n[1], n[2], n[3]},
-          std::string("the ") + kind + " has only " + std::to_string(keep.size()) + " distinct nodes: no area", 0,
-          chk("zero-area").limit);
+             std::string("the ") + kind + " has only " + std::to_string(keep.size()) + " distinct nodes: no area", 0,
+             chk("zero-area").limit);
       return 0;
     }
     std::array<Vec3, 4> p{at(n[0]), at(n[1]), at(n[2]), at(n[3])};
@@ -1210,8 +1219,8 @@ class Linter {
           for (int m = k + 1; m < 4; ++m)
             if (n[k] == n[m]) which = std::to_string(k + 1) + " and " + std::to_string(m + 1);
         add_in(L, "repeated-node", g, e, {},
-            std::string("the ") + kind + "'s nodes " + which +
-                " are the same node: a triangle, though not in the usual form (node 4 = node 3)");
+               std::string("the ") + kind + "'s nodes " + which +
+                   " are the same node: a triangle, though not in the usual form (node 4 = node 3)");
       }
       area = 0.5 * norm(cross(p[keep[1]] - p[keep[0]], p[keep[2]] - p[keep[0]]));
     } else {
@@ -1220,48 +1229,49 @@ class Linter {
     const double alim = chk("zero-area").limit;
     if (longest <= 0 || area <= alim * longest * longest) {
       add_in(L, "zero-area", g, e, {},
-          std::string("the ") + kind + " has no area (" + fmt(area) + ", limit " + fmt(alim) + " x longest edge squared)",
-          area, alim * longest * longest);
+             std::string("the ") + kind + " has no area (" + fmt(area) + ", limit " + fmt(alim) +
+                 " x longest edge squared)",
+             area, alim * longest * longest);
       return area;
     }
     if (use.plane && flat_axis_ >= 0) {
       const int a1 = (flat_axis_ + 1) % 3, a2 = (flat_axis_ + 2) % 3;
       double sa = 0;
       for (std::size_t k = 0; k < keep.size(); ++k) {
-        const double c[2][3] = {{p[keep[k]].x, p[keep[k]].y, p[keep[k]].z},
-                                {p[keep[(k + 1) % keep.size()]].x, p[keep[(k + 1) % keep.size()]].y,
-                                 p[keep[(k + 1) % keep.size()]].z}};
+        const double c[2][3] = {
+            {p[keep[k]].x, p[keep[k]].y, p[keep[k]].z},
+            {p[keep[(k + 1) % keep.size()]].x, p[keep[(k + 1) % keep.size()]].y, p[keep[(k + 1) % keep.size()]].z}};
         sa += c[0][a1] * c[1][a2] - c[1][a1] * c[0][a2];
       }
       sa *= 0.5;
       if (sa < 0) {
         const char* names[3] = {"x", "y", "z"};
         add_in(L, "negative-area", g, e, {},
-            std::string("the nodes run clockwise in the ") + names[a1] + "-" + names[a2] + " plane (signed area " +
-                fmt(sa) + ", limit > 0); whether this element type accepts that order is not known here",
-            sa, 0.0);
+               std::string("the nodes run clockwise in the ") + names[a1] + "-" + names[a2] + " plane (signed area " +
+                   fmt(sa) + ", limit > 0); whether this element type accepts that order is not known here",
+               sa, 0.0);
       }
     }
     if (!tri) {
       const double sj = quad_scaled_jacobian(p);
       if (sj <= 0)
         add_in(L, "inverted", g, e, {},
-            std::string("the ") + kind + " is folded or not convex: scaled Jacobian " + fmt(sj) + ", limit > 0", sj,
-            0.0);
+               std::string("the ") + kind + " is folded or not convex: scaled Jacobian " + fmt(sj) + ", limit > 0", sj,
+               0.0);
       else if (sj < opt_.poor_shape)
-        add_in(L, "poor-shape", g, e, {},
-            "scaled Jacobian " + fmt(sj) + ", below " + fmt(opt_.poor_shape), sj, opt_.poor_shape);
+        add_in(L, "poor-shape", g, e, {}, "scaled Jacobian " + fmt(sj) + ", below " + fmt(opt_.poor_shape), sj,
+               opt_.poor_shape);
       const double warp = quad_warp_degrees(p);
       if (warp > chk("warped").limit)
         add_in(L, "warped", g, e, {},
-            "the corners are out of one plane: warping " + fmt(warp) + " degrees, limit " + fmt(chk("warped").limit),
-            warp, chk("warped").limit);
+               "the corners are out of one plane: warping " + fmt(warp) + " degrees, limit " + fmt(chk("warped").limit),
+               warp, chk("warped").limit);
     } else {
       std::array<Vec3, 3> q{p[keep[0]], p[keep[1]], p[keep[2]]};
       const double sj = tri_scaled_jacobian(q);
       if (sj < opt_.poor_shape)
-        add_in(L, "poor-shape", g, e, {},
-            "scaled Jacobian " + fmt(sj) + ", below " + fmt(opt_.poor_shape), sj, opt_.poor_shape);
+        add_in(L, "poor-shape", g, e, {}, "scaled Jacobian " + fmt(sj) + ", below " + fmt(opt_.poor_shape), sj,
+               opt_.poor_shape);
     }
     if ((use.thin || (use.plane_stress >= 0 && cur_.npar[4] == use.plane_stress)) && !(r.thick > 0))
       add_in(L, "section", g, e, {}, "thickness " + fmt(r.thick) + ", limit > 0", r.thick, 0.0);
@@ -1273,7 +1283,8 @@ class Linter {
     // twins, and a shape clearly good. Any other brick takes the full checks below from the start.
     if (r.slots == 8) {
       bool plain = true;
-      for (int k = 0; k < 8; ++k) plain &= r.n[static_cast<std::size_t>(k)] >= 1 && r.n[static_cast<std::size_t>(k)] <= nn_;
+      for (int k = 0; k < 8; ++k)
+        plain &= r.n[static_cast<std::size_t>(k)] >= 1 && r.n[static_cast<std::size_t>(k)] <= nn_;
       for (int k = 1; k < 8; ++k)
         for (int m = 0; m < k; ++m) plain &= r.n[static_cast<std::size_t>(m)] != r.n[static_cast<std::size_t>(k)];
       if (plain) {
@@ -1315,9 +1326,9 @@ class Linter {
     if (distinct < 8) {
       if (vol <= 0) {
         add_in(L, "inverted", g, e, {},
-            "the brick has repeated nodes (" + std::to_string(distinct) + " distinct) and volume " + fmt(vol) +
-                ", limit > 0",
-            vol, 0.0);
+               "the brick has repeated nodes (" + std::to_string(distinct) + " distinct) and volume " + fmt(vol) +
+                   ", limit > 0",
+               vol, 0.0);
         return vol;
       }
       std::string shape = distinct == 6   ? "a wedge"
@@ -1325,21 +1336,22 @@ class Linter {
                           : distinct == 4 ? "a tetrahedron"
                                           : "a solid of " + std::to_string(distinct) + " corners";
       add_in(L, "degenerate", g, e, {},
-          "the brick has " + std::to_string(distinct) + " distinct nodes: it is " + shape + " (volume " + fmt(vol) +
-              ")");
+             "the brick has " + std::to_string(distinct) + " distinct nodes: it is " + shape + " (volume " + fmt(vol) +
+                 ")");
       return vol;
     }
     if (vol > 0 && !hm.below) return vol;
     const double sj = hex_scaled_jacobian(p);
     if (sj <= 0 || vol <= 0 || sj >= std::numeric_limits<double>::max()) {
-      add_in(L, "inverted", g, e, {},
+      add_in(
+          L, "inverted", g, e, {},
           std::string(vol <= 0 ? "the brick is inverted" : "the brick is folded") + ": scaled Jacobian " +
               (sj >= std::numeric_limits<double>::max() ? std::string("undefined (an edge of zero length)") : fmt(sj)) +
               ", limit > 0 (volume " + fmt(vol) + ")",
           sj, 0.0);
     } else if (sj < opt_.poor_shape) {
       add_in(L, "poor-shape", g, e, {}, "scaled Jacobian " + fmt(sj) + ", below " + fmt(opt_.poor_shape), sj,
-          opt_.poor_shape);
+             opt_.poor_shape);
     }
     return vol;
   }
@@ -1363,18 +1375,22 @@ class Linter {
     const double sj = tet_scaled_jacobian(p);
     bool repeated = false;
     for (int k = 0; k < 4; ++k)
-      for (int m = k + 1; m < 4; ++m) repeated = repeated || r.n[static_cast<std::size_t>(k)] == r.n[static_cast<std::size_t>(m)];
+      for (int m = k + 1; m < 4; ++m)
+        repeated = repeated || r.n[static_cast<std::size_t>(k)] == r.n[static_cast<std::size_t>(m)];
     if (repeated || sj <= 0 || sj >= std::numeric_limits<double>::max()) {
       add_in(L, "inverted", g, e, {},
-          std::string(repeated ? "the tetrahedron repeats a corner node" : vol < 0 ? "the tetrahedron is inverted" : "the tetrahedron is flat") +
-              ": scaled Jacobian " + (sj >= std::numeric_limits<double>::max() ? std::string("undefined") : fmt(sj)) +
-              ", limit > 0 (volume " + fmt(vol) + ")",
-          repeated || sj >= std::numeric_limits<double>::max() ? 0.0 : sj, 0.0);
+             std::string(repeated  ? "the tetrahedron repeats a corner node"
+                         : vol < 0 ? "the tetrahedron is inverted"
+                                   : "the tetrahedron is flat") +
+                 ": scaled Jacobian " +
+                 (sj >= std::numeric_limits<double>::max() ? std::string("undefined") : fmt(sj)) +
+                 ", limit > 0 (volume " + fmt(vol) + ")",
+             repeated || sj >= std::numeric_limits<double>::max() ? 0.0 : sj, 0.0);
       return vol;
     }
     if (sj < opt_.poor_shape)
       add_in(L, "poor-shape", g, e, {}, "scaled Jacobian " + fmt(sj) + ", below " + fmt(opt_.poor_shape), sj,
-          opt_.poor_shape);
+             opt_.poor_shape);
     if (mids == 6) midside(L, g, e, r);
     return vol;
   }
@@ -1415,8 +1431,9 @@ class Linter {
     if (all) {
       static constexpr int kSwapLast[6] = {0, 1, 2, 3, 5, 4};
       if (std::equal(fit, fit + 6, kSwapLast)) {
-        order = "; they fit the order with the last two mid-edge nodes swapped (edges 1-4, 3-4, 2-4, as gmsh "
-                "lists them): the expected order is 1-2, 2-3, 3-1, 1-4, 2-4, 3-4";
+        order =
+            "; they fit the order with the last two mid-edge nodes swapped (edges 1-4, 3-4, 2-4, as gmsh "
+            "lists them): the expected order is 1-2, 2-3, 3-1, 1-4, 2-4, 3-4";
       } else {
         order = "; they fit the edges ";
         for (int s = 0; s < 6; ++s) order += std::string(s ? ", " : "") + kTetEdgeName[fit[s]];
@@ -1426,10 +1443,11 @@ class Linter {
       order = "; no common order of the mid-edge nodes fits";
     }
     add_in(L, "midside", g, e, {r.n[static_cast<std::size_t>(4 + worst_slot)]},
-        "mid-edge node " + std::to_string(5 + worst_slot) + " (node " +
-            std::to_string(r.n[static_cast<std::size_t>(4 + worst_slot)]) + ") is " + fmt(worst) +
-            " edge lengths from the midpoint of edge " + kTetEdgeName[worst_slot] + " (limit " + fmt(lim) + ")" + order,
-        worst, lim);
+           "mid-edge node " + std::to_string(5 + worst_slot) + " (node " +
+               std::to_string(r.n[static_cast<std::size_t>(4 + worst_slot)]) + ") is " + fmt(worst) +
+               " edge lengths from the midpoint of edge " + kTetEdgeName[worst_slot] + " (limit " + fmt(lim) + ")" +
+               order,
+           worst, lim);
   }
 
   // ---- supports ----
@@ -1460,24 +1478,25 @@ class Linter {
     };
     const auto nn = static_cast<std::size_t>(nn_);
     std::vector<Part> parts((nn + kGrain - 1) / kGrain);
-    workers_.in_ranges(parts.size(), workers_.ranges_for(parts.size(), 1), [&](std::size_t, std::size_t from, std::size_t to) {
-      for (std::size_t b = from; b < to; ++b) {
-        Part& part = parts[b];
-        for (std::size_t i = b * kGrain; i < std::min(nn, (b + 1) * kGrain); ++i) {
-          const auto n = static_cast<std::int64_t>(i + 1);
-          const std::uint8_t f = flag_[i + 1];
-          if (!(f & kUsed)) continue;
-          const Vec3 p = mapped(s * (at(n) - c));
-          if (!std::isfinite(p.x + p.y + p.z)) continue;
-          part.seen_at.add(p);
-          const std::uint8_t bc = (f & kSupport) ? dofs_ : static_cast<std::uint8_t>(bc_[i] & dofs_);
-          if (!bc) continue;
-          part.any_held = true;
-          for (int d = 0; d < 6; ++d)
-            if (bc & dof_bit(d)) part.held_at[d].add(p);
-        }
-      }
-    });
+    workers_.in_ranges(parts.size(), workers_.ranges_for(parts.size(), 1),
+                       [&](std::size_t, std::size_t from, std::size_t to) {
+                         for (std::size_t b = from; b < to; ++b) {
+                           Part& part = parts[b];
+                           for (std::size_t i = b * kGrain; i < std::min(nn, (b + 1) * kGrain); ++i) {
+                             const auto n = static_cast<std::int64_t>(i + 1);
+                             const std::uint8_t f = flag_[i + 1];
+                             if (!(f & kUsed)) continue;
+                             const Vec3 p = mapped(s * (at(n) - c));
+                             if (!std::isfinite(p.x + p.y + p.z)) continue;
+                             part.seen_at.add(p);
+                             const std::uint8_t bc = (f & kSupport) ? dofs_ : static_cast<std::uint8_t>(bc_[i] & dofs_);
+                             if (!bc) continue;
+                             part.any_held = true;
+                             for (int d = 0; d < 6; ++d)
+                               if (bc & dof_bit(d)) part.held_at[d].add(p);
+                           }
+                         }
+                       });
     Moments seen_at, held_at[6];
     bool any_held = false;
     for (const Part& part : parts) {
@@ -1579,13 +1598,13 @@ class Linter {
     const std::size_t lsize = lng() ? wire_size<LONG_LCFM>() : wire_size<SHORT_LCFM>();
     std::vector<std::int64_t> loaded;
     for (std::int64_t c = 0; c < m_.nlcase; ++c) {
-      const LONG_FLCASE lc = decode_long<FLCASE_pair>(b_ + m_.lcase_offset + static_cast<std::size_t>(c) * csize, lng());
+      const LONG_FLCASE lc =
+          decode_long<FLCASE_pair>(b_ + m_.lcase_offset + static_cast<std::size_t>(c) * csize, lng());
       CaseSummary cs;
       cs.lcase = static_cast<int>(c + 1);
       std::int64_t off = lc.offset, cnt = lc.number;
       if (off < 0 || cnt < 0 || off > m_.nfmlc || cnt > m_.nfmlc - off) cnt = 0;  // a structure fault already
-      if (lc.number == 0)
-        add("empty-load-case", 0, 0, {}, "load case " + std::to_string(c + 1) + " has no load");
+      if (lc.number == 0) add("empty-load-case", 0, 0, {}, "load case " + std::to_string(c + 1) + " has no load");
       loaded.clear();
       for (std::int64_t k = off; k < off + cnt; ++k) {
         const LONG_LCFM l = decode_long<LCFM_pair>(b_ + m_.lcfm_offset + static_cast<std::size_t>(k) * lsize, lng());
@@ -1599,7 +1618,8 @@ class Linter {
         const std::string who = "load " + std::to_string(k + 1) + " of load case " + std::to_string(c + 1) +
                                 " on node " + std::to_string(l.node);
         if (!(flag_[static_cast<std::size_t>(l.node)] & kUsed))
-          add("load-unused-node", 0, 0, {l.node}, who + ": no element uses the node, so the load reaches nothing" + mass);
+          add("load-unused-node", 0, 0, {l.node},
+              who + ": no element uses the node, so the load reaches nothing" + mass);
         if (field) continue;
         const Vec3 fm = mapped(f);
         const double v[6] = {fm.x, fm.y, fm.z, mo.x, mo.y, mo.z};
@@ -1797,8 +1817,8 @@ class Linter {
   static std::string point_of(const std::vector<TY3_MAT>& heads, std::int64_t i, float temp) {
     for (std::size_t m = 0; m < heads.size(); ++m)
       if (i > heads[m].ITC && i <= heads[m].ITC + heads[m].NTC)
-        return "material " + std::to_string(m + 1) + ", temperature point " + std::to_string(i - heads[m].ITC) +
-               " (" + fmt(temp) + ")";
+        return "material " + std::to_string(m + 1) + ", temperature point " + std::to_string(i - heads[m].ITC) + " (" +
+               fmt(temp) + ")";
     return "temperature point " + std::to_string(i) + " (" + fmt(temp) + ")";
   }
 
@@ -1903,16 +1923,16 @@ std::string summary_json(const LintReport& r) {
   auto put = [&s](std::initializer_list<std::string_view> parts) {
     for (std::string_view p : parts) s.append(p);
   };
-  auto point = [&](const double (&v)[3]) { put({"[", jnum(v[0]), ",", jnum(v[1]), ",", jnum(v[2]), "]"}); };
-  put({r.readable ? "true" : "false", ",\"errors\":", std::to_string(r.count(Severity::Error)), ",\"warnings\":",
-       std::to_string(r.count(Severity::Warning)), ",\"notes\":", std::to_string(r.count(Severity::Note)),
-       ",\"checks\":{"});
+  auto point = [&](const double(&v)[3]) { put({"[", jnum(v[0]), ",", jnum(v[1]), ",", jnum(v[2]), "]"}); };
+  put({r.readable ? "true" : "false", ",\"errors\":", std::to_string(r.count(Severity::Error)),
+       ",\"warnings\":", std::to_string(r.count(Severity::Warning)),
+       ",\"notes\":", std::to_string(r.count(Severity::Note)), ",\"checks\":{"});
   bool first = true;
   for (const CheckInfo& c : kChecks) {
     const auto n = std::count_if(r.findings.begin(), r.findings.end(), [&](const Finding& f) { return f.check == &c; });
     if (!n) continue;
-    put({first ? "" : ",", jstr(c.name), ":{\"severity\":", jstr(severity_name(c.severity)), ",\"count\":",
-         std::to_string(n), "}"});
+    put({first ? "" : ",", jstr(c.name), ":{\"severity\":", jstr(severity_name(c.severity)),
+         ",\"count\":", std::to_string(n), "}"});
     first = false;
   }
   put({"},\"nodes\":", std::to_string(r.nnodes), ",\"bounding_box\":"});
@@ -1928,8 +1948,8 @@ std::string summary_json(const LintReport& r) {
   put({",\"groups\":["});
   for (std::size_t i = 0; i < r.groups.size(); ++i) {
     const GroupSummary& g = r.groups[i];
-    put({i ? "," : "", "{\"group\":", std::to_string(g.group), ",\"type\":", std::to_string(g.type), ",\"name\":",
-         jstr(g.name), ",\"elements\":", std::to_string(g.elements)});
+    put({i ? "," : "", "{\"group\":", std::to_string(g.group), ",\"type\":", std::to_string(g.type),
+         ",\"name\":", jstr(g.name), ",\"elements\":", std::to_string(g.elements)});
     if (*g.measure) put({",\"", g.measure, "\":", jnum(g.total)});
     put({"}"});
   }
@@ -1946,8 +1966,8 @@ std::string summary_json(const LintReport& r) {
   return s;
 }
 
-int lint(std::string_view file, const std::string& name, bool json, long max, const LintOptions& opt,
-         std::ostream& out, const PassedFn& passed, const KeepFn& keep) {
+int lint(std::string_view file, const std::string& name, bool json, long max, const LintOptions& opt, std::ostream& out,
+         const PassedFn& passed, const KeepFn& keep) {
   const LintReport r = lint_model(file, opt, passed, keep);
   if (json) {
     for (const Finding& f : r.findings) out << finding_json(f) << "\n";
@@ -1983,7 +2003,8 @@ int lint(std::string_view file, const std::string& name, bool json, long max, co
     out << counted(r.count(Severity::Error), "error") << ", " << counted(r.count(Severity::Warning), "warning") << ", "
         << counted(r.count(Severity::Note), "note") << "\n";
     for (const CheckInfo& c : kChecks) {
-      const auto n = std::count_if(r.findings.begin(), r.findings.end(), [&](const Finding& f) { return f.check == &c; });
+      const auto n =
+          std::count_if(r.findings.begin(), r.findings.end(), [&](const Finding& f) { return f.check == &c; });
       if (n) out << "  " << severity_name(c.severity) << " " << c.name << ": " << n << "\n";
     }
     if (r.has_box)
@@ -2003,7 +2024,7 @@ int lint(std::string_view file, const std::string& name, bool json, long max, co
           << fmt(c.force[2]) << "), moment about the origin (" << fmt(c.moment[0]) << ", " << fmt(c.moment[1]) << ", "
           << fmt(c.moment[2]) << "), " << c.loaded_nodes << " loaded node" << (c.loaded_nodes == 1 ? "" : "s") << "\n";
   }
- if (!r.readable) return 2;
+  if (!r.readable) return 2;
   return r.count(Severity::Error) > 0 ? 1 : 0;
 }
 

@@ -20,11 +20,11 @@ const char* severity_name(Severity s);
 
 /// One row of the check table.
 struct CheckInfo {
-  const char* name;   ///< short stable name, as `check` in the findings
+  const char* name;  ///< short stable name, as `check` in the findings
   Severity severity;
-  double limit;       ///< the number the measured value is compared with (NaN: none)
-  const char* rule;   ///< the limit in words
-  const char* what;   ///< what the check finds
+  double limit;      ///< the number the measured value is compared with (NaN: none)
+  const char* rule;  ///< the limit in words
+  const char* what;  ///< what the check finds
 };
 /// Every check, in report order.
 std::span<const CheckInfo> check_table();
@@ -33,14 +33,14 @@ const CheckInfo* find_check(std::string_view name);
 
 struct Finding {
   const CheckInfo* check = nullptr;
-  int group = 0;                 ///< 1-based, 0: not about a group
-  std::int32_t type = 0;         ///< the group's element type code
-  std::string type_name;         ///< its printed name
-  std::int64_t element = 0;      ///< 1-based position in the group, 0: none
+  int group = 0;                    ///< 1-based, 0: not about a group
+  std::int32_t type = 0;            ///< the group's element type code
+  std::string type_name;            ///< its printed name
+  std::int64_t element = 0;         ///< 1-based position in the group, 0: none
   std::vector<std::int64_t> nodes;  ///< node numbers the finding is about
-  std::optional<double> value;   ///< the measured value
-  std::optional<double> limit;   ///< the limit it broke
-  std::string message;           ///< plain words, value and limit included
+  std::optional<double> value;      ///< the measured value
+  std::optional<double> limit;      ///< the limit it broke
+  std::string message;              ///< plain words, value and limit included
   Severity severity() const { return check->severity; }
 };
 
@@ -94,7 +94,7 @@ std::string summary_json(const LintReport& r);
 /// The lint command: findings (each check's first `max` as text, or all as
 /// JSON lines) and the summary. 0 without errors, 1 with, 2 when the file
 /// cannot be read.
-int lint(std::string_view file, const std::string& name, bool json, long max, const LintOptions& opt,
-         std::ostream& out, const PassedFn& passed = {}, const KeepFn& keep = {});
+int lint(std::string_view file, const std::string& name, bool json, long max, const LintOptions& opt, std::ostream& out,
+         const PassedFn& passed = {}, const KeepFn& keep = {});
 
 }  // namespace pngen::inspect

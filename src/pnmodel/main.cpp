@@ -34,7 +34,6 @@ int main(int argc, char** argv) {
 
   pngen::inspect::FdBuf out_buf(1);
   std::ostream out(&out_buf);
-  const int status =
-      pngen::inspect::run_pnmodel(std::vector<std::string>(argv + 1, argv + argc), out, std::cerr, 1);
+  const int status = pngen::inspect::run_pnmodel(std::vector<std::string>(argv + 1, argv + argc), out, std::cerr, 1);
   return status;
 }

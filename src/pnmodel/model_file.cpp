@@ -64,8 +64,10 @@ std::vector<FieldValue> title_fields(const std::uint8_t* rec, std::size_t size) 
 }
 
 std::vector<FieldValue> end_fields(const std::uint8_t* rec, std::size_t) {
-  FieldValue len{"len", 0, 4, FieldValue::Kind::Int, {static_cast<double>(static_cast<std::int32_t>(get_le32(rec)))}, {}};
-  FieldValue id{"id", 4, 4, FieldValue::Kind::Int, {static_cast<double>(static_cast<std::int32_t>(get_le32(rec + 4)))}, {}};
+  FieldValue len{"len", 0, 4, FieldValue::Kind::Int, {static_cast<double>(static_cast<std::int32_t>(get_le32(rec)))},
+                 {}};
+  FieldValue id{"id", 4, 4, FieldValue::Kind::Int, {static_cast<double>(static_cast<std::int32_t>(get_le32(rec + 4)))},
+                {}};
   return {len, id};
 }
 
@@ -88,7 +90,8 @@ constexpr RecordKind end_kind{"END", 8, &end_fields};
 constexpr RecordKind raw_kind{"BYTES", 0, &raw_fields};
 // The tetrahedra's axis records share the bricks' declaration; named for their own type here.
 constexpr RecordKind long_ty38_maxis{"LONG_TY38_MAXIS", wire_size<LONG_TY38_MAXIS>(), &fields_from<LONG_TY38_MAXIS>};
-constexpr RecordKind short_ty38_maxis{"SHORT_TY38_MAXIS", wire_size<SHORT_TY38_MAXIS>(), &fields_from<SHORT_TY38_MAXIS>};
+constexpr RecordKind short_ty38_maxis{"SHORT_TY38_MAXIS", wire_size<SHORT_TY38_MAXIS>(),
+                                      &fields_from<SHORT_TY38_MAXIS>};
 
 /// Byte offset of the named field inside a record of type R.
 template <class R>
@@ -119,8 +122,7 @@ class Walker {
       for (std::int64_t g = 0; g < m_.hdr.ngroups; ++g) group(static_cast<int>(g + 1));
       loads();
       m_.complete = true;
-    } catch (const Stop&) {
-    }
+    } catch (const Stop&) {}
     std::stable_sort(m_.faults.begin(), m_.faults.end(),
                      [](const Fault& a, const Fault& b) { return a.offset < b.offset; });
     return std::move(m_);
@@ -210,8 +212,9 @@ class Walker {
               const std::string& why) {
     const std::uint64_t mask = bits >= 64 ? ~0ull : (1ull << bits) - 1;
     if ((static_cast<std::uint64_t>(stored) & mask) != (static_cast<std::uint64_t>(want) & mask))
-      field_fault<Pair>(at, field, std::string(field) + " is " + std::to_string(stored) + ", but " + why + " " +
-                                       std::to_string(want));
+      field_fault<Pair>(
+          at, field,
+          std::string(field) + " is " + std::to_string(stored) + ", but " + why + " " + std::to_string(want));
   }
   int width() const { return lng() ? 32 : 16; }
 
@@ -226,7 +229,8 @@ class Walker {
         fault(0, m_.is_long ? "LONG_MAIN_HDR" : "SHORT_MAIN_HDR", "len",
               "len is " + std::to_string(len) + ", but version " + std::to_string(version) + " marks a header of " +
                   std::to_string(want) + " bytes");
-    } else if (len == static_cast<int>(wire_size<SHORT_MAIN_HDR>()) || len == static_cast<int>(wire_size<LONG_MAIN_HDR>())) {
+    } else if (len == static_cast<int>(wire_size<SHORT_MAIN_HDR>()) ||
+               len == static_cast<int>(wire_size<LONG_MAIN_HDR>())) {
       m_.is_long = len == static_cast<int>(wire_size<LONG_MAIN_HDR>());
       fault(2, m_.is_long ? "LONG_MAIN_HDR" : "SHORT_MAIN_HDR", "version",
             "version is " + std::to_string(version) + ", but len " + std::to_string(len) + " wants " +
@@ -239,7 +243,8 @@ class Walker {
     m_.hdr = take<MAIN_HDR_pair>(Section::Header);
     m_.has_header = true;
     const LONG_MAIN_HDR& h = m_.hdr;
-    expect<MAIN_HDR_pair>(0, "ghlen", h.ghlen, static_cast<std::int64_t>(psize<FGROUP_HDR_pair>()), 64, "the variant's group header size is");
+    expect<MAIN_HDR_pair>(0, "ghlen", h.ghlen, static_cast<std::int64_t>(psize<FGROUP_HDR_pair>()), 64,
+                          "the variant's group header size is");
     if (h.nad != 0) field_fault<MAIN_HDR_pair>(0, "nad", "nad is " + std::to_string(h.nad) + ", expected 0");
     if (h.nrsc != 0) field_fault<MAIN_HDR_pair>(0, "nrsc", "nrsc is " + std::to_string(h.nrsc) + ", expected 0");
     if (h.runid != 0) field_fault<MAIN_HDR_pair>(0, "runid", "runid is " + std::to_string(h.runid) + ", expected 0");
@@ -248,9 +253,10 @@ class Walker {
     else
       expect<MAIN_HDR_pair>(0, "nlcase", h.nlcase, h.ll, 64, "the header's ll is");
     if ((h.flaux & ~3) != 0 || ((h.flaux & 2) != 0) != (h.ndyn == 1))
-      field_fault<MAIN_HDR_pair>(0, "flaux",
-                                 "flaux is " + std::to_string(h.flaux) + ", but ndyn " + std::to_string(h.ndyn) +
-                                     (h.ndyn == 1 ? " needs bit 2 (modal control record)" : " allows only bit 1 (centrifugal record)"));
+      field_fault<MAIN_HDR_pair>(
+          0, "flaux",
+          "flaux is " + std::to_string(h.flaux) + ", but ndyn " + std::to_string(h.ndyn) +
+              (h.ndyn == 1 ? " needs bit 2 (modal control record)" : " allows only bit 1 (centrifugal record)"));
   }
 
   void title() {
@@ -284,7 +290,8 @@ class Walker {
       emit_run(kind_v<SHORT_SPECIAL_NODE>, wire_size<SHORT_SPECIAL_NODE>(), ns, Section::SpecialNode);
     m_.nsnodes = ns;
     m_.nodes_offset = pos_;
-    need(nn * static_cast<std::int64_t>(wire_size<fnodest>()), "fnodest", "nnodes", "nnodes = " + std::to_string(nn) + ": the node records");
+    need(nn * static_cast<std::int64_t>(wire_size<fnodest>()), "fnodest", "nnodes",
+         "nnodes = " + std::to_string(nn) + ": the node records");
     emit_run(kind_v<fnodest>, wire_size<fnodest>(), nn, Section::Node);
     m_.nnodes = nn;
   }
@@ -402,15 +409,20 @@ class Walker {
     if (ah.nbytes < 0) field_stop<FARRAY_HDR_pair>(ah_at, "nbytes", label + ": nbytes is negative");
     const std::int64_t want = item_size(tab, lng());
     bool fits = ah.nbytes == want;
-    if (tab == ItemRecord::Laminate) fits = ah.nbytes >= static_cast<std::int64_t>(wire_size<TY15_LAMH>()) &&
-                                         (ah.nbytes - static_cast<std::int64_t>(wire_size<TY15_LAMH>())) % static_cast<std::int64_t>(wire_size<TY15_LAMREC>()) == 0;
+    if (tab == ItemRecord::Laminate)
+      fits = ah.nbytes >= static_cast<std::int64_t>(wire_size<TY15_LAMH>()) &&
+             (ah.nbytes - static_cast<std::int64_t>(wire_size<TY15_LAMH>())) %
+                     static_cast<std::int64_t>(wire_size<TY15_LAMREC>()) ==
+                 0;
     if (!fits) {
-      field_fault<FARRAY_HDR_pair>(ah_at, "nbytes",
-                                   label + ": nbytes is " + std::to_string(ah.nbytes) + ", but its records take " +
-                                       (tab == ItemRecord::Laminate ? std::string("6 + 10 × layers") : std::to_string(want)));
+      field_fault<FARRAY_HDR_pair>(
+          ah_at, "nbytes",
+          label + ": nbytes is " + std::to_string(ah.nbytes) + ", but its records take " +
+              (tab == ItemRecord::Laminate ? std::string("6 + 10 × layers") : std::to_string(want)));
     }
     if (tab == ItemRecord::Empty && ah.nitems != 0)
-      field_fault<FARRAY_HDR_pair>(ah_at, "nitems", label + ": nitems is " + std::to_string(ah.nitems) + ", expected 0");
+      field_fault<FARRAY_HDR_pair>(ah_at, "nitems",
+                                   label + ": nitems is " + std::to_string(ah.nitems) + ", expected 0");
     const std::int64_t total = static_cast<std::int64_t>(ah.nitems) * ah.nbytes;
     need(total, rname<FARRAY_HDR_pair>(), "nitems",
          label + ": nitems × nbytes = " + std::to_string(ah.nitems) + " × " + std::to_string(ah.nbytes));
@@ -447,18 +459,19 @@ class Walker {
     m_.lcase_offset = pos_;
     if (h.nlcase < 0) field_stop<MAIN_HDR_pair>(0, "nlcase", "nlcase is negative: " + std::to_string(h.nlcase));
     const auto csize = static_cast<std::int64_t>(psize<FLCASE_pair>());
-    need(h.nlcase * csize, rname<FLCASE_pair>(), "nlcase", "nlcase = " + std::to_string(h.nlcase) + ": the load-case records");
+    need(h.nlcase * csize, rname<FLCASE_pair>(), "nlcase",
+         "nlcase = " + std::to_string(h.nlcase) + ": the load-case records");
     std::int64_t sum = 0;
     for (std::int64_t c = 0; c < h.nlcase; ++c) {
       const std::size_t at = pos_;
       const LONG_FLCASE lc = take<FLCASE_pair>(Section::LoadCase, 0, 0, c + 1);
-      expect<FLCASE_pair>(at, "offset", lc.offset, sum, width(),
-                          "the loads of the lower load cases number");
+      expect<FLCASE_pair>(at, "offset", lc.offset, sum, width(), "the loads of the lower load cases number");
       if (lc.number < 0)
         field_fault<FLCASE_pair>(at, "number", "load case " + std::to_string(c + 1) + ": number is negative");
       if (lc.flags != 0)
-        field_fault<FLCASE_pair>(at, "flags", "load case " + std::to_string(c + 1) + ": flags is " +
-                                                  std::to_string(lc.flags) + ", expected 0");
+        field_fault<FLCASE_pair>(
+            at, "flags",
+            "load case " + std::to_string(c + 1) + ": flags is " + std::to_string(lc.flags) + ", expected 0");
       sum += lc.number;
     }
     m_.nlcase = h.nlcase;
@@ -472,8 +485,9 @@ class Walker {
       const std::size_t at = pos_;
       const LONG_LCFM l = take<LCFM_pair>(Section::Load, 0, 0, k + 1);
       if (l.node < 1 || l.node > h.nnodes)
-        field_fault<LCFM_pair>(at, "node", "load " + std::to_string(k + 1) + ": node " + std::to_string(l.node) +
-                                               " is outside 1.." + std::to_string(h.nnodes));
+        field_fault<LCFM_pair>(at, "node",
+                               "load " + std::to_string(k + 1) + ": node " + std::to_string(l.node) +
+                                   " is outside 1.." + std::to_string(h.nnodes));
     }
     m_.nfmlc = h.nfmlc;
     aux();
@@ -484,10 +498,9 @@ class Walker {
     const std::size_t idw = lng() ? 4 : 2;  // width of an auxiliary record's len and id
     for (;;) {
       if (left() < 8)
-        stop(pos_, "END", "-",
-             "the file ends at offset " + std::to_string(n_) + " without its 8-byte end record");
-      const std::int64_t len = lng() ? static_cast<std::int32_t>(get_le32(b_ + pos_))
-                                     : static_cast<std::int16_t>(get_le16(b_ + pos_));
+        stop(pos_, "END", "-", "the file ends at offset " + std::to_string(n_) + " without its 8-byte end record");
+      const std::int64_t len =
+          lng() ? static_cast<std::int32_t>(get_le32(b_ + pos_)) : static_cast<std::int16_t>(get_le16(b_ + pos_));
       const std::int64_t id = lng() ? static_cast<std::int32_t>(get_le32(b_ + pos_ + idw))
                                     : static_cast<std::int16_t>(get_le16(b_ + pos_ + idw));
       if (len == 0 && id == 0) break;
@@ -529,8 +542,8 @@ class Walker {
     if ((h.flaux & 2) && !m_.has_mode)
       field_fault<MAIN_HDR_pair>(0, "flaux", "flaux has bit 2, but the load section has no modal control record");
     if (pos_ < n_) {
-      fault(pos_, "END", "-", std::to_string(n_ - pos_) + " trailing bytes after the end record at offset " +
-                                  std::to_string(at));
+      fault(pos_, "END", "-",
+            std::to_string(n_ - pos_) + " trailing bytes after the end record at offset " + std::to_string(at));
       emit(raw_kind, n_ - pos_, Section::Trailing);
     }
   }
@@ -548,7 +561,9 @@ ElementRef ref_of(It first, It last, std::int32_t matid) {
   e.matid = matid;
   return e;
 }
-ElementRef ref_of(std::initializer_list<std::int64_t> n, std::int32_t matid) { return ref_of(n.begin(), n.end(), matid); }
+ElementRef ref_of(std::initializer_list<std::int64_t> n, std::int32_t matid) {
+  return ref_of(n.begin(), n.end(), matid);
+}
 
 ElementRef nodes_of(const LONG_TY1_PROP& r) { return ref_of({r.i, r.j}, r.Matid); }
 ElementRef nodes_of(const LONG_TY2_PROP& r) { return ref_of({r.i, r.j, r.k}, r.Matid); }
@@ -635,7 +650,8 @@ std::vector<ElementNodes> group_elements(const Model& m, const GroupInfo& g, std
   std::vector<ElementNodes> out;
   const ElementType* t = element_type(g.hdr.type);
   if (!t || g.elem_size == 0 || g.elem_size != element_record_size(t->element, m.is_long)) return out;
-  if (g.elem_offset > file.size() || (file.size() - g.elem_offset) / g.elem_size < static_cast<std::uint64_t>(g.elem_count))
+  if (g.elem_offset > file.size() ||
+      (file.size() - g.elem_offset) / g.elem_size < static_cast<std::uint64_t>(g.elem_count))
     return out;
   const auto* p = reinterpret_cast<const std::uint8_t*>(file.data()) + g.elem_offset;
   with_element_record(t->element, [&](auto tag) {

@@ -36,8 +36,20 @@ struct RecordKind {
 
 /// Where a record stands in the file.
 enum class Section {
-  Header, Title, SpecialNode, Node, GroupHeader, Factors, ArrayHeader, Table, Element,
-  LoadCase, Load, Aux, End, Trailing
+  Header,
+  Title,
+  SpecialNode,
+  Node,
+  GroupHeader,
+  Factors,
+  ArrayHeader,
+  Table,
+  Element,
+  LoadCase,
+  Load,
+  Aux,
+  End,
+  Trailing
 };
 const char* section_name(Section s);
 
@@ -46,8 +58,8 @@ struct RecordRef {
   std::size_t size = 0;
   const RecordKind* kind = nullptr;
   Section section = Section::Header;
-  int group = 0;  ///< 1-based group number, 0 outside the groups
-  int array = 0;  ///< 1-based array number inside the group, 0 elsewhere
+  int group = 0;           ///< 1-based group number, 0 outside the groups
+  int array = 0;           ///< 1-based array number inside the group, 0 elsewhere
   std::int64_t index = 0;  ///< 1-based number within its section or array, 0 for single records
   /// Records of this kind that stand one after another from `offset`, `size`
   /// bytes each: more than 1 only for a run of node or element records.
@@ -69,8 +81,8 @@ std::string describe(const Fault& f);
 
 /// What the reader learnt about one element group.
 struct GroupInfo {
-  std::size_t offset = 0;  ///< of the group header
-  LONG_FGROUP_HDR hdr;     ///< as stored, widened to the LONG form
+  std::size_t offset = 0;               ///< of the group header
+  LONG_FGROUP_HDR hdr;                  ///< as stored, widened to the LONG form
   std::array<std::int32_t, 18> npar{};  ///< from the factor record
   std::size_t elem_offset = 0;
   std::int64_t elem_count = 0;  ///< element records present (0 for types without records)

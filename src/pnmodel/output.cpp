@@ -26,8 +26,10 @@ FdBuf::~FdBuf() {
 }
 
 bool FdBuf::open(const std::string& name, bool unnamed) {
-  if (replacing_) drop();
-  else if (owned_ && fd_ >= 0) ::close(fd_);
+  if (replacing_)
+    drop();
+  else if (owned_ && fd_ >= 0)
+    ::close(fd_);
   setp(buf_.data(), buf_.data() + buf_.size());
   fd_ = -1;
   owned_ = false;

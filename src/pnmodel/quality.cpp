@@ -70,7 +70,8 @@ HexMeasure hex_measure(const std::array<Vec3, 8>& p, double q) {
 }
 
 HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[8], double q) {
-  static constexpr int kA[8] = {1, 2, 3, 0, 7, 4, 5, 6}, kB[8] = {3, 0, 1, 2, 5, 6, 7, 4}, kD[8] = {4, 5, 6, 7, 0, 1, 2, 3};
+  static constexpr int kA[8] = {1, 2, 3, 0, 7, 4, 5, 6}, kB[8] = {3, 0, 1, 2, 5, 6, 7, 4},
+                       kD[8] = {4, 5, 6, 7, 0, 1, 2, 3};
   const float q2 = static_cast<float>(q * (1 + 1e-4) * q * (1 + 1e-4));
   // Corner by corner in arrays of eight, each step the same for all corners: the compiler does them side by side.
   float ax[8], ay[8], az[8], bx[8], by[8], bz[8], dx[8], dy[8], dz[8];
@@ -90,7 +91,7 @@ HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[
   }
   float corners = 0;
   for (int c = 0; c < 8; ++c) corners += j[c];  // in corner order, as the volume has always been summed
-  float v[3][3];  // the centre's three edge sums, as in hex_scaled_jacobian
+  float v[3][3];                                // the centre's three edge sums, as in hex_scaled_jacobian
   const float* c3[3] = {x, y, z};
   for (int k = 0; k < 3; ++k) {
     const float* p = c3[k];
@@ -98,7 +99,8 @@ HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[
     v[1][k] = p[3] - p[0] + p[2] - p[1] + p[7] - p[4] + p[6] - p[5];
     v[2][k] = p[4] - p[0] + p[5] - p[1] + p[6] - p[2] + p[7] - p[3];
   }
-  const float jc = v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) + v[0][1] * (v[1][2] * v[2][0] - v[1][0] * v[2][2]) +
+  const float jc = v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) +
+                   v[0][1] * (v[1][2] * v[2][0] - v[1][0] * v[2][2]) +
                    v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
   float lc = 1;
   for (const auto& e : v) lc *= e[0] * e[0] + e[1] * e[1] + e[2] * e[2];

@@ -33,8 +33,7 @@ void RangeWorkers::start() {
   // caller takes tasks too.
   try {
     for (std::size_t i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
-  } catch (const std::system_error&) {
-  }
+  } catch (const std::system_error&) {}
 }
 
 void RangeWorkers::drain(Task task, void* ctx, std::size_t tasks) {

@@ -31,7 +31,8 @@ class RangeWorkers {
   template <class F>
   void in_ranges(std::size_t n, std::size_t ranges, F&& f) {
     auto call = [&f, n, ranges](std::size_t k) { f(k, n * k / ranges, n * (k + 1) / ranges); };
-    run(ranges, [](void* c, std::size_t k) { (*static_cast<decltype(call)*>(c))(k); }, &call);
+    run(
+        ranges, [](void* c, std::size_t k) { (*static_cast<decltype(call)*>(c))(k); }, &call);
   }
 
  private:

@@ -44,8 +44,7 @@ void RecordStream::walk() {
       if (batch.size() == kBatch) hand_over(batch);
     });
     if (!batch.empty()) hand_over(batch);
-  } catch (const Cancelled&) {
-  }
+  } catch (const Cancelled&) {}
   std::lock_guard<std::mutex> lock(m_);
   done_ = true;
   cv_.notify_all();

@@ -48,11 +48,11 @@ CaseLoads case_loads(const Model& m, std::string_view file, std::int64_t c) {
 /// What one export writes, worked out before the output is created.
 struct Export {
   Grid grid;
-  std::vector<std::int64_t> loaded;  ///< 1-based cases that get vectors, ascending
-  std::vector<std::int64_t> empty;   ///< 1-based chosen cases without a load, ascending
-  std::vector<std::int64_t> omitted; ///< 1-based cases with loads whose vectors would be too many
-  std::vector<std::int64_t> no_moment; ///< 1-based loaded cases whose loads carry no moment, ascending
-  std::size_t reported = 0;          ///< node references outside the model
+  std::vector<std::int64_t> loaded;     ///< 1-based cases that get vectors, ascending
+  std::vector<std::int64_t> empty;      ///< 1-based chosen cases without a load, ascending
+  std::vector<std::int64_t> omitted;    ///< 1-based cases with loads whose vectors would be too many
+  std::vector<std::int64_t> no_moment;  ///< 1-based loaded cases whose loads carry no moment, ascending
+  std::size_t reported = 0;             ///< node references outside the model
 };
 
 void report(Export& x, std::ostream& err, const std::string& text) {
@@ -90,9 +90,10 @@ bool choose_cases(Export& x, std::string_view file, const VtkOptions& opt, std::
     for (std::int64_t c = std::max(r.first, next); c <= r.last; ++c) {
       CaseLoads l = case_loads(m, file, c - 1);
       if (l.offset < 0 || l.count < 0 || l.offset > m.nfmlc || l.count > m.nfmlc - l.offset) {
-        report(x, err, "load case " + std::to_string(c) + ": loads " + std::to_string(l.offset + 1) + " to " +
-                           std::to_string(l.offset + l.count) + " are outside the " + std::to_string(m.nfmlc) +
-                           " loads; case left empty");
+        report(x, err,
+               "load case " + std::to_string(c) + ": loads " + std::to_string(l.offset + 1) + " to " +
+                   std::to_string(l.offset + l.count) + " are outside the " + std::to_string(m.nfmlc) +
+                   " loads; case left empty");
         l.count = 0;
       }
       (l.count > 0 ? x.loaded : x.empty).push_back(c);
@@ -137,9 +138,9 @@ class LoadVectors {
       const std::int64_t node = r.node;
       const fpoint3st f = r.fvec, mo = r.mvec;
       if (node < 1 || node > x_.grid.nnodes) {
-        report(x_, err_, "load " + std::to_string(k + 1) + " of load case " + std::to_string(c) + ": node " +
-                             std::to_string(node) + " is outside 1.." + std::to_string(x_.grid.nnodes) +
-                             "; load not written");
+        report(x_, err_,
+               "load " + std::to_string(k + 1) + " of load case " + std::to_string(c) + ": node " +
+                   std::to_string(node) + " is outside 1.." + std::to_string(x_.grid.nnodes) + "; load not written");
         continue;
       }
       const auto at = static_cast<std::size_t>(node - 1) * 3;
@@ -172,7 +173,8 @@ VtkLayout lay_out(const Export& x, LoadVectors& loads) {
   // Case numbers are held as 64-bit; the arrays are Int32.
   auto case_list = [](const char* name, const std::vector<std::int64_t>& v) {
     return DataArray{name, Scalar::Int32, 1, v.size(), [&v](ValueSink& s) {
-                       generate<std::int32_t>(s, v.size(), [&](std::uint64_t i) { return static_cast<std::int32_t>(v[i]); });
+                       generate<std::int32_t>(s, v.size(),
+                                              [&](std::uint64_t i) { return static_cast<std::int32_t>(v[i]); });
                      }};
   };
   if (!x.empty.empty()) l.field.push_back(case_list("empty_load_cases", x.empty));
@@ -180,7 +182,8 @@ VtkLayout lay_out(const Export& x, LoadVectors& loads) {
   if (!x.no_moment.empty()) l.field.push_back(case_list("cases_without_moments", x.no_moment));
   const auto nn = l.points;
   l.point_data.push_back({"node", Scalar::Int32, 1, nn, [nn](ValueSink& s) {
-                            generate<std::int32_t>(s, nn, [](std::uint64_t i) { return static_cast<std::int32_t>(i + 1); });
+                            generate<std::int32_t>(s, nn,
+                                                   [](std::uint64_t i) { return static_cast<std::int32_t>(i + 1); });
                           }});
   l.point_data.push_back(held("restraint", Scalar::UInt8, 1, g.restraint));
   l.point_data.push_back(held("temperature", Scalar::Float32, 1, g.temperature));
@@ -217,7 +220,8 @@ VtkLayout lay_out(const Export& x, LoadVectors& loads) {
                  });
                }};
   l.types = {"types", Scalar::UInt8, 1, l.cells, [&g](ValueSink& s) {
-               generate<std::uint8_t>(s, g.cells(), [&](std::uint64_t i) { return static_cast<std::uint8_t>(g.kind[i]); });
+               generate<std::uint8_t>(s, g.cells(),
+                                      [&](std::uint64_t i) { return static_cast<std::uint8_t>(g.kind[i]); });
              }};
   l.legacy_cells = {"cells", Scalar::Int32, 1, l.cells + g.conn.size(), [&g](ValueSink& s) {
                       std::int32_t buf[kBlock + 16];
@@ -251,8 +255,11 @@ bool write_export(Export& x, std::string_view file, const VtkOptions& opt, std::
   LoadVectors loads(x, file, err, passed);
   const VtkLayout layout = lay_out(x, loads);
   const bool ok = opt.legacy ? write_legacy_vtk(layout, opt.ascii, out)
-                             : write_vtu(layout, opt.ascii ? VtkEncoding::Ascii
-                                                 : opt.compress ? VtkEncoding::Zlib : VtkEncoding::Raw, out);
+                             : write_vtu(layout,
+                                         opt.ascii      ? VtkEncoding::Ascii
+                                         : opt.compress ? VtkEncoding::Zlib
+                                                        : VtkEncoding::Raw,
+                                         out);
   if (x.reported > 20) err << "pnmodel: " << x.reported - 20 << " more node references outside the model\n";
   return ok;
 }
@@ -291,7 +298,8 @@ bool parse_cases(const std::string& text, std::optional<std::vector<CaseRange>>&
                                               : number(item.substr(0, dash), r.first) &&
                                                     number(item.substr(dash + 1), r.last) && r.first <= r.last;
     if (!ok) {
-      why = "'" + item + "' is not a load case number (from 1) or range of them (as 5-7); give a list as 1,3,5-7, all or none";
+      why = "'" + item +
+            "' is not a load case number (from 1) or range of them (as 5-7); give a list as 1,3,5-7, all or none";
       return false;
     }
     cases->push_back(r);

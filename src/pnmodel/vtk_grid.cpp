@@ -30,7 +30,8 @@ std::size_t cell_size(VtkKind k) {
     case VtkKind::Vertex: return 1;
     case VtkKind::Line: return 2;
     case VtkKind::Triangle: return 3;
-    case VtkKind::Quad: case VtkKind::Tetra: return 4;
+    case VtkKind::Quad:
+    case VtkKind::Tetra: return 4;
     case VtkKind::Hexahedron: return 8;
     case VtkKind::QuadraticTetra: return 10;
     case VtkKind::None: break;
@@ -48,14 +49,12 @@ Grid gather_grid(std::string_view file, std::ostream& err, std::size_t& reported
   auto on_record = [&](const RecordRef& r) {
     const std::uint8_t* rec = bytes + r.offset;
     switch (r.section) {
-      case Section::Header:
-        is_long = std::strncmp(r.kind->name, "LONG_", 5) == 0;
-        break;
+      case Section::Header: is_long = std::strncmp(r.kind->name, "LONG_", 5) == 0; break;
       case Section::Node: {
         if (g.xyz.empty()) {
           // The walk has checked that the node records are all there.
-          const std::size_t n = static_cast<std::size_t>(
-              is_long ? decode<LONG_MAIN_HDR>(bytes).nnodes : decode<SHORT_MAIN_HDR>(bytes).nnodes);
+          const std::size_t n = static_cast<std::size_t>(is_long ? decode<LONG_MAIN_HDR>(bytes).nnodes
+                                                                 : decode<SHORT_MAIN_HDR>(bytes).nnodes);
           const std::size_t fits = (file.size() - r.offset) / r.size;
           g.xyz.reserve(3 * std::min(n, fits));
           g.restraint.reserve(std::min(n, fits));
@@ -96,13 +95,12 @@ Grid gather_grid(std::string_view file, std::ostream& err, std::size_t& reported
         for (std::size_t i = 0; i < ncell; ++i) {
           if (cell[i] < 1 || cell[i] > g.nnodes) {
             if (reported++ < 20)
-              err << "pnmodel: group " << r.group << " element " << r.index << ": node " << cell[i]
-                  << " is outside 1.." << g.nnodes << "; element not written\n";
+              err << "pnmodel: group " << r.group << " element " << r.index << ": node " << cell[i] << " is outside 1.."
+                  << g.nnodes << "; element not written\n";
             return;
           }
         }
-        if (g.groups.empty() || g.groups.back().group != r.group)
-          g.groups.push_back({g.kind.size(), r.group, type});
+        if (g.groups.empty() || g.groups.back().group != r.group) g.groups.push_back({g.kind.size(), r.group, type});
         for (std::size_t i = 0; i < ncell; ++i) g.conn.push_back(static_cast<std::uint32_t>(cell[i] - 1));
         g.kind.push_back(k);
         g.material.push_back(e.matid);

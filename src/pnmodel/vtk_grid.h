@@ -18,7 +18,14 @@ namespace pngen::inspect {
 
 /// VTK's cell type numbers of the cells the export writes.
 enum class VtkKind : std::uint8_t {
-  None = 0, Vertex = 1, Line = 3, Triangle = 5, Quad = 9, Tetra = 10, Hexahedron = 12, QuadraticTetra = 24
+  None = 0,
+  Vertex = 1,
+  Line = 3,
+  Triangle = 5,
+  Quad = 9,
+  Tetra = 10,
+  Hexahedron = 12,
+  QuadraticTetra = 24
 };
 
 /// The cell of one element: its VTK kind (None when the type has no cell) and

@@ -21,7 +21,8 @@ namespace {
 std::size_t scalar_size(Scalar s) {
   switch (s) {
     case Scalar::UInt8: return 1;
-    case Scalar::Int32: case Scalar::Float32: return 4;
+    case Scalar::Int32:
+    case Scalar::Float32: return 4;
     case Scalar::Int64: return 8;
   }
   return 1;
@@ -318,8 +319,9 @@ bool write_vtu(const VtkLayout& g, VtkEncoding enc, std::ostream& out) {
     }
   }
 
-  w.text("<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" byte_order=\"LittleEndian\" "
-         "header_type=\"UInt64\"");
+  w.text(
+      "<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" byte_order=\"LittleEndian\" "
+      "header_type=\"UInt64\"");
   if (enc == VtkEncoding::Zlib) w.text(" compressor=\"vtkZLibDataCompressor\"");
   w.text(">\n  <UnstructuredGrid>\n");
   std::size_t k = 0;

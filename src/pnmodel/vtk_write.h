@@ -42,7 +42,7 @@ struct DataArray {
 struct VtkLayout {
   std::uint64_t points = 0, cells = 0;
   std::vector<DataArray> field, point_data, cell_data;
-  DataArray coordinates;                  ///< Float32, 3 components
+  DataArray coordinates;                   ///< Float32, 3 components
   DataArray connectivity, offsets, types;  ///< Int32, Int64, UInt8
   /// The legacy format's CELLS list: per cell its node count, then its nodes (Int32).
   DataArray legacy_cells;

@@ -21,7 +21,6 @@ void cntdwn(Run& run, std::int32_t i);
 /// Starts the run timer that quit reports as the elapsed time.
 void savetime(Run& run);
 
-
 /// 1: the processor is an 80386 or later. Every machine that runs this is.
 inline std::int16_t is386() { return 1; }
 

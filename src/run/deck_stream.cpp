@@ -40,7 +40,8 @@ std::size_t DeckReader::gets(char* out, std::size_t cap, bool& hit_end) {
     std::size_t avail = std::min(len_ - pos_, cap - 1 - n);
     const std::size_t special = std::min(next_byte(next_cr_, '\r'), next_byte(next_z_, 0x1A));
     std::size_t k = std::min(avail, special - pos_);
-    if (const void* nl = std::memchr(p, '\n', k)) k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nl) - p);
+    if (const void* nl = std::memchr(p, '\n', k))
+      k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nl) - p);
     std::memcpy(out + n, p, k);
     n += k;
     pos_ += k;

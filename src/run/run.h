@@ -40,10 +40,10 @@ struct CardPlace {
   /// The text of the value that names the card, when it has been kept (a
   /// free-field card's key is otherwise read from its line).
   char key[24] = {};
-  char image[256] = {};                ///< the last card read by the column-bound reader
-  const char* format = nullptr;        ///< its format
-  bool fixed = false;                  ///< the card was read by the column-bound reader
-  bool seeking = false;                ///< a free-field reader looks for the next value
+  char image[256] = {};          ///< the last card read by the column-bound reader
+  const char* format = nullptr;  ///< its format
+  bool fixed = false;            ///< the card was read by the column-bound reader
+  bool seeking = false;          ///< a free-field reader looks for the next value
   /// Cards counted per layout since the section began.
   std::vector<std::pair<const CardLayout*, std::int32_t>> counts;
   /// Warnings of standard error only, per kind, to stop repeating them.
@@ -63,38 +63,46 @@ struct Run {
 
   System& sys;
 
-  std::int16_t out_long = 0;  ///< 1: write the LONG variant
-  std::int16_t in_long = 0;   ///< 1: the deck is in free format
-  std::string fname;          ///< input name, then output name, then base name
+  std::int16_t out_long = 0;          ///< 1: write the LONG variant
+  std::int16_t in_long = 0;           ///< 1: the deck is in free format
+  std::string fname;                  ///< input name, then output name, then base name
   std::optional<std::string> output;  ///< the model file's name when the command line gives it
-  std::unique_ptr<DeckReader> fpin;     ///< the open input deck
-  std::unique_ptr<ModelSink> fpout;     ///< the model file being written
-  std::uint8_t* membuf = nullptr;       ///< the work buffer of the run
-  std::uint32_t memsize = 0;            ///< its size in bytes
-  std::int32_t inpln = 0;     ///< number of the last input line read
-  std::int32_t sectimer = 0;  ///< start of the run timer; 0 until the deck is open
-  std::uint64_t lastpos = 0;  ///< input position once the deck is closed
+  std::unique_ptr<DeckReader> fpin;   ///< the open input deck
+  std::unique_ptr<ModelSink> fpout;   ///< the model file being written
+  std::uint8_t* membuf = nullptr;     ///< the work buffer of the run
+  std::uint32_t memsize = 0;          ///< its size in bytes
+  std::int32_t inpln = 0;             ///< number of the last input line read
+  std::int32_t sectimer = 0;          ///< start of the run timer; 0 until the deck is open
+  std::uint64_t lastpos = 0;          ///< input position once the deck is closed
   bool deck_opened = false;
 
   /// The main header, kept for the whole run and written again at its end.
-  struct { LONG_MAIN_HDR l; } mhdr;
+  struct {
+    LONG_MAIN_HDR l;
+  } mhdr;
   /// The header of the group being read.
-  struct { LONG_FGROUP_HDR l; } ghdr;
+  struct {
+    LONG_FGROUP_HDR l;
+  } ghdr;
   /// The element factor record of the group; its npar holds the control card.
-  struct { LONG_ELFACTOR l; } elfr;
+  struct {
+    LONG_ELFACTOR l;
+  } elfr;
   /// The thermal element factor record of the group; npar as in elfr.
-  struct { LONG_TELFACTOR l; } telf;
+  struct {
+    LONG_TELFACTOR l;
+  } telf;
 
   /// What the material pass of a group leaves for its element record pass.
   struct {
-    std::int16_t nmat = 0;            ///< material sets of the group
-    std::vector<std::int32_t> ia2;    ///< rigid element node lists, 32-bit
+    std::int16_t nmat = 0;          ///< material sets of the group
+    std::vector<std::int32_t> ia2;  ///< rigid element node lists, 32-bit
   } group;
 
   // free-field reader
-  char for_line[256] = {};    ///< the free-field reader's current line
-  std::size_t for_ptr = 0;    ///< where in for_line the next value starts
-  std::uint16_t warned = 0;   ///< reader warnings already printed, one bit per kind
+  char for_line[256] = {};   ///< the free-field reader's current line
+  std::size_t for_ptr = 0;   ///< where in for_line the next value starts
+  std::uint16_t warned = 0;  ///< reader warnings already printed, one bit per kind
 
   /// Work buffer size asked for first; the search below it runs only when refused.
   std::uint32_t first_request = kFirstRequestBytes;

@@ -6,10 +6,10 @@ namespace pngen {
 
 namespace {
 constexpr std::uint32_t kParagraph = 16;
-constexpr std::uint32_t kSearchTop = 40960;       // paragraphs
-constexpr std::uint32_t kResolution = 64;         // paragraphs
-constexpr std::uint32_t kReserveThreshold = 1152; // paragraphs
-constexpr std::uint32_t kReserve = 576;           // paragraphs
+constexpr std::uint32_t kSearchTop = 40960;        // paragraphs
+constexpr std::uint32_t kResolution = 64;          // paragraphs
+constexpr std::uint32_t kReserveThreshold = 1152;  // paragraphs
+constexpr std::uint32_t kReserve = 576;            // paragraphs
 }  // namespace
 
 std::uint8_t* getmem(Run& run, std::uint32_t* size) {

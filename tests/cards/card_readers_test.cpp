@@ -20,13 +20,39 @@ TEST(Ascii2Double, CardForms) {
     const char* text;
     double want;
   } cases[] = {
-      {"", 0.0},          {"   ", 0.0},       {"1.5-3", 0.0015}, {"1.5E 3", 1500.0}, {"2.5D3", 2500.0},
-      {"1.5D-3", 0.0015}, {"-2.+4", -20000}, {"-1.5", -1.5},    {"1.5E-3", 0.0015}, {"  12", 12},
-      {"ab1.5", 0.0},     {"1.5 -3", 1.5},   {"1-", 1.0},       {".5", 0.5},        {"1e0000002", 100},
+      {"", 0.0},
+      {"   ", 0.0},
+      {"1.5-3", 0.0015},
+      {"1.5E 3", 1500.0},
+      {"2.5D3", 2500.0},
+      {"1.5D-3", 0.0015},
+      {"-2.+4", -20000},
+      {"-1.5", -1.5},
+      {"1.5E-3", 0.0015},
+      {"  12", 12},
+      {"ab1.5", 0.0},
+      {"1.5 -3", 1.5},
+      {"1-", 1.0},
+      {".5", 0.5},
+      {"1e0000002", 100},
       // odd texts
-      {"1.5E", 1.5},  {"1.5e 3", 1500.0}, {"1+2+3", 100.0}, {"+1.5-2", 0.015}, {"x-3", 0.0},  {"1.5D 3", 1500.0},
-      {"\t2.5", 2.5}, {"1. 5", 1.0},      {"3-", 3.0},      {"--5", 0.0},      {".", 0.0},   {"-", 0.0},
-      {"1.5d+2", 150.0}, {"12,5", 12.0},  {" -3.5e1", -35.0}, {"1.5E  3", 1.5}, {"0.1D-", 0.1},
+      {"1.5E", 1.5},
+      {"1.5e 3", 1500.0},
+      {"1+2+3", 100.0},
+      {"+1.5-2", 0.015},
+      {"x-3", 0.0},
+      {"1.5D 3", 1500.0},
+      {"\t2.5", 2.5},
+      {"1. 5", 1.0},
+      {"3-", 3.0},
+      {"--5", 0.0},
+      {".", 0.0},
+      {"-", 0.0},
+      {"1.5d+2", 150.0},
+      {"12,5", 12.0},
+      {" -3.5e1", -35.0},
+      {"1.5E  3", 1.5},
+      {"0.1D-", 0.1},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(ascii2double(c.text), c.want) << "[" << c.text << "]";
   EXPECT_TRUE(std::isinf(ascii2double("1e999")));
@@ -95,13 +121,17 @@ TEST(ForFscanf, EndOfDeck) {
   for_fscanf(r.run, "A80", Target::string(text));
   EXPECT_STREQ(text, "last");
   EXPECT_EQ(status_of([&] { for_fscanf(r.run, "A80", Target::string(text)); }), 1);
-  EXPECT_NE(r.out().find(" ### Input error at line #1: Premature End Of File\n     Use \"free format\" input if possible\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out().find(" ### Input error at line #1: Premature End Of File\n     Use \"free format\" input if possible\n"),
+      std::string::npos)
       << r.out();
 }
 
 TEST(ForFscanf, NulEndsTheLine) {
-  ReaderRun r(std::string("12\0" "99", 5) + "\n34\n");
+  ReaderRun r(std::string("12\0"
+                          "99",
+                          5) +
+              "\n34\n");
   std::int32_t a = 0, b = 0;
   for_fscanf(r.run, "I2 I2", &a, &b);
   EXPECT_EQ(a, 12);
@@ -153,10 +183,8 @@ TEST(FreeField, InputErrors) {
     bool real;
     const char* message;
   } cases[] = {
-      {"12.5\n", false, "line #1: Non-long value"},
-      {"1-2\n", false, "line #1: Non-long value"},
-      {"12a\n", false, "line #1: Non-long value"},
-      {"1.2x\n", true, "line #1: Non-float value"},
+      {"12.5\n", false, "line #1: Non-long value"},    {"1-2\n", false, "line #1: Non-long value"},
+      {"12a\n", false, "line #1: Non-long value"},     {"1.2x\n", true, "line #1: Non-float value"},
       {"\n", false, "line #1: Premature End Of File"},
   };
   for (const auto& c : cases) {
@@ -196,10 +224,27 @@ TEST(RealConversion, SameDoubleAsAFullConversion) {
   // Short decimals take a quicker road; every one must give the double (and
   // float) that strtod gives, also at the edges of that road: 2^53, 19
   // digits, 22 digits after the point, exponents, many leading zeros.
-  std::vector<std::string> texts = {"0", "-0", "5.", ".5", "+.5", "-0.0", "9007199254740992", "9007199254740993",
-                                    "9007199254740992.5", "0.1", "0.3", "1234567890123456789", "12345678901234567890",
-                                    "0.1234567890123456789012", "0.12345678901234567890123", "1e5", "2.5E-3",
-                                    "0000000000000000000001.25", "3.4028236e38", "1.17549435e-38", "123456.789"};
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "5.",
+                                    ".5",
+                                    "+.5",
+                                    "-0.0",
+                                    "9007199254740992",
+                                    "9007199254740993",
+                                    "9007199254740992.5",
+                                    "0.1",
+                                    "0.3",
+                                    "1234567890123456789",
+                                    "12345678901234567890",
+                                    "0.1234567890123456789012",
+                                    "0.12345678901234567890123",
+                                    "1e5",
+                                    "2.5E-3",
+                                    "0000000000000000000001.25",
+                                    "3.4028236e38",
+                                    "1.17549435e-38",
+                                    "123456.789"};
   std::uint64_t x = 88172645463325252ull;
   for (int k = 0; k < 20000; ++k) {
     x ^= x << 13, x ^= x >> 7, x ^= x << 17;
@@ -253,7 +298,9 @@ TEST(ForFscanf, ItemEdgeCases) {
 }
 
 TEST(FreeField, OddCharacters) {
-  ReaderRun r("1\t2,3\xe9" "4 +\n- . -.5\n1.5E3-2 7\n");
+  ReaderRun r(
+      "1\t2,3\xe9"
+      "4 +\n- . -.5\n1.5E3-2 7\n");
   for_newline(r.run);
   EXPECT_EQ(for_getlong(r.run), 1);
   EXPECT_EQ(for_getlong(r.run), 2);
@@ -261,8 +308,8 @@ TEST(FreeField, OddCharacters) {
   EXPECT_EQ(for_getlong(r.run), 4);
   EXPECT_EQ(for_getlong(r.run), 0);  // a lone +
   for_newline(r.run);
-  EXPECT_EQ(for_getfloat(r.run), 0.0);   // a lone -
-  EXPECT_EQ(for_getfloat(r.run), 0.0);   // a lone .
+  EXPECT_EQ(for_getfloat(r.run), 0.0);  // a lone -
+  EXPECT_EQ(for_getfloat(r.run), 0.0);  // a lone .
   EXPECT_EQ(for_getfloat(r.run), -0.5);
   for_newline(r.run);
   // The exponent flag is still set at the sign: it is taken as the exponent's sign.

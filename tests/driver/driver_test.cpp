@@ -31,9 +31,7 @@ TEST(Driver, SwitchesAndInputName) {
     bool has_model;
     bool lng;
   } cases[] = {
-      {{"deck.dat", "/L", "/s"}, true, false},
-      {{"/long", "deck.dat"}, true, true},
-      {{"-l", "deck.dat"}, true, true},
+      {{"deck.dat", "/L", "/s"}, true, false},  {{"/long", "deck.dat"}, true, true}, {{"-l", "deck.dat"}, true, true},
       {{"deck.dat", "--", "-L"}, false, false},  // after "--" every argument is a deck: -L is a second one
       {{"deck.dat", "-L"}, true, true},
   };
@@ -90,10 +88,10 @@ TEST(Driver, OutputNameFromTheLastPathComponent) {
     const char* ndyn;
     const char* out;
   } cases[] = {
-      {"./deck.dat", " 0", "./deck.qst"},       {"runs/v1.2/beam.inp", " 0", "runs/v1.2/beam.qst"},
-      {"A.B.C", " 0", "A.qst"},                 {"BEAM.INP", "11", "BEAM.qtt"},
-      {"BEAM.INP", "41", "BEAM.qet"},           {"BEAM.INP", "12", "BEAM.qst"},
-      {"DATA", "10", "DATA.qtt"},               {"BEAM.INP", "39", "BEAM.qst"},
+      {"./deck.dat", " 0", "./deck.qst"}, {"runs/v1.2/beam.inp", " 0", "runs/v1.2/beam.qst"},
+      {"A.B.C", " 0", "A.qst"},           {"BEAM.INP", "11", "BEAM.qtt"},
+      {"BEAM.INP", "41", "BEAM.qet"},     {"BEAM.INP", "12", "BEAM.qst"},
+      {"DATA", "10", "DATA.qtt"},         {"BEAM.INP", "39", "BEAM.qst"},
   };
   for (const auto& c : cases) {
     MemSystem sys;
@@ -164,15 +162,11 @@ TEST(Quit, StatusesAndReports) {
     int st = -1;
     try {
       quit(run, c.errlev);
-    } catch (const RunEnd& e) {
-      st = e.status;
-    }
+    } catch (const RunEnd& e) { st = e.status; }
     EXPECT_EQ(st, c.status);
     const std::string& out = sys.con.out;
     EXPECT_EQ(out.find("!!!!\nProgram aborted due to error\n") != std::string::npos, c.abort_report);
-    if (c.abort_report) {
-      EXPECT_NE(out.find("\a\aat position 4 in input file\n"), std::string::npos) << out;
-    }
+    if (c.abort_report) { EXPECT_NE(out.find("\a\aat position 4 in input file\n"), std::string::npos) << out; }
     EXPECT_NE(out.find("** Total elapsed time =     1.5000 minutes\n"), std::string::npos);
     EXPECT_EQ(out.find("\nStop - Program terminated.\n") != std::string::npos, c.stop);
     EXPECT_EQ(sys.con.colors.back(), (std::pair<int, int>{7, 0}));
@@ -224,21 +218,28 @@ TEST(Driver, CommandLineAsAUnixTool) {
     const char* name;
     std::vector<std::string> args;
     int status;
-    const char* out;     ///< expected start of standard output, or nullptr for nothing
-    const char* hint;    ///< expected standard error, or nullptr for nothing
-    const char* model;   ///< the model file that must exist afterwards, or nullptr for none
+    const char* out;    ///< expected start of standard output, or nullptr for nothing
+    const char* hint;   ///< expected standard error, or nullptr for nothing
+    const char* model;  ///< the model file that must exist afterwards, or nullptr for none
   } cases[] = {
       {"-h", {"-h"}, 0, "Usage: pngen", nullptr, nullptr},
       {"--help beside a deck", {"deck.dat", "--help"}, 0, "Usage: pngen", nullptr, nullptr},
       {"unknown option", {"--frob", "deck.dat"}, 1, nullptr, "pngen: unknown option --frob\n", nullptr},
-      {"extra deck", {"deck.dat", "b.dat"}, 1, nullptr,
-       "pngen: one deck at a time: deck.dat is the deck, b.dat is extra\n", nullptr},
-      {"-o without a name", {"deck.dat", "-o"}, 1, nullptr, "pngen: option -o needs a file name\n", nullptr},
-      {"--output= empty", {"--output=", "deck.dat"}, 1, nullptr, "pngen: option --output needs a file name\n",
+      {"extra deck",
+       {"deck.dat", "b.dat"},
+       1,
+       nullptr,
+       "pngen: one deck at a time: deck.dat is the deck, b.dat is extra\n",
        nullptr},
+      {"-o without a name", {"deck.dat", "-o"}, 1, nullptr, "pngen: option -o needs a file name\n", nullptr},
+      {"--output= empty", {"--output=", "deck.dat"}, 1, nullptr, "pngen: option --output needs a file name\n", nullptr},
       {"empty deck name", {""}, 1, nullptr, "pngen: the deck name is empty\n", nullptr},
-      {"standard input without --output", {"-"}, 1, nullptr,
-       "pngen: a deck read from standard input needs --output=FILE\n", nullptr},
+      {"standard input without --output",
+       {"-"},
+       1,
+       nullptr,
+       "pngen: a deck read from standard input needs --output=FILE\n",
+       nullptr},
       {"--output=FILE", {"--output=beam.v1.qst", "deck.dat"}, 0, "\n\n", nullptr, "beam.v1.qst"},
       {"-o FILE", {"deck.dat", "-o", "out/m"}, 0, "\n\n", nullptr, "out/m"},
       {"-- before a name like a switch", {"--", "-sample.dat"}, 0, "\n\n", nullptr, "-sample.qst"},
@@ -274,18 +275,33 @@ TEST(Driver, PromptInScripts) {
     int status;
     std::string shown;
   } cases[] = {
-      {"end of input after a missing deck", {"nosuch.dat"}, {}, 1,
+      {"end of input after a missing deck",
+       {"nosuch.dat"},
+       {},
+       1,
        "\a\a   Input file [nosuch.dat] does not exist\n" + std::string(kPrompt) +
            "\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!\nProgram aborted due to error\n"},
-      {"empty answer after a missing deck", {"nosuch.dat"}, {""}, 0,
+      {"empty answer after a missing deck",
+       {"nosuch.dat"},
+       {""},
+       0,
        std::string(kPrompt) + "\nStop - Program terminated.\n"},
       {"end of input without a deck asked for", {}, {}, 0, std::string(kPrompt) + "\nStop - Program terminated.\n"},
-      {"a second missing answer, then end of input", {}, {"a.dat"}, 1,
+      {"a second missing answer, then end of input",
+       {},
+       {"a.dat"},
+       1,
        "\a\a   Input file [a.dat] does not exist\n" + std::string(kPrompt) + "\n!!!!"},
-      {"answer - at the prompt", {}, {"-", ""}, 0,
+      {"answer - at the prompt",
+       {},
+       {"-", ""},
+       0,
        ">> \a\a   Input file [-] cannot be opened: standard input answers this prompt\n" + std::string(kPrompt)},
       {"answer of 4095 characters", {}, {std::string(4095, 'n')}, 1, "] does not exist\n"},
-      {"answer of 4096 characters", {}, {std::string(4096, 'n')}, 1,
+      {"answer of 4096 characters",
+       {},
+       {std::string(4096, 'n')},
+       1,
        ">> \a\a   Input file name longer than 4095 characters\n\n!!!!"},
   };
   for (const auto& c : cases) {

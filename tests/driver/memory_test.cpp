@@ -9,7 +9,8 @@ namespace {
 
 std::string loads_deck(int loads) {
   std::string d = "LOADS\n    2    0    2\n1 0 0 0 0 0 0 0. 0. 0. 0 0. 0 0\n2 0 0 0 0 0 0 1. 0. 0. 0 0.\n";
-  for (int i = 0; i < loads; ++i) d += "    " + std::to_string(1 + i % 2) + "    " + std::to_string(1 + i % 2) + "       1.0\n";
+  for (int i = 0; i < loads; ++i)
+    d += "    " + std::to_string(1 + i % 2) + "    " + std::to_string(1 + i % 2) + "       1.0\n";
   return d + "\n       1.0\n       1.0\n\n";
 }
 
@@ -40,7 +41,8 @@ TEST(Memory, LargeBufferConvertsWhatTheStandardOneCannot) {
 TEST(Memory, SameModelWithAnyBufferThatSuffices) {
   // 4000 nodes: the standard buffer needs the pre-pass and two blocks, a large one neither.
   std::string d = "N\n 4000    0    1\n";
-  for (int i = 1; i <= 4000; ++i) d += std::to_string(i) + (i % 5 ? " 0 0 0 0 0 0 " : " 2 0 0 0 0 0 ") + std::to_string(i) + ". 0. 0. 0 0. 0 0\n";
+  for (int i = 1; i <= 4000; ++i)
+    d += std::to_string(i) + (i % 5 ? " 0 0 0 0 0 0 " : " 2 0 0 0 0 0 ") + std::to_string(i) + ". 0. 0. 0 0. 0 0\n";
   d += "    7    1       1.0\n\n       1.0\n\n";
   Result base = with_memory(d, {});
   ASSERT_EQ(base.status, 0) << base.out;

@@ -48,13 +48,13 @@ std::string nodes_bytes() {
 }
 
 std::string loads_short() {
-  return le16(0) + le16(1) + lef(1) + lef(0) + lef(0) + lef(0) + le16(0) +            // load case
-         le16(2) + lef(10) + lef(0) + lef(0) + lef(0) + lef(0) + lef(0.5f) +          // the load
-         std::string(8, '\0');                                                        // end record
+  return le16(0) + le16(1) + lef(1) + lef(0) + lef(0) + lef(0) + le16(0) +    // load case
+         le16(2) + lef(10) + lef(0) + lef(0) + lef(0) + lef(0) + lef(0.5f) +  // the load
+         std::string(8, '\0');                                                // end record
 }
 
 std::string loads_long() {
-  return le32(0) + le32(1) + lef(1) + lef(0) + lef(0) + lef(0) + le32(0) +  //
+  return le32(0) + le32(1) + lef(1) + lef(0) + lef(0) + lef(0) + le32(0) +    //
          le32(2) + lef(10) + lef(0) + lef(0) + lef(0) + lef(0) + lef(0.5f) +  //
          std::string(8, '\0');
 }
@@ -65,9 +65,8 @@ TEST(Core, ShortFileByteForByte) {
   Result r = convert(kDeck);
   ASSERT_EQ(r.status, 0) << r.out;
   std::string hdr = le16(64) + le16(20) + le16(16) + le16(10) + le16(0) + le16(2) + le16(0) + le16(1) + le16(1) +
-                    le16(0) + le16(5) + le16(0) + le16(128) + le16(0) + le16(0) + le16(0) + le16(0) +
-                    lef(386.4f) + lef(1) + lef(2) + lef(3) + le16(63) + le16(6) + le32(64 + 10 + 36) + le32(0) +
-                    le16(1);
+                    le16(0) + le16(5) + le16(0) + le16(128) + le16(0) + le16(0) + le16(0) + le16(0) + lef(386.4f) +
+                    lef(1) + lef(2) + lef(3) + le16(63) + le16(6) + le32(64 + 10 + 36) + le32(0) + le16(1);
   expect_bytes(r.model, hdr + std::string("BEAM TEST", 10) + nodes_bytes() + loads_short());
   EXPECT_EQ(r.out, kBanner + summary(2, 0, 1, 0, 0, "  386.40000") +
                        "** Opening output file [deck.qst] ...\n** Nodal data input ...\n" + kClear +
@@ -79,9 +78,8 @@ TEST(Core, LongFileByteForByte) {
   Result r = convert(kDeck, {"/l"});
   ASSERT_EQ(r.status, 0) << r.out;
   std::string hdr = le16(84) + le16(-20) + le32(32) + le32(10) + le32(0) + le32(2) + le32(0) + le32(1) + le32(1) +
-                    le16(0) + le16(5) + le16(0) + le16(128) + le16(0) + le16(0) + le32(0) + le32(0) +
-                    lef(386.4f) + lef(1) + lef(2) + lef(3) + le16(63) + le16(6) + le32(84 + 10 + 36) + le32(0) +
-                    le32(1);
+                    le16(0) + le16(5) + le16(0) + le16(128) + le16(0) + le16(0) + le32(0) + le32(0) + lef(386.4f) +
+                    lef(1) + lef(2) + lef(3) + le16(63) + le16(6) + le32(84 + 10 + 36) + le32(0) + le32(1);
   expect_bytes(r.model, hdr + std::string("BEAM TEST", 10) + nodes_bytes() + loads_long());
 }
 
@@ -136,8 +134,8 @@ TEST(Core, SpecialNodesPrecedeNodeRecords) {
       for (int v : {node, a, b, c, d_, e, f}) s += lng ? le32(v) : le16(v);
       return s;
     };
-    std::string want = rec(12, 5, 5, 5, 0, 0, 0) + rec(12, 5, 5, 5, 0, 0, 0) + rec(12, 5, 5, 5, 0, 0, 0) +
-                       rec(13, 0, 0, 0, 0, 0, 2);
+    std::string want =
+        rec(12, 5, 5, 5, 0, 0, 0) + rec(12, 5, 5, 5, 0, 0, 0) + rec(12, 5, 5, 5, 0, 0, 0) + rec(13, 0, 0, 0, 0, 0, 2);
     EXPECT_EQ(r.model.substr(hl + 2, want.size()), want);
     // nsnodes 4; bc of node 12 is x, y, z translation: 32 + 16 + 8.
     EXPECT_EQ(r.model.substr(lng ? 12 : 8, lng ? 4 : 2), lng ? le32(4) : le16(4));

@@ -48,9 +48,7 @@ TEST(Corpus, DecksConvertOrFailCleanly) {
     if (sw & 4) sys.alloc.free_bytes = 4000 + (sw >> 3) * 700;
     args.push_back("deck.dat");
     Result r = run_on(sys, args, "deck.qst");
-    if (r.status != 0) {
-      EXPECT_EQ(sys.files.size(), 1u) << f.filename() << " left a model file after an error";
-    }
+    if (r.status != 0) { EXPECT_EQ(sys.files.size(), 1u) << f.filename() << " left a model file after an error"; }
   }
 }
 

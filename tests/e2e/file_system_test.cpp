@@ -31,18 +31,18 @@ namespace {
 
 /// A one-node deck and its SHORT model, worked out field by field.
 const std::string kDeck = "T\n    1    0    0\n1 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\n\n\n";
-const std::string kModel = hex(
-    "40 00 14 00 10 00 02 00"  // len 64, version 20, ghlen 16, txtlen 2
-    "00 00 01 00 00 00 00 00"  // nsnodes 0, nnodes 1, ngroups 0, nlcase 0
-    "00 00 00 00 05 00 00 00"  // nfmlc 0, flaux 0, dview 5 (no groups), nfreq 0
-    "80 00 00 00 00 00 00 00"  // flags 128 (minb 0), ndyn 0, nad 0, keqb 0
-    "00 00 33 33 c1 43"        // nrsc 0, grav 386.4
-    "00 00 00 00 00 00 00 00 00 00 00 00"  // xref
-    "3f 00 06 00 54 00 00 00"  // bcmask 63, idmax 6, lchoff 84 (64 + 2 + 18)
-    "00 00 00 00 00 00"        // runid 0, ll 0
-    "54 00"                    // the title and its terminator
-    "00 00 80 3f 00 00 00 40 00 00 40 40 00 00 00 00 80 40"  // node 1 at (1, 2, 3), codes 0, temperature 4
-    "00 00 00 00 00 00 00 00");  // end record
+const std::string kModel =
+    hex("40 00 14 00 10 00 02 00"                                // len 64, version 20, ghlen 16, txtlen 2
+        "00 00 01 00 00 00 00 00"                                // nsnodes 0, nnodes 1, ngroups 0, nlcase 0
+        "00 00 00 00 05 00 00 00"                                // nfmlc 0, flaux 0, dview 5 (no groups), nfreq 0
+        "80 00 00 00 00 00 00 00"                                // flags 128 (minb 0), ndyn 0, nad 0, keqb 0
+        "00 00 33 33 c1 43"                                      // nrsc 0, grav 386.4
+        "00 00 00 00 00 00 00 00 00 00 00 00"                    // xref
+        "3f 00 06 00 54 00 00 00"                                // bcmask 63, idmax 6, lchoff 84 (64 + 2 + 18)
+        "00 00 00 00 00 00"                                      // runid 0, ll 0
+        "54 00"                                                  // the title and its terminator
+        "00 00 80 3f 00 00 00 40 00 00 40 40 00 00 00 00 80 40"  // node 1 at (1, 2, 3), codes 0, temperature 4
+        "00 00 00 00 00 00 00 00");                              // end record
 /// The same deck with the analysis code NDYN 10 (a .qtt model).
 const std::string kDeck10 = "T\n    1    0    0    0   10\n1 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\n\n\n";
 
@@ -154,73 +154,166 @@ TEST(FileSystem, CasesLeaveTheFilesTheyShould) {
   Tree deep_tree;
   {
     std::string p;
-    for (std::size_t at = 0; (at = deep.find('/', at + 1)) != std::string::npos;) deep_tree[deep.substr(0, at)] = folder();
+    for (std::size_t at = 0; (at = deep.find('/', at + 1)) != std::string::npos;)
+      deep_tree[deep.substr(0, at)] = folder();
     deep_tree[deep] = folder();
     deep_tree[deep_deck] = file(kDeck);
     deep_tree[deep_model] = file(kModel);
   }
   const FsCase cases[] = {
-      {"deck named like its model", "mv deck.dat model.qst", "PNGEN model.qst", 1, "\a\a   Cannot open output file\n",
+      {"deck named like its model",
+       "mv deck.dat model.qst",
+       "PNGEN model.qst",
+       1,
+       "\a\a   Cannot open output file\n",
        {{"model.qst", file(kDeck)}}},
-      {"deck named .qst", "mv deck.dat .qst", "PNGEN .qst", 1,
+      {"deck named .qst",
+       "mv deck.dat .qst",
+       "PNGEN .qst",
+       1,
        "   .qst: it would replace the deck; name the model with --output=FILE\n",
        {{".qst", file(kDeck)}}},
-      {"NDYN 10 deck named run.qtt", "printf '" + kDeck10.substr(0, 28) + "\\n' > run.qtt && rm deck.dat",
-       "PNGEN run.qtt", 1, "Cannot open output file", {{"run.qtt", file(kDeck10.substr(0, 28) + "\n")}}},
-      {"deck reached through sub/..", "mkdir sub && mv deck.dat model.qst", "PNGEN sub/../model.qst", 1,
-       "Cannot open output file", {{"model.qst", file(kDeck)}, {"sub", folder()}}},
-      {"deck a link named like its model", "mv deck.dat data && ln -s data model.qst", "PNGEN model.qst", 1,
-       "Cannot open output file", {{"data", file(kDeck)}, {"model.qst", link("data")}}},
-      {"--output names the deck", "", "PNGEN -o deck.dat deck.dat", 1, "Cannot open output file",
+      {"NDYN 10 deck named run.qtt",
+       "printf '" + kDeck10.substr(0, 28) + "\\n' > run.qtt && rm deck.dat",
+       "PNGEN run.qtt",
+       1,
+       "Cannot open output file",
+       {{"run.qtt", file(kDeck10.substr(0, 28) + "\n")}}},
+      {"deck reached through sub/..",
+       "mkdir sub && mv deck.dat model.qst",
+       "PNGEN sub/../model.qst",
+       1,
+       "Cannot open output file",
+       {{"model.qst", file(kDeck)}, {"sub", folder()}}},
+      {"deck a link named like its model",
+       "mv deck.dat data && ln -s data model.qst",
+       "PNGEN model.qst",
+       1,
+       "Cannot open output file",
+       {{"data", file(kDeck)}, {"model.qst", link("data")}}},
+      {"--output names the deck",
+       "",
+       "PNGEN -o deck.dat deck.dat",
+       1,
+       "Cannot open output file",
        {{"deck.dat", file(kDeck)}}},
-      {"standard input redirected from the model's name", "mv deck.dat m.qst", "PNGEN -o m.qst - < m.qst", 1,
-       "Cannot open output file", {{"m.qst", file(kDeck)}}},
-      {"hard link of the deck as model", "ln deck.dat deck.qst", "PNGEN deck.dat", 1, "Cannot open output file",
+      {"standard input redirected from the model's name",
+       "mv deck.dat m.qst",
+       "PNGEN -o m.qst - < m.qst",
+       1,
+       "Cannot open output file",
+       {{"m.qst", file(kDeck)}}},
+      {"hard link of the deck as model",
+       "ln deck.dat deck.qst",
+       "PNGEN deck.dat",
+       1,
+       "Cannot open output file",
        {{"deck.dat", file(kDeck)}, {"deck.qst", file(kDeck)}}},
-      {"private older model", "echo OLD > deck.qst && chmod 600 deck.qst", "PNGEN deck.dat", 0,
-       "** Output file name   = deck.qst\n", {{"deck.dat", file(kDeck)}, {"deck.qst", file(kModel, 0600)}}},
-      {"write-protected older model", "echo OLD > deck.qst && chmod 444 deck.qst", "AS_USER PNGEN deck.dat", 1,
-       "   deck.qst: Permission denied\n", {{"deck.dat", file(kDeck)}, {"deck.qst", file("OLD\n", 0444)}}},
-      {"linked older model", "mkdir shared && echo OLD > shared/m.qst && chmod 640 shared/m.qst && "
-       "ln -s shared/m.qst deck.qst", "PNGEN deck.dat", 0, "Output file name",
-       {{"deck.dat", file(kDeck)}, {"deck.qst", link("shared/m.qst")}, {"shared", folder()},
+      {"private older model",
+       "echo OLD > deck.qst && chmod 600 deck.qst",
+       "PNGEN deck.dat",
+       0,
+       "** Output file name   = deck.qst\n",
+       {{"deck.dat", file(kDeck)}, {"deck.qst", file(kModel, 0600)}}},
+      {"write-protected older model",
+       "echo OLD > deck.qst && chmod 444 deck.qst",
+       "AS_USER PNGEN deck.dat",
+       1,
+       "   deck.qst: Permission denied\n",
+       {{"deck.dat", file(kDeck)}, {"deck.qst", file("OLD\n", 0444)}}},
+      {"linked older model",
+       "mkdir shared && echo OLD > shared/m.qst && chmod 640 shared/m.qst && "
+       "ln -s shared/m.qst deck.qst",
+       "PNGEN deck.dat",
+       0,
+       "Output file name",
+       {{"deck.dat", file(kDeck)},
+        {"deck.qst", link("shared/m.qst")},
+        {"shared", folder()},
         {"shared/m.qst", file(kModel, 0640)}}},
-      {"dangling link as older model", "ln -s made.qst deck.qst", "PNGEN deck.dat", 0, "Output file name",
+      {"dangling link as older model",
+       "ln -s made.qst deck.qst",
+       "PNGEN deck.dat",
+       0,
+       "Output file name",
        {{"deck.dat", file(kDeck)}, {"deck.qst", link("made.qst")}, {"made.qst", file(kModel)}}},
-      {"model named 242 characters", "mv deck.dat " + m242 + ".dat", "PNGEN " + m242 + ".dat", 0, "Output file name",
+      {"model named 242 characters",
+       "mv deck.dat " + m242 + ".dat",
+       "PNGEN " + m242 + ".dat",
+       0,
+       "Output file name",
        {{m242 + ".dat", file(kDeck)}, {m242 + ".qst", file(kModel)}}},
-      {"model named 255 characters", "mv deck.dat " + m255 + ".dat", "PNGEN " + m255 + ".dat", 0, "Output file name",
+      {"model named 255 characters",
+       "mv deck.dat " + m255 + ".dat",
+       "PNGEN " + m255 + ".dat",
+       0,
+       "Output file name",
        {{m255 + ".dat", file(kDeck)}, {m255 + ".qst", file(kModel)}}},
       {"model path near PATH_MAX", "mkdir -p " + deep + " && mv deck.dat " + deep_deck, "PNGEN " + deep_deck, 0,
        "Output file name", deep_tree},
-      {"missing deck, end of input", "rm deck.dat", "PNGEN nosuch.dat < /dev/null", 1,
+      {"missing deck, end of input",
+       "rm deck.dat",
+       "PNGEN nosuch.dat < /dev/null",
+       1,
        "\a\a   Input file [nosuch.dat] does not exist\n** Please enter BRANNIC FEA input file name: ([CR] to quit) >> "
        "\n!!!!",
        {}},
-      {"missing deck, empty answer", "rm deck.dat", "echo | PNGEN nosuch.dat", 0,
-       ">> \nStop - Program terminated.\n", {}},
-      {"deck is a folder", "mkdir dir.dat", "PNGEN dir.dat < /dev/null", 1,
-       "\a\a   Input file [dir.dat] cannot be opened: Is a directory\n", {{"deck.dat", file(kDeck)},
-       {"dir.dat", folder()}}},
-      {"deck name too long", "", "PNGEN " + name_of(256) + ".dat < /dev/null", 1,
-       "   Input file [" + name_of(256) + ".dat] cannot be opened: File name too long\n", {{"deck.dat", file(kDeck)}}},
-      {"deck not readable", "chmod 200 deck.dat", "AS_USER PNGEN deck.dat < /dev/null", 1,
+      {"missing deck, empty answer",
+       "rm deck.dat",
+       "echo | PNGEN nosuch.dat",
+       0,
+       ">> \nStop - Program terminated.\n",
+       {}},
+      {"deck is a folder",
+       "mkdir dir.dat",
+       "PNGEN dir.dat < /dev/null",
+       1,
+       "\a\a   Input file [dir.dat] cannot be opened: Is a directory\n",
+       {{"deck.dat", file(kDeck)}, {"dir.dat", folder()}}},
+      {"deck name too long",
+       "",
+       "PNGEN " + name_of(256) + ".dat < /dev/null",
+       1,
+       "   Input file [" + name_of(256) + ".dat] cannot be opened: File name too long\n",
+       {{"deck.dat", file(kDeck)}}},
+      {"deck not readable",
+       "chmod 200 deck.dat",
+       "AS_USER PNGEN deck.dat < /dev/null",
+       1,
        "\a\a   Input file [deck.dat] cannot be opened: Permission denied\n** Please enter",
        {{"deck.dat", file(kDeck, 0200)}}},
-      {"prompt fed 1 MB without a line end", "", "head -c 1048576 /dev/zero | tr '\\0' a | PNGEN", 1,
-       ">> \a\a   Input file name longer than 4095 characters\n", {{"deck.dat", file(kDeck)}}},
-      {"file size limit", "awk 'BEGIN { print \"T\"; print \"20000    0    0\"; for (i = 1; i <= 20000; ++i) "
-       "print i \" 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\" }' > deck.dat && echo OLD > deck.qst",
-       "bash -c 'ulimit -f 100; exec PNGEN deck.dat /l'", 1, "\a\a   Cannot write output file\n",
-       {{"deck.dat", file("")}, {"deck.qst", file("OLD\n")}}},
-      {"deck on standard input", "", "PNGEN -o m.qst - < deck.dat", 0, "** Output file name   = m.qst\n",
-       {{"deck.dat", file(kDeck)}, {"m.qst", file(kModel)}}},
-      {"deck on a pipe", "", "cat deck.dat | PNGEN --output=m.qst -", 0, "Output file name",
-       {{"deck.dat", file(kDeck)}, {"m.qst", file(kModel)}}},
-      {"deck on a FIFO", "mv deck.dat real && mkfifo deck.dat", "{ cat real > deck.dat & } && PNGEN deck.dat", 0,
-       "Output file name", {{"deck.dat", Entry{0644, "", false}}, {"deck.qst", file(kModel)}, {"real", file(kDeck)}}},
-      {"a model on /dev/null", "", "PNGEN -o /dev/null deck.dat", 0, "Output file name",
+      {"prompt fed 1 MB without a line end",
+       "",
+       "head -c 1048576 /dev/zero | tr '\\0' a | PNGEN",
+       1,
+       ">> \a\a   Input file name longer than 4095 characters\n",
        {{"deck.dat", file(kDeck)}}},
+      {"file size limit",
+       "awk 'BEGIN { print \"T\"; print \"20000    0    0\"; for (i = 1; i <= 20000; ++i) "
+       "print i \" 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\" }' > deck.dat && echo OLD > deck.qst",
+       "bash -c 'ulimit -f 100; exec PNGEN deck.dat /l'",
+       1,
+       "\a\a   Cannot write output file\n",
+       {{"deck.dat", file("")}, {"deck.qst", file("OLD\n")}}},
+      {"deck on standard input",
+       "",
+       "PNGEN -o m.qst - < deck.dat",
+       0,
+       "** Output file name   = m.qst\n",
+       {{"deck.dat", file(kDeck)}, {"m.qst", file(kModel)}}},
+      {"deck on a pipe",
+       "",
+       "cat deck.dat | PNGEN --output=m.qst -",
+       0,
+       "Output file name",
+       {{"deck.dat", file(kDeck)}, {"m.qst", file(kModel)}}},
+      {"deck on a FIFO",
+       "mv deck.dat real && mkfifo deck.dat",
+       "{ cat real > deck.dat & } && PNGEN deck.dat",
+       0,
+       "Output file name",
+       {{"deck.dat", Entry{0644, "", false}}, {"deck.qst", file(kModel)}, {"real", file(kDeck)}}},
+      {"a model on /dev/null", "", "PNGEN -o /dev/null deck.dat", 0, "Output file name", {{"deck.dat", file(kDeck)}}},
   };
   const bool root = geteuid() == 0;
   for (const auto& c : cases) {
@@ -241,7 +334,8 @@ TEST(FileSystem, CasesLeaveTheFilesTheyShould) {
     EXPECT_EQ(status, c.status) << c.name << "\n" << out;
     EXPECT_NE(out.find(c.message), std::string::npos) << c.name << "\n" << out;
     Tree want = c.after, got = tree(dir.path);
-    if (std::string(c.name) == "file size limit") got["deck.dat"].bytes.clear();  // the deck is big; its bytes do not matter
+    if (std::string(c.name) == "file size limit")
+      got["deck.dat"].bytes.clear();  // the deck is big; its bytes do not matter
     EXPECT_EQ(got, want) << c.name << "\ngot:" << got << "\nwant:" << want;
   }
 }
@@ -251,9 +345,10 @@ TEST(FileSystem, DeckOnAPipeOf30MB) {
   // far more than the reader holds, so the second reading of the node cards
   // comes from the spool's file.
   TempDir dir;
-  const std::string make = "awk 'BEGIN { print \"PIPE\"; print \"99999    0    0\"; "
-                           "for (i = 1; i <= 99999; ++i) printf \"%-253s\\n\", i \" 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\"; "
-                           "for (i = 0; i < 5000000; ++i) print \"\" }'";
+  const std::string make =
+      "awk 'BEGIN { print \"PIPE\"; print \"99999    0    0\"; "
+      "for (i = 1; i <= 99999; ++i) printf \"%-253s\\n\", i \" 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\"; "
+      "for (i = 0; i < 5000000; ++i) print \"\" }'";
   const std::string cd = "cd " + dir.path.string() + " && ";
   ASSERT_EQ(shell(cd + make + " > deck.dat"), 0);
   ASSERT_GT(fs::file_size(dir.path / "deck.dat"), 30'000'000u);
@@ -342,8 +437,10 @@ TEST(FileSystem, NamedTemporaryFileFitsLongNames) {
     const std::string deep = deep_folder(PATH_MAX - 30);
     const std::string model = deep + "/" + name_of(PATH_MAX - 10 - deep.size() - 1 - 4) + ".qst";
     const std::string deck = model.substr(0, model.size() - 4) + ".dat";
-    ASSERT_EQ(shell("cd " + dir.path.string() + " && mkdir -p " + deep + " && printf 'T\\n    1    0    0\\n"
-                    "1 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\\n\\n\\n' > " + deck),
+    ASSERT_EQ(shell("cd " + dir.path.string() + " && mkdir -p " + deep +
+                    " && printf 'T\\n    1    0    0\\n"
+                    "1 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\\n\\n\\n' > " +
+                    deck),
               0);
     int status = run_named(dir.path, {"pngen", deck}, [](pid_t) {});
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.read("out.txt");

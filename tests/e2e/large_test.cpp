@@ -45,9 +45,7 @@ TEST(Large, PrePassAndBlocks) {
       // The special-node records come first, in card order.
       EXPECT_EQ(r.model.substr(68, 14), le16(7) + le16(0) + le16(0) + le16(3) + le16(0) + le16(0) + le16(0));
       for (int i : {1, n / 2, 3554, 3555, n})
-        if (i <= n) {
-          EXPECT_EQ(node_x(r.model, nodes_at, i), float(i)) << n << " node " << i;
-        }
+        if (i <= n) { EXPECT_EQ(node_x(r.model, nodes_at, i), float(i)) << n << " node " << i; }
       EXPECT_EQ(r.out.find("Warning") != std::string::npos, split) << r.out.substr(0, 3000);
     }
   }
@@ -122,8 +120,8 @@ struct Conversion {
 TEST(Large, OneReadGivesWhatTwoReadsGive) {
   // Without a scratch file the node cards are read twice (the special-node
   // pre-pass); with one, once. Bytes, console text and status must agree.
-  const char* kinds[] = {"plain", "none", "cyl", "sph", "first12", "split", "runtogether",
-                         "badlong", "badfloat", "eof", "crlf"};
+  const char* kinds[] = {"plain",       "none",    "cyl",      "sph", "first12", "split",
+                         "runtogether", "badlong", "badfloat", "eof", "crlf"};
   const std::vector<std::vector<std::string>> switch_sets = {
       {}, {"/l"}, {"--memory=100000"}, {"/l", "--memory=100000"}};
   for (const char* kind : kinds) {
@@ -144,9 +142,7 @@ TEST(Large, OneReadGivesWhatTwoReadsGive) {
         const bool overflow = memsize / 2 / 28 - 1 < n;
         EXPECT_EQ(once.sys.scratch_opened, overflow ? 1 : 0);
         EXPECT_EQ(once.sys.scratch_open, 0);
-        if (overflow) {
-          EXPECT_EQ(once.sys.scratch_beside, std::vector<std::string>{"deck.qst"});
-        }
+        if (overflow) { EXPECT_EQ(once.sys.scratch_beside, std::vector<std::string>{"deck.qst"}); }
       }
     }
   }
@@ -220,7 +216,8 @@ TEST(Large, SpecialNodesBeyondShortInOneReading) {
   Conversion once(d, {});
   Conversion twice(d, {}, [](MemSystem& s) { s.no_scratch = true; });
   EXPECT_EQ(once.r.status, 1);
-  EXPECT_NE(once.r.out.find("\nNumber of special nodes 65536 inconsistent with short file format\n"), std::string::npos);
+  EXPECT_NE(once.r.out.find("\nNumber of special nodes 65536 inconsistent with short file format\n"),
+            std::string::npos);
   EXPECT_EQ(once.r.out, twice.r.out);
   EXPECT_FALSE(once.r.has_model);
   Conversion lng(d, {"/l"});

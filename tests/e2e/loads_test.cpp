@@ -26,9 +26,9 @@ std::string hdr_long(int txtlen, int nnodes, int nlcase, int nfmlc, int flaux, i
 
 std::string hdr_short(int txtlen, int nnodes, int nlcase, int nfmlc, int flaux, int ndyn, float x, float y, float z,
                       int idmax, int lchoff, int ll) {
-  return le16(64) + le16(20) + le16(16) + le16(txtlen) + le16(0) + le16(nnodes) + le16(0) + le16(nlcase) +
-         le16(nfmlc) + le16(flaux) + le16(5) + le16(0) + le16(128) + le16(ndyn) + le16(0) + le16(0) + le16(0) +
-         lef(386.4f) + lef(x) + lef(y) + lef(z) + le16(63) + le16(idmax) + le32(lchoff) + le32(0) + le16(ll);
+  return le16(64) + le16(20) + le16(16) + le16(txtlen) + le16(0) + le16(nnodes) + le16(0) + le16(nlcase) + le16(nfmlc) +
+         le16(flaux) + le16(5) + le16(0) + le16(128) + le16(ndyn) + le16(0) + le16(0) + le16(0) + lef(386.4f) + lef(x) +
+         lef(y) + lef(z) + le16(63) + le16(idmax) + le32(lchoff) + le32(0) + le16(ll);
 }
 
 }  // namespace
@@ -56,11 +56,11 @@ TEST(Loads, GroupedByCaseInInputOrder) {
 
 TEST(Loads, RejectedCardsAreReportedAndDropped) {
   std::string d = deck_with("    2    0    1", 2,
-                            "    9    1       1.0\n"   // line 5: node beyond the model
-                            "    1    3       1.0\n"   // line 6: no such load case
-                            "    1    0       1.0\n"   // line 7: load case 0 on a load
+                            "    9    1       1.0\n"  // line 5: node beyond the model
+                            "    1    3       1.0\n"  // line 6: no such load case
+                            "    1    0       1.0\n"  // line 7: load case 0 on a load
                             "    0    7\n"            // line 8: end card with a bad case: dropped too
-                            "    2    1       5.0\n"   // the one load
+                            "    2    1       5.0\n"  // the one load
                             "\n"
                             "       1.0\n"
                             "\n");
@@ -185,7 +185,8 @@ TEST(Loads, Ndyn1SectionInBothVariants) {
   });
   const std::string fixed_deck = deck({
       "FIXD",
-      "    1    0    3    0   " " 1",
+      "    1    0    3    0   "
+      " 1",
       "1 0 0 0 0 0 0 1.0 2.0 3.0 0 7.5 0 0",
       "    Z    1     100.0       1.0       2.0       3.0",
       "    1    0       1.0       2.0       3.0       4.0       5.0       6.0",
@@ -197,21 +198,19 @@ TEST(Loads, Ndyn1SectionInBothVariants) {
   });
   const std::string node = lef(1) + lef(2) + lef(3) + hex("00 00") + lef(7.5f);
   const std::string want_long =
-      hdr_long(5, 1, 2, 1, 3, 1, 1, 2, 3, 6, 84 + 5 + 18, 3) + std::string("FREE", 5) + node +
-      le32(0) + le32(0) + lef(0.5f) + lef(0.25f) + lef(0) + lef(0) + le32(0) +           // case 1
-      le32(0) + le32(1) + lef(0) + lef(0) + lef(0) + lef(0) + le32(0) +                  // case 2
-      le32(1) + lef(1) + lef(2) + lef(3) + lef(4) + lef(5) + lef(6) +                    // the load
-      le32(32) + le32(1) + le32(1) + le32(3) + lef(100) + lef(1) + lef(2) + lef(3) +     // centrifugal
-      le32(44) + le32(2) + le32(1) + le32(2) + le32(3) + le32(4) + le32(5) + le32(6) +   // modal control
+      hdr_long(5, 1, 2, 1, 3, 1, 1, 2, 3, 6, 84 + 5 + 18, 3) + std::string("FREE", 5) + node + le32(0) + le32(0) +
+      lef(0.5f) + lef(0.25f) + lef(0) + lef(0) + le32(0) +                              // case 1
+      le32(0) + le32(1) + lef(0) + lef(0) + lef(0) + lef(0) + le32(0) +                 // case 2
+      le32(1) + lef(1) + lef(2) + lef(3) + lef(4) + lef(5) + lef(6) +                   // the load
+      le32(32) + le32(1) + le32(1) + le32(3) + lef(100) + lef(1) + lef(2) + lef(3) +    // centrifugal
+      le32(44) + le32(2) + le32(1) + le32(2) + le32(3) + le32(4) + le32(5) + le32(6) +  // modal control
       lef(0.001f) + lef(2.5f) + lef(-1) + zeros(8);
-  const std::string want_short =
-      hdr_short(5, 1, 2, 1, 3, 1, 1, 2, 3, 6, 64 + 5 + 18, 3) + std::string("FIXD", 5) + node +
-      le16(0) + le16(0) + lef(0.5f) + lef(0.25f) + lef(0) + lef(0) + le16(0) +
-      le16(0) + le16(1) + lef(0) + lef(0) + lef(0) + lef(0) + le16(0) +
-      le16(1) + lef(1) + lef(2) + lef(3) + lef(4) + lef(5) + lef(6) +
-      le16(24) + le16(1) + le16(1) + le16(3) + lef(100) + lef(1) + lef(2) + lef(3) +
-      le16(28) + le16(2) + le16(1) + le16(2) + le16(3) + le16(4) + le16(5) + le16(6) +
-      lef(0.001f) + lef(2.5f) + lef(-1) + zeros(8);
+  const std::string want_short = hdr_short(5, 1, 2, 1, 3, 1, 1, 2, 3, 6, 64 + 5 + 18, 3) + std::string("FIXD", 5) +
+                                 node + le16(0) + le16(0) + lef(0.5f) + lef(0.25f) + lef(0) + lef(0) + le16(0) +
+                                 le16(0) + le16(1) + lef(0) + lef(0) + lef(0) + lef(0) + le16(0) + le16(1) + lef(1) +
+                                 lef(2) + lef(3) + lef(4) + lef(5) + lef(6) + le16(24) + le16(1) + le16(1) + le16(3) +
+                                 lef(100) + lef(1) + lef(2) + lef(3) + le16(28) + le16(2) + le16(1) + le16(2) +
+                                 le16(3) + le16(4) + le16(5) + le16(6) + lef(0.001f) + lef(2.5f) + lef(-1) + zeros(8);
   struct Case {
     const std::string* deck;
     std::vector<std::string> args;

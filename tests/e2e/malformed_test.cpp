@@ -90,21 +90,24 @@ TEST(Malformed, BrokenCards) {
        " ### Input error at line #4: Non-long value"},
       {"letters inside a real", head + node1 + "2 0 0 0 0 0 0 1.5x 0. 0. 0 0.\n" + tail, 1,
        " ### Input error at line #4: Non-float value"},
-      {"a NUL byte ends its line", head + std::string("1 0 0 0 0 0 0 0. 0. 0.\0 9 9 9", 29) + "\n0 0. 0 0\n" +
-                                       "2 0 0 0 0 0 0 0. 0. 0. 0 0.\n" + tail,
+      {"a NUL byte ends its line",
+       head + std::string("1 0 0 0 0 0 0 0. 0. 0.\0 9 9 9", 29) + "\n0 0. 0 0\n" + "2 0 0 0 0 0 0 0. 0. 0. 0 0.\n" +
+           tail,
        0, "\a** Warning, input line #3: Premature End Of Line\n"},
-      {"a 300-character card", head + node1 + "2 0 0 0 0 0 0 0. 0. 0. 0 0." + std::string(280, ' ') + "\n" + tail,
-       0, ""},
+      {"a 300-character card", head + node1 + "2 0 0 0 0 0 0 0. 0. 0. 0 0." + std::string(280, ' ') + "\n" + tail, 0,
+       ""},
       {"run-together reals", head + node1 + "2 0 0 0 0 0 0 1.5-2.5 0. 0 0.\n" + tail, 0,
        "\a** Warning, input line #4: Float Run-together\n"},
       {"a node number beyond the model in the loads", head + node1 + "2 0 0 0 0 0 0 0. 0. 0. 0 0.\n    3    1\n" + tail,
        0, "!! Error in node number at line #5, data ignored.\n"},
-      {"more elements than cards", "T\n    2    1    1\n" + node1 + "2 0 0 0 0 0 0 0. 0. 0. 0 0.\n" +
-                                       "    1    3    1\n    1    1.0e7       0.0       0.0       1.0       0.0\n" +
-                                       "\n\n\n\n1 1 2 1 0.\n2 1 2 1 0.\n" + tail,
+      {"more elements than cards",
+       "T\n    2    1    1\n" + node1 + "2 0 0 0 0 0 0 0. 0. 0. 0 0.\n" +
+           "    1    3    1\n    1    1.0e7       0.0       0.0       1.0       0.0\n" +
+           "\n\n\n\n1 1 2 1 0.\n2 1 2 1 0.\n" + tail,
        1, "Premature End Of File"},
-      {"out-of-range gap material", "T\n    2    1    1\n" + node1 + "2 0 0 0 0 0 0 0. 0. 0. 0 0.\n" +
-                                        "   14    1    1\n    1     100.0\n\n\n\n\n1 1 2 7 0. 0\n" + tail,
+      {"out-of-range gap material",
+       "T\n    2    1    1\n" + node1 + "2 0 0 0 0 0 0 0. 0. 0. 0 0.\n" +
+           "   14    1    1\n    1     100.0\n\n\n\n\n1 1 2 7 0. 0\n" + tail,
        1, " ### Input error at line #11: Material number 7 out of range 1 to 1\n"},
       {"negative element count", "T\n    0    1    0\n    1   -3    1\n", 1,
        " ### Input error at line #3: Negative count (nele = -3)\n"},

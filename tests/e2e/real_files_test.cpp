@@ -74,8 +74,8 @@ TEST(RealFiles, DiskFullMidWrite) {
   dir.write("deck.dat", nodes_deck(20000));  // a model of about 360 kB
   dir.write("deck.qst", "OLD");
   // With SIGXFSZ ignored, a write past the file size limit fails instead of ending the process.
-  std::string cmd = "cd " + dir.path.string() + " && bash -c 'trap \"\" XFSZ; ulimit -f 100; exec " PNGEN_BINARY
-                    " deck.dat /l' > out.txt";
+  std::string cmd = "cd " + dir.path.string() +
+                    " && bash -c 'trap \"\" XFSZ; ulimit -f 100; exec " PNGEN_BINARY " deck.dat /l' > out.txt";
   EXPECT_EQ(shell(cmd), 1);
   EXPECT_NE(dir.read("out.txt").find("\a\a   Cannot write output file\n"), std::string::npos) << dir.read("out.txt");
   EXPECT_EQ(dir.read("deck.qst"), "OLD");
@@ -91,7 +91,8 @@ TEST(RealFiles, InterruptedRunLeavesNothing) {
                     "sleep 3; } > deck.dat & } && ASAN_OPTIONS=verify_asan_link_order=0 stdbuf -oL " PNGEN_BINARY
                     " deck.dat < /dev/null > out.txt & pid=$!; sleep 1; kill -9 $pid; wait";
   shell(cmd);
-  EXPECT_NE(dir.read("out.txt").find("** Opening output file [deck.qst] ...\n"), std::string::npos) << dir.read("out.txt");
+  EXPECT_NE(dir.read("out.txt").find("** Opening output file [deck.qst] ...\n"), std::string::npos)
+      << dir.read("out.txt");
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"deck.dat", "out.txt"}));
 }
 

@@ -55,7 +55,7 @@ TEST(Records, FieldOffsetsOfTheBeamRecord) {
   std::vector<std::pair<std::string, std::size_t>> got;
   visit_fields(LONG_TY2_PROP{}, [&](const char* n, std::size_t off, const auto&) { got.emplace_back(n, off); });
   const std::vector<std::pair<std::string, std::size_t>> want = {
-      {"i", 0},  {"j", 4},     {"k", 8},     {"Matid", 12}, {"Areaid", 14},
+      {"i", 0},    {"j", 4},     {"k", 8},     {"Matid", 12}, {"Areaid", 14},
       {"ilc", 16}, {"irel", 24}, {"jrel", 25}, {"idptt", 26}, {"jdptt", 38},
   };
   EXPECT_EQ(got, want);
@@ -65,7 +65,8 @@ TEST(Records, FieldOffsetsOfTheBeamRecord) {
 
 TEST(Records, ArraysNarrowElementByElement) {
   LONG_TY5_PROP l;
-  for (std::size_t k = 0; k < 8; ++k) l.n[k] = static_cast<std::int32_t>(65536 * static_cast<int>(k) + 1 + static_cast<int>(k));
+  for (std::size_t k = 0; k < 8; ++k)
+    l.n[k] = static_cast<std::int32_t>(65536 * static_cast<int>(k) + 1 + static_cast<int>(k));
   l.Sload = {1, -1, 2, -2};
   const SHORT_TY5_PROP s = narrow<TY5_PROP_pair>(l);
   for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ(s.n[k], 1 + k) << k;

@@ -109,9 +109,8 @@ TEST(PlanGroup, UnknownCodesAndSubTypes) {
   struct Case {
     std::int32_t type, p4;
   };
-  const Case cases[] = {{0, 0},  {11, 0}, {17, 0}, {20, 0}, {34, 0}, {36, 0}, {37, 0}, {41, 0},
-                        {44, 0}, {46, 0}, {47, 0}, {51, 0}, {-1, 0}, {1000, 0}, {65537, 0},
-                        {4, 3},  {4, -1}, {40, 2}, {50, 2}, {50, -1}};
+  const Case cases[] = {{0, 0},  {11, 0}, {17, 0}, {20, 0},   {34, 0},    {36, 0}, {37, 0}, {41, 0}, {44, 0}, {46, 0},
+                        {47, 0}, {51, 0}, {-1, 0}, {1000, 0}, {65537, 0}, {4, 3},  {4, -1}, {40, 2}, {50, 2}, {50, -1}};
   for (const Case& c : cases) {
     for (bool lng : {true, false}) {
       SCOPED_TRACE("type " + std::to_string(c.type) + " npar[4] " + std::to_string(c.p4));

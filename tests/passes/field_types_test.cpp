@@ -74,12 +74,10 @@ TEST(FieldTypes, BoundaryGroupsOfBothKindsWriteTheSameRecords) {
       SCOPED_TRACE(std::string(variant_name(lng)) + " type " + std::to_string(c.type));
       char control[32];
       std::snprintf(control, sizeof control, "%5d    2", c.type);
-      Result r = run_deck({control, "       1.5       2.5       3.5       4.5",
-                           "7 0 0 100.5 0.25 99", "8 1 1 -3", "2e1"},
-                          lng);
-      const std::string front =
-          group_header(lng, c.type, 2, 0, lng ? 12 : 10, 1, lng ? 154 : 102) +
-          telfactor(lng, floats({1.5f, 2.5f, 3.5f, 4.5f}) + zeros(32), {c.type, 2});
+      Result r = run_deck(
+          {control, "       1.5       2.5       3.5       4.5", "7 0 0 100.5 0.25 99", "8 1 1 -3", "2e1"}, lng);
+      const std::string front = group_header(lng, c.type, 2, 0, lng ? 12 : 10, 1, lng ? 154 : 102) +
+                                telfactor(lng, floats({1.5f, 2.5f, 3.5f, 4.5f}) + zeros(32), {c.type, 2});
       const std::string els = word(lng, 7) + floats({100.5f, 0.25f}) + word(lng, 8) + floats({-3.0f, 20.0f});
       expect_group(r, lng, front, els);
       EXPECT_NE(r.out.find(std::string("(") + c.name + ")"), std::string::npos) << r.out;
@@ -98,24 +96,18 @@ TEST(FieldTypes, PlanarGroupTablesFactorsAndElement) {
       SCOPED_TRACE(std::string(variant_name(lng)) + " type " + std::to_string(type));
       char control[48];
       std::snprintf(control, sizeof control, "%5d    1    1    0    1", type);
-      Result r = run_deck({control,
-                           "    1    2       2.5       0.0       0.5      0.75",
-                           "      10.0       1.0       2.0       3.0", "       4.0",
-                           "      20.0       5.0       6.0       7.0", "       8.0",
-                           "       1.0       2.0       3.0       4.0       5.0",
-                           "       6.0       7.0       8.0       9.0      10.0",
-                           "",
-                           "      11.0      12.0      13.0",
-                           "1 1 2 3 4 1 10.5 0.5 300.0 0.125 7.0 3 0 0.25 55"},
-                          lng);
-      const std::string conv_rad_heat =
-          floats({1, 6, 0, 11}) + floats({2, 7, 0, 12}) + floats({3, 8, 0, 13});
-      const std::string front =
-          group_header(lng, type, 1, 2, lng ? 44 : 36, 4, lng ? 226 : 166) +
-          telfactor(lng, conv_rad_heat, {type, 1, 1, 0, 1}) +
-          array_header(lng, 1, 16) + array_header(lng, 2, 20) +
-          le16(0) + le16(2) + floats({2.5f, 0.5f, 0.75f}) +      // TY38_MAT
-          floats({10, 1, 2, 3, 4}) + floats({20, 5, 6, 7, 8});  // TY40_TEMP x 2
+      Result r = run_deck(
+          {control, "    1    2       2.5       0.0       0.5      0.75", "      10.0       1.0       2.0       3.0",
+           "       4.0", "      20.0       5.0       6.0       7.0", "       8.0",
+           "       1.0       2.0       3.0       4.0       5.0", "       6.0       7.0       8.0       9.0      10.0",
+           "", "      11.0      12.0      13.0", "1 1 2 3 4 1 10.5 0.5 300.0 0.125 7.0 3 0 0.25 55"},
+          lng);
+      const std::string conv_rad_heat = floats({1, 6, 0, 11}) + floats({2, 7, 0, 12}) + floats({3, 8, 0, 13});
+      const std::string front = group_header(lng, type, 1, 2, lng ? 44 : 36, 4, lng ? 226 : 166) +
+                                telfactor(lng, conv_rad_heat, {type, 1, 1, 0, 1}) + array_header(lng, 1, 16) +
+                                array_header(lng, 2, 20) + le16(0) + le16(2) +
+                                floats({2.5f, 0.5f, 0.75f}) +                         // TY38_MAT
+                                floats({10, 1, 2, 3, 4}) + floats({20, 5, 6, 7, 8});  // TY40_TEMP x 2
       const std::string element = word(lng, 1) + word(lng, 2) + word(lng, 3) + word(lng, 4) + le16(1) + le16(3) +
                                   floats({10.5f, 0.5f, 300.0f, 0.125f, 7.0f, 0.25f});
       expect_group(r, lng, front, element);
@@ -134,15 +126,12 @@ TEST(FieldTypes, TetrahedronGroupAxesSetsAndElement) {
       SCOPED_TRACE(std::string(variant_name(lng)) + " type " + std::to_string(type));
       char control[64];
       std::snprintf(control, sizeof control, "%5d    1    1    0    2    0    0    0    0    1", type);
-      Result r = run_deck({control,
-                           "    1    1       2.5       0.0       0.5      0.75",
-                           "      10.0       1.0       2.0       3.0", "       4.0",
-                           "    3  7.970000",
-                           "    1    240000",
-                           "    9        1.0        2.0        3.0        4.0        5.0",
-                           "       1.0       1.5", "       2.0", "       3.0       3.5      3.75",
-                           "1 0 0 1 2 0 3 4", "11 12 13 14 15", "1 2 3 4 5 6 7 8 9 10"},
-                          lng);
+      Result r = run_deck(
+          {control, "    1    1       2.5       0.0       0.5      0.75", "      10.0       1.0       2.0       3.0",
+           "       4.0", "    3  7.970000", "    1    240000",
+           "    9        1.0        2.0        3.0        4.0        5.0", "       1.0       1.5", "       2.0",
+           "       3.0       3.5      3.75", "1 0 0 1 2 0 3 4", "11 12 13 14 15", "1 2 3 4 5 6 7 8 9 10"},
+          lng);
       const long w = lng ? 12 : 6;
       const long ghdr = lng ? 32 + 122 + 4 * 8 : 16 + 86 + 4 * 4;
       const std::string front =
@@ -150,11 +139,11 @@ TEST(FieldTypes, TetrahedronGroupAxesSetsAndElement) {
           telfactor(lng, floats({1, 1.5f, 0, 0}) + floats({2, 0, 0, 0}) + floats({3, 3.5f, 3.75f, 0}),
                     {type, 1, 1, 0, 2, 0, 0, 0, 0, 1}) +
           array_header(lng, 1, 16) + array_header(lng, 1, 20) + array_header(lng, 2, w) + array_header(lng, 1, 24) +
-          le16(0) + le16(1) + floats({2.5f, 0.5f, 0.75f}) +      // TY38_MAT
-          floats({10, 1, 2, 3, 4}) +                           // TY38_TEMP
-          word(lng, 3) + word(lng, 7) + word(lng, 4464) +         // axis 3, 7.9, 70000
-          word(lng, 1) + word(lng, 2) + word(lng, 40000) +        // axis 1, 2, 40000: unsigned
-          floats({1, 2, 3, 4, 5}) + zeros(4);                  // TY38_MCOL
+          le16(0) + le16(1) + floats({2.5f, 0.5f, 0.75f}) +  // TY38_MAT
+          floats({10, 1, 2, 3, 4}) +                         // TY38_TEMP
+          word(lng, 3) + word(lng, 7) + word(lng, 4464) +    // axis 3, 7.9, 70000
+          word(lng, 1) + word(lng, 2) + word(lng, 40000) +   // axis 1, 2, 40000: unsigned
+          floats({1, 2, 3, 4, 5}) + zeros(4);                // TY38_MCOL
       std::string element;
       for (long n = 1; n <= 10; ++n) element += word(lng, n);
       for (int v : {1, 2, 3, 4, 11, 12, 13, 14, 15}) element += le16(v);
@@ -192,18 +181,18 @@ TEST(FieldTypes, BrickGroupTablesAndElement) {
       SCOPED_TRACE(std::string(variant_name(lng)) + " type " + std::to_string(type));
       char control[48];
       std::snprintf(control, sizeof control, "%5d    1    1    0    1", type);
-      Result r = run_deck({control, "    1    0       0.0       0.0      0.25", "   70   80   90",
-                           "       1.0", "       2.0", "       3.0",
-                           "1 0 0 2 1 0 5 6 77", "1.5 2.5 3.5 4.5 5.5 9 88", "21 22 23 24 25 26 27 28 99"},
-                          lng);
+      Result r =
+          run_deck({control, "    1    0       0.0       0.0      0.25", "   70   80   90", "       1.0", "       2.0",
+                    "       3.0", "1 0 0 2 1 0 5 6 77", "1.5 2.5 3.5 4.5 5.5 9 88", "21 22 23 24 25 26 27 28 99"},
+                   lng);
       const long w = lng ? 12 : 6;
       const long ghdr = lng ? 32 + 122 + 3 * 8 : 16 + 86 + 3 * 4;
       const std::string front =
           group_header(lng, type, 1, 3, lng ? 62 : 46, 8, ghdr + 16 + w) +
           telfactor(lng, floats({1, 0, 0, 0}) + floats({2, 0, 0, 0}) + floats({3, 0, 0, 0}), {type, 1, 1, 0, 1}) +
-          array_header(lng, 1, 16) + array_header(lng, 0, 20) + array_header(lng, 1, w) +
-          le16(0) + le16(0) + floats({0.0f, 0.25f, 0.0f}) +  // TY38_MAT
-          word(lng, 70) + word(lng, 80) + word(lng, 90);         // axis
+          array_header(lng, 1, 16) + array_header(lng, 0, 20) + array_header(lng, 1, w) + le16(0) + le16(0) +
+          floats({0.0f, 0.25f, 0.0f}) +                   // TY38_MAT
+          word(lng, 70) + word(lng, 80) + word(lng, 90);  // axis
       std::string element;
       for (long n = 21; n <= 28; ++n) element += word(lng, n);
       for (int v : {2, 1, 5, 6, 9}) element += le16(v);
@@ -220,9 +209,8 @@ TEST(FieldTypes, BrickGroupTablesAndElement) {
 TEST(FieldTypes, ShortFirstLineShiftsTheTetrahedronByOneLine) {
   for (bool lng : kVariants) {
     SCOPED_TRACE(variant_name(lng));
-    Result r = run_deck({"   48    1", "", "", "", "1 0 0 1 2 0 3", "4 11 12 13 14", "15 16 17 18 19 20",
-                         "1 2 3 4 5 6 7 8 9 10"},
-                        lng);
+    Result r = run_deck(
+        {"   48    1", "", "", "", "1 0 0 1 2 0 3", "4 11 12 13 14", "15 16 17 18 19 20", "1 2 3 4 5 6 7 8 9 10"}, lng);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("\a** Warning, input line #8: Premature End Of Line\n"), std::string::npos) << r.out;
     std::string element;

@@ -54,11 +54,18 @@ TEST(Groups, ConsoleOfARunOfGroups) {
       // a truss whose weight and mass densities disagree
       control({1, 1, 1}),
       i5(1) + f10("2.0") + f10("0.5") + f10("0.1") + f10("4.0") + f10("0.2"),
-      "", "", "", "",
+      "",
+      "",
+      "",
+      "",
       "1 1 2 1 0.",
       // twelve pipes: nothing but the cards
       control({12, 12, 0, 0, 0, 0}),
-      "", "", "", "", "",
+      "",
+      "",
+      "",
+      "",
+      "",
   };
   for (int k = 1; k <= 12; ++k) g.push_back(i5(k));
   // eleven rigid elements of two nodes
@@ -102,32 +109,46 @@ TEST(Groups, DroppedValuesAreReadAsTheirKind) {
   const Case cases[] = {
       {"truss element number", {control({1, 1, 1}), i5(1), f4, f4, f4, f4, "1.5 1 2 1 0."}, nullptr},
       {"truss Matid", {control({1, 1, 1}), i5(1), f4, f4, f4, f4, "1 1 2 1.0 0."}, "line #11: Non-long value"},
-      {"beam element number", {control({2, 1, 0, 0, 1, 0}), i5(1), f4, f4, f4, "1.5 1 2 1 1 1 0 0 0 0 0 0 0 0"},
+      {"beam element number",
+       {control({2, 1, 0, 0, 1, 0}), i5(1), f4, f4, f4, "1.5 1 2 1 1 1 0 0 0 0 0 0 0 0"},
        "line #10: Non-long value"},
-      {"beam value after the end releases", {control({2, 1, 0, 0, 1, 0}), i5(1), f4, f4, f4, "1 1 2 1 1 1 0 0 0 0 0 0 0.5 0"},
+      {"beam value after the end releases",
+       {control({2, 1, 0, 0, 1, 0}), i5(1), f4, f4, f4, "1 1 2 1 1 1 0 0 0 0 0 0 0.5 0"},
        "line #10: Non-long value"},
-      {"beam end vector flag", {control({2, 1, 0, 0, 1, 0}), i5(1), f4, f4, f4, "1 1 2 1 1 1 0 0 0 0 0 0 0 1.0"},
+      {"beam end vector flag",
+       {control({2, 1, 0, 0, 1, 0}), i5(1), f4, f4, f4, "1 1 2 1 1 1 0 0 0 0 0 0 0 1.0"},
        "line #10: Non-long value"},
       {"gap element number and the value after Matid",
-       {control({14, 1, 1}), i5(1) + f10("100."), f4, f4, f4, f4, "1.5 1 2 1 2.5 7"}, nullptr},
+       {control({14, 1, 1}), i5(1) + f10("100."), f4, f4, f4, f4, "1.5 1 2 1 2.5 7"},
+       nullptr},
       {"membrane element number and the two values before Thick",
-       {control({3, 1, 1}), i5(1) + i5(0), f4, f4, f4, f4, "1.5 1 2 2 1 1 20. 0. 2.5 3.5 0.1"}, nullptr},
+       {control({3, 1, 1}), i5(1) + i5(0), f4, f4, f4, f4, "1.5 1 2 2 1 1 20. 0. 2.5 3.5 0.1"},
+       nullptr},
       {"brick element number and the three dropped values",
-       {control({5, 1, 0, 0}), f4, f4, f4, f4, f4, "1.5 1 2 1 2 1 2 1 2 0 1 3.5 0 0 0 0 4.5 5.5 20."}, nullptr},
+       {control({5, 1, 0, 0}), f4, f4, f4, f4, f4, "1.5 1 2 1 2 1 2 1 2 0 1 3.5 0 0 0 0 4.5 5.5 20."},
+       nullptr},
       {"tetrahedron element number and the value after Matid",
-       {control({9, 1, 0, 0}), f4, f4, f4, f4, f4, "1.5 1 2 1 2 1 2 1 2 1 2 0 1 3.5 0 0 0 0 20."}, nullptr},
+       {control({9, 1, 0, 0}), f4, f4, f4, f4, f4, "1.5 1 2 1 2 1 2 1 2 1 2 0 1 3.5 0 0 0 0 20."},
+       nullptr},
       {"plate element number and the value after Matid",
-       {control({6, 1, 0}), f4, f4, f4, f4, f4, "1.5 1 2 2 1 1 1 2.5 0.1 0. 0. 0."}, nullptr},
-      {"composite element number", {control({15, 1, 0, 0}), f4, f4, f4, f4, f4, "1.5 1 2 2 1 1 0. 0. 0. 0. 7"}, nullptr},
+       {control({6, 1, 0}), f4, f4, f4, f4, f4, "1.5 1 2 2 1 1 1 2.5 0.1 0. 0. 0."},
+       nullptr},
+      {"composite element number",
+       {control({15, 1, 0, 0}), f4, f4, f4, f4, f4, "1.5 1 2 2 1 1 0. 0. 0. 0. 7"},
+       nullptr},
       {"boundary value after Rcode", {control({7, 1}), f4, "1 2 3 4 5 1 1 0.5 1. 2. 3."}, nullptr},
       {"thermal boundary values after the node", {control({35, 1}), f4, "1 0.5 0.5 20. 1."}, nullptr},
       {"thermal tetrahedron first line",
-       {control({38, 1, 0}), f4, f4, f4, "1.5 2.5 3.5 1 1 4.5 0 0", "0 0 0 0 0", "1 2 1 2 1 2 1 2 1 2"}, nullptr},
+       {control({38, 1, 0}), f4, f4, f4, "1.5 2.5 3.5 1 1 4.5 0 0", "0 0 0 0 0", "1 2 1 2 1 2 1 2 1 2"},
+       nullptr},
       {"electrostatic brick first line",
-       {control({49, 1, 0}), f4, f4, f4, "1.5 2.5 3.5 1 1 4.5 0 0", "0. 0. 0. 0. 0. 0", "1 2 1 2 1 2 1 2"}, nullptr},
+       {control({49, 1, 0}), f4, f4, f4, "1.5 2.5 3.5 1 1 4.5 0 0", "0. 0. 0. 0. 0. 0", "1 2 1 2 1 2 1 2"},
+       nullptr},
       {"2-D thermal element number and the value before Thick",
-       {control({40, 1, 0, 0, 0}), f4, f4, f4, f4, "1.5 1 2 2 1 1 0. 0. 0. 0. 0. 0 2.5 1."}, nullptr},
-      {"2-D thermal BCface", {control({40, 1, 0, 0, 0}), f4, f4, f4, f4, "1 1 2 2 1 1 0. 0. 0. 0. 0. 0.5 2.5 1."},
+       {control({40, 1, 0, 0, 0}), f4, f4, f4, f4, "1.5 1 2 2 1 1 0. 0. 0. 0. 0. 0 2.5 1."},
+       nullptr},
+      {"2-D thermal BCface",
+       {control({40, 1, 0, 0, 0}), f4, f4, f4, f4, "1 1 2 2 1 1 0. 0. 0. 0. 0. 0.5 2.5 1."},
        "line #10: Non-long value"},
   };
   for (const Case& k : cases) {
@@ -138,8 +159,9 @@ TEST(Groups, DroppedValuesAreReadAsTheirKind) {
       EXPECT_EQ(r.out.find("###"), std::string::npos) << r.out;
     } else {
       EXPECT_EQ(r.status, 1);
-      EXPECT_NE(r.out.find(std::string(" ### Input error at ") + k.error + "\n     Use \"free format\" input if possible\n"),
-                std::string::npos)
+      EXPECT_NE(
+          r.out.find(std::string(" ### Input error at ") + k.error + "\n     Use \"free format\" input if possible\n"),
+          std::string::npos)
           << r.out;
     }
   }
@@ -207,7 +229,11 @@ TEST(Groups, ThickCompositeLaminatesPaddedToTheLargest) {
       layer("1.", ".25", "0."),
       layer("3.", ".75", "90."),
       // factor rows 1 to 5: Press, Therm, Xgrav, Ygrav, Zgrav
-      f10("1."), f10("2."), f10("3."), f10("4."), f10("5."),
+      f10("1."),
+      f10("2."),
+      f10("3."),
+      f10("4."),
+      f10("5."),
       // number, four nodes, Lamno, Angle, Dtcur, Press, Tref, Ncode
       "1 1 2 2 1 2 30. 0.1 5. 20. 7",
   };
@@ -239,12 +265,18 @@ std::vector<std::string> two_groups(const std::string& gap_control, const std::s
       gap_control,
       i5(1) + f10("100."),
       i5(2) + f10("250."),
-      f10("1."), "", "", "",
+      f10("1."),
+      "",
+      "",
+      "",
       "1 1 2 2 0. 7",
       "2 2 1 1 0. -1",
       solid_control,
       i5(1) + i5(0) + f10("0.") + f10("0.") + f10("0.5"),
-      "", "", "", "",
+      "",
+      "",
+      "",
+      "",
       "1 1 2 2 1 1 20. 0. 0. 0. 0.1",
   };
 }
@@ -275,10 +307,16 @@ TEST(Groups, DosLineEndsChangeNothing) {
       control({2, 0, 1, 0, 0, 1}),
       i5(1) + f10("1.") + f10("2.") + f10("3.") + f10("4.") + f10("5.") + f10("6.") + col("7.", 5) + col("8.", 5) +
           f10("9.") + f10("10.") + " a",
-      "", "", "",
+      "",
+      "",
+      "",
       i5(1) + "   cm",
       control({12, 2, 0, 0, 0, 0}),
-      "", "", "", "", "",
+      "",
+      "",
+      "",
+      "",
+      "",
       "    B",
       "second card",
       "    c",
@@ -321,18 +359,26 @@ TEST(Groups, BlocksBehindTheMaterialTableKeepIt) {
       {"gap",
        {control({14, 4000, 1}), i5(1) + f10("100."), "", "", "", ""},
        4000,
-       [](int k) { return std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k + 1) + " 1 0. " +
-                          std::to_string(k % 7); },
-       [](bool lng, int k) { return words(lng, {k, k + 1}) + le16(1) + lef(100) + le16(k % 7); },
-       16, 12},
+       [](int k) {
+         return std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k + 1) + " 1 0. " +
+                std::to_string(k % 7);
+       },
+       [](bool lng, int k) {
+         return words(lng, {k, k + 1}) + le16(1) + lef(100) + le16(k % 7);
+       },
+       16,
+       12},
       {"2-D solid",
        {control({4, 2000, 1, 0, 1}), i5(1) + i5(0) + f10("0.") + f10("0.") + f10("0.5"), "", "", "", ""},
        2000,
-       [](int k) { return std::to_string(k) + " " + std::to_string(k) + " 2 3 4 1 " + std::to_string(k) + ". 0. 0. 0. 0.1"; },
+       [](int k) {
+         return std::to_string(k) + " " + std::to_string(k) + " 2 3 4 1 " + std::to_string(k) + ". 0. 0. 0. 0.1";
+       },
        [](bool lng, int k) {
          return words(lng, {k, 2, 3, 4}) + le16(1) + floats({0.1f, 0.5f, static_cast<float>(k), 0});
        },
-       34, 26},
+       34,
+       26},
   };
   for (const Case& c : cases) {
     std::vector<std::string> g = c.front;

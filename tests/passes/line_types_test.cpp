@@ -116,10 +116,8 @@ TEST(LineTruss, DensityReconciliation) {
   };
   const std::string gmaster = std::string("    2    1    1") + std::string(55, ' ') + f10("32.2");
   const Case cases[] = {
-      {"    2    1    1", "0.", "0.1", 0.1f * 386.4f, false},
-      {"    2    1    1", "0.2", "0.1", 0.2f, true},
-      {"    2    1    1", "38.64", "0.1", 38.64f, false},
-      {"    2    1    1", "0.", "0.", 0.0f, false},
+      {"    2    1    1", "0.", "0.1", 0.1f * 386.4f, false}, {"    2    1    1", "0.2", "0.1", 0.2f, true},
+      {"    2    1    1", "38.64", "0.1", 38.64f, false},     {"    2    1    1", "0.", "0.", 0.0f, false},
       {gmaster.c_str(), "0.", "0.1", 0.1f * 32.2f, false},  // GRAV of the master control card
   };
   for (const Case& k : cases) {
@@ -141,7 +139,9 @@ TEST(LineTruss, GroupLargerThanOneBlock) {
   std::vector<std::string> g = truss_group();
   g[0] = control({1, n, 1});
   g.resize(6);
-  for (int k = 1; k <= n; ++k) g.push_back(std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k + 1) + " 1 " + std::to_string(k) + ".");
+  for (int k = 1; k <= n; ++k)
+    g.push_back(std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k + 1) + " 1 " + std::to_string(k) +
+                ".");
   for (bool lng : kVariants) {
     SCOPED_TRACE(lng ? "LONG" : "SHORT");
     Conv c = run_group(g, lng);
@@ -149,9 +149,7 @@ TEST(LineTruss, GroupLargerThanOneBlock) {
     const std::size_t front = lng ? 32 + 154 + 8 + 16 : 16 + 118 + 4 + 16;
     const std::size_t size = lng ? 14 : 10;
     ASSERT_EQ(c.group.size(), front + n * size);
-    auto rec = [&](int k) {
-      return word(lng, k) + word(lng, k + 1) + le16(1) + lef(static_cast<float>(k));
-    };
+    auto rec = [&](int k) { return word(lng, k) + word(lng, k + 1) + le16(1) + lef(static_cast<float>(k)); };
     for (int k : {1, 2, 4570, 4571, 4572, n}) {
       SCOPED_TRACE(k);
       expect_bytes(c.group.substr(front + (k - 1) * size, size), rec(k));
@@ -286,8 +284,8 @@ TEST(LineBeam, GroupBytesShort) {
           floats({0.5f, 0.6f, 0.7f, -1.0f, -2.0f, -3.0f});
   want += le16(2) + le16(1) + le16(2) + le16(1) + le16(1) + le16(0) + le16(0) + le16(0) + le16(-4) + rel(127, 0) +
           zeros(24);
-  want += le16(1) + le16(2) + le16(1) + le16(1) + le16(2) + le16(5) + le16(6) + le16(7) + le16(8) + rel(4, 0) +
-          zeros(24);
+  want +=
+      le16(1) + le16(2) + le16(1) + le16(1) + le16(2) + le16(5) + le16(6) + le16(7) + le16(8) + rel(4, 0) + zeros(24);
   expect_bytes(c.group, want);
   // The density message is not printed: only the mass density was given.
   EXPECT_EQ(c.r.out.find("WT density"), std::string::npos);
@@ -315,7 +313,7 @@ TEST(LineBeam, CrossSectionSelector) {
     const char* sel;
     bool alternative;
   };
-  const Case cases[] = {{" A", true}, {"A ", true}, {" a", true}, {"a", true},  {"  ", false},
+  const Case cases[] = {{" A", true}, {"A ", true},  {" a", true},  {"a", true},  {"  ", false},
                         {"", false},  {"AA", false}, {"B ", false}, {" B", false}};
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string("[") + k.sel + "]");
@@ -331,8 +329,9 @@ TEST(LineBeam, CrossSectionSelector) {
 TEST(LineBeam, UnknownCodedEntryCode) {
   for (const char* code : {"xx", "c ", "d1"}) {
     SCOPED_TRACE(code);
-    std::vector<std::string> g = {control({2, 0, 0, 0, 0, 2}), "", "", "", coded(1, "cl", "1.", "0.", "0.", "0."),
-                                  coded(2, code, "1.", "0.", "0.", "0.")};
+    std::vector<std::string> g = {
+        control({2, 0, 0, 0, 0, 2}),           "", "", "", coded(1, "cl", "1.", "0.", "0.", "0."),
+        coded(2, code, "1.", "0.", "0.", "0.")};
     Conv c = run_group(g, false);
     EXPECT_EQ(c.r.status, 1);
     std::string shown(code);
@@ -345,10 +344,9 @@ TEST(LineBeam, UnknownCodedEntryCode) {
 }
 
 TEST(EndRel, DigitsOneSetTheirBits) {
-  const std::pair<std::int32_t, int> cases[] = {
-      {0, 0},     {1, 1},         {111111, 63}, {1000000, 64}, {1111111, 127}, {120, 4},
-      {2, 0},     {10000000, 0},  {1000002, 64}, {-1, 0},      {-111111, 0},   {1010, 10},
-      {11000000, 0}, {2111111, 63}, {100, 4}};
+  const std::pair<std::int32_t, int> cases[] = {{0, 0},       {1, 1},     {111111, 63},  {1000000, 64}, {1111111, 127},
+                                                {120, 4},     {2, 0},     {10000000, 0}, {1000002, 64}, {-1, 0},
+                                                {-111111, 0}, {1010, 10}, {11000000, 0}, {2111111, 63}, {100, 4}};
   for (auto [code, mask] : cases) EXPECT_EQ(pngen::endrel(code), mask) << code;
 }
 
@@ -378,7 +376,8 @@ TEST(LineStiffness, MatrixLinesArePassedOver) {
     Conv c = run_group(g, lng);
     ASSERT_EQ(c.r.status, 0) << c.r.out;
     EXPECT_EQ(c.r.out.find("!!"), std::string::npos) << c.r.out;
-    std::string want = lng ? words(true, {10, 3, 154, 0, 0, 0, 186, 186}) : words(false, {10, 3, 118, 0, 0, 0, 134, 134});
+    std::string want =
+        lng ? words(true, {10, 3, 154, 0, 0, 0, 186, 186}) : words(false, {10, 3, 118, 0, 0, 0, 134, 134});
     want += elfactor(lng, zeros(80), {10, 3});
     expect_bytes(c.group, want);
   }
@@ -412,7 +411,8 @@ TEST(LinePipe, CardsAreConsumedAndOnlyFactorsKept) {
     Conv c = run_group(g, lng);
     ASSERT_EQ(c.r.status, 0) << c.r.out;
     EXPECT_EQ(c.r.out.find("!!"), std::string::npos) << c.r.out;
-    std::string want = lng ? words(true, {12, 4, 154, 0, 0, 0, 186, 186}) : words(false, {12, 4, 118, 0, 0, 0, 134, 134});
+    std::string want =
+        lng ? words(true, {12, 4, 154, 0, 0, 0, 186, 186}) : words(false, {12, 4, 118, 0, 0, 0, 134, 134});
     // rows 1 to 5: Xgrav, Ygrav, Zgrav, Therm, Press
     want += elfactor(lng, floats({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0}), {12, 4, 2, 0, 2, 11});
     expect_bytes(c.group, want);
@@ -442,7 +442,7 @@ std::string nodes(std::initializer_list<long> v) {
 TEST(LineRigid, RecordsPerNodeAfterTheFirst) {
   std::vector<std::string> g = {
       control({13, 4}),
-      i5(9) + i5(2),  // the first value is not kept
+      i5(9) + i5(2),                // the first value is not kept
       nodes({40000, 70000, 5, 6}),  // the rest of the line is ignored
       i5(0) + i5(5),
       nodes({1, 2, 3, 4, 5}),
@@ -457,9 +457,12 @@ TEST(LineRigid, RecordsPerNodeAfterTheFirst) {
     Conv c = run_group(g, lng);
     ASSERT_EQ(c.r.status, 0) << c.r.out;
     // nele becomes the record count 1 + 4 + 13 + 14 = 32
-    std::string want = lng ? words(true, {13, 32, 154, 0, 14, 2, 186, 186}) : words(false, {13, 32, 118, 0, 8, 2, 134, 134});
+    std::string want =
+        lng ? words(true, {13, 32, 154, 0, 14, 2, 186, 186}) : words(false, {13, 32, 118, 0, 8, 2, 134, 134});
     want += elfactor(lng, zeros(80), {13, 4});
-    auto rec = [&](long pri, long sec, long nb, int nn) { return word(lng, pri) + word(lng, sec) + word(lng, nb) + le16(nn); };
+    auto rec = [&](long pri, long sec, long nb, int nn) {
+      return word(lng, pri) + word(lng, sec) + word(lng, nb) + le16(nn);
+    };
     want += rec(40000, 70000, 1, 1);
     for (int k = 2; k <= 5; ++k) want += rec(1, k, 2, 4);
     for (int k = 2; k <= 14; ++k) want += rec(1, k, 3, 13);
@@ -473,9 +476,9 @@ TEST(LineRigid, NodeCountBelowOne) {
     SCOPED_TRACE(count);
     Conv c = run_group({control({13, 2}), i5(0) + i5(2), nodes({1, 2}), i5(0) + i5(count)}, false);
     EXPECT_EQ(c.r.status, 1);
-    EXPECT_NE(c.r.out.find(" ### Input error at line #8: Rigid element node count " + std::to_string(count) +
-                           " below 1\n"),
-              std::string::npos)
+    EXPECT_NE(
+        c.r.out.find(" ### Input error at line #8: Rigid element node count " + std::to_string(count) + " below 1\n"),
+        std::string::npos)
         << c.r.out;
   }
 }

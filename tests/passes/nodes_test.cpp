@@ -15,8 +15,8 @@ using namespace pngen::test;
 // exact constant would give about 6e-14.
 TEST(Nodes, AngleConstant) {
   for (const char* iit : {"1", "2"}) {
-    std::string card = std::string("1 0 0 0 0 0 0 1000.0 ") + (iit[0] == '1' ? "90.0 5.0" : "0.0 90.0") +
-                       " 0 0 " + iit + " 0";
+    std::string card =
+        std::string("1 0 0 0 0 0 0 1000.0 ") + (iit[0] == '1' ? "90.0 5.0" : "0.0 90.0") + " 0 0 " + iit + " 0";
     Result r = convert(deck({"T", "    1    0    0", card.c_str(), "", ""}));
     ASSERT_EQ(r.status, 0) << r.out;
     float v[3];
@@ -42,8 +42,8 @@ TEST(Nodes, WarningsAcrossThePrePass) {
     ASSERT_EQ(r.status, 0) << r.out.substr(0, 2000);
     const std::string warn = "\a** Warning, input line #7: Premature End Of Line\n";
     const std::string count = "   " + std::to_string(n) + " nodes remaining\r";
-    const std::string want = n == 1142 ? "** Opening output file [deck.qst] ...\n" + warn + "** Nodal data input ...\n" +
-                                             count + "   1140 \r   1130 \r"
+    const std::string want = n == 1142 ? "** Opening output file [deck.qst] ...\n" + warn +
+                                             "** Nodal data input ...\n" + count + "   1140 \r   1130 \r"
                                        : "** Opening output file [deck.qst] ...\n** Nodal data input ...\n" + count +
                                              "   1140 \r" + warn + "   1130 \r";
     EXPECT_NE(r.out.find(want), std::string::npos) << r.out.substr(0, 1200);

@@ -59,9 +59,7 @@ struct Model {
   std::uint32_t u8(std::size_t o) const { return static_cast<unsigned char>(b.at(o)); }
   std::uint32_t u16(std::size_t o) const { return u8(o) | u8(o + 1) << 8; }
   std::int16_t s16(std::size_t o) const { return static_cast<std::int16_t>(u16(o)); }
-  std::int32_t s32(std::size_t o) const {
-    return static_cast<std::int32_t>(u16(o) | u16(o + 2) << 16);
-  }
+  std::int32_t s32(std::size_t o) const { return static_cast<std::int32_t>(u16(o) | u16(o + 2) << 16); }
   float f32(std::size_t o) const {
     std::uint32_t u = u16(o) | u16(o + 2) << 16;
     float f;
@@ -122,7 +120,12 @@ TEST_P(Variant, MembraneTemperatureTablesAndElement) {
                           cols(10, {"20."}),
                           "",
                           cols(5, {"2", "3"}) + cols(10, {"0.4", "0.", "0.25"}),
-                          cols(10, {"30."}), "", cols(10, {"40."}), "", cols(10, {"50."}), "",
+                          cols(10, {"30."}),
+                          "",
+                          cols(10, {"40."}),
+                          "",
+                          cols(10, {"50."}),
+                          "",
                           cols(10, {"11.", "21.", "31.", "41.", "51."}),
                           cols(10, {"12.", "22.", "32.", "42.", "52."}),
                           cols(10, {"13.", "23.", "33.", "43.", "53."}),
@@ -155,8 +158,8 @@ TEST_P(Variant, MembraneTemperatureTablesAndElement) {
     for (int k = 1; k < 11; ++k) EXPECT_EQ(m.f32(t + 24 + 44 * p + 4 * k), 0.0f);
   }
 
-  const std::string rec = word(L, 1) + word(L, 2) + word(L, 3) + word(L, 4) + le16(2) + lef(0.125f) + lef(0.25f) +
-                          lef(70.f) + lef(3.5f);
+  const std::string rec =
+      word(L, 1) + word(L, 2) + word(L, 3) + word(L, 4) + le16(2) + lef(0.125f) + lef(0.25f) + lef(70.f) + lef(3.5f);
   EXPECT_EQ(to_hex(m.bytes(m.props(), rec.size())), to_hex(rec));
 }
 
@@ -164,10 +167,8 @@ TEST_P(Variant, SolidTakesWangOfItsMaterial) {
   const bool L = GetParam();
   std::string out;
   Model m = run_model(model_deck({
-                          ctl({4, 3, 2, 0, 1}),
-                          cols(5, {"1", "0"}) + cols(10, {"0.1", "0.", "0.5"}),
-                          cols(5, {"2", "0"}) + cols(10, {"0.1", "0.", "0.25"}),
-                          "", "", "", "",
+                          ctl({4, 3, 2, 0, 1}), cols(5, {"1", "0"}) + cols(10, {"0.1", "0.", "0.5"}),
+                          cols(5, {"2", "0"}) + cols(10, {"0.1", "0.", "0.25"}), "", "", "", "",
                           "1 5 6 7 8 2 0. 0. 0. 0. 1. 0.75",  // Wang on the card is never read
                           "2 5 6 7 8 1 0. 0. 0. 0. 1.",
                           "3 5 6 7 8 65538 0. 0. 0. 0. 1.",  // the 16-bit Matid is 2
@@ -200,7 +201,10 @@ TEST(SolidTypes, MaterialNumberOutOfRangeEndsTheRun) {
           ctl({4, 1, 2, 0, 0}),
           cols(5, {"1", "0"}) + cols(10, {"0.1", "0.", "0.5"}),
           cols(5, {"2", "0"}) + cols(10, {"0.1", "0.", "0.25"}),
-          "", "", "", "",
+          "",
+          "",
+          "",
+          "",
           std::string("1 5 6 7 8 ") + c.matid + " 0. 0. 0. 0. 1.",
       });
       Result r = convert(d, L ? std::vector<std::string>{"/l"} : std::vector<std::string>{});
@@ -232,16 +236,18 @@ TEST(SolidTypes, FactorCardsMapToTheirFields) {
     int x, y, z, therm, press;  // the tens digit each field gets, 0 for zeros
     unsigned flags;
   } cases[] = {
-      {3, 5, 3, 4, 5, 1, 2, 5}, {4, 1, 3, 4, 5, 1, 2, 1}, {5, 5, 3, 4, 5, 2, 1, 0},
-      {6, 0, 3, 4, 5, 2, 1, 0}, {9, 0, 3, 4, 5, 2, 1, 0}, {15, 0, 3, 4, 5, 2, 1, 0},
-      {16, 0, 3, 4, 5, 2, 1, 0}, {7, 0, 0, 0, 0, 0, 1, 0},
+      {3, 5, 3, 4, 5, 1, 2, 5}, {4, 1, 3, 4, 5, 1, 2, 1},  {5, 5, 3, 4, 5, 2, 1, 0},  {6, 0, 3, 4, 5, 2, 1, 0},
+      {9, 0, 3, 4, 5, 2, 1, 0}, {15, 0, 3, 4, 5, 2, 1, 0}, {16, 0, 3, 4, 5, 2, 1, 0}, {7, 0, 0, 0, 0, 0, 1, 0},
   };
   for (const auto& c : cases) {
     for (bool L : {false, true}) {
       std::vector<std::string> g{ctl({c.type, 0, 0, 0, c.sub})};
-      if (c.type == 3 || c.type == 4) g.insert(g.end(), columns.begin(), columns.end());
-      else if (c.type == 7) g.push_back(rows[0]);
-      else g.insert(g.end(), rows.begin(), rows.end());
+      if (c.type == 3 || c.type == 4)
+        g.insert(g.end(), columns.begin(), columns.end());
+      else if (c.type == 7)
+        g.push_back(rows[0]);
+      else
+        g.insert(g.end(), rows.begin(), rows.end());
       Model m = run_model(model_deck(g), L);
       const std::size_t f = m.factors();
       const int tens[5] = {c.x, c.y, c.z, c.therm, c.press};
@@ -264,7 +270,11 @@ TEST_P(Variant, BrickMaterialFacesAndCardOrder) {
                           cols(5, {"1"}) + cols(10, {"200.", "0.3", "0.28", "1.5", "7."}),
                           cols(5, {"1", "3"}) + cols(10, {"12.5", "-1."}) + cols(5, {"6"}),
                           cols(5, {"2", "70000"}) + cols(10, {"0.", "2."}) + cols(5, {"-2"}),
-                          "", "", "", "", "",
+                          "",
+                          "",
+                          "",
+                          "",
+                          "",
                           "7 1 2 3 4 5 6 7 8 9 2 99. 11 12 13 14 98. 97. 65.5 77",
                           "8 21 22 23 24 25 26 27 28 1 1 0. 0 0 0 -1 0. 0. 1.",
                       }),
@@ -292,7 +302,11 @@ TEST_P(Variant, TetraCardOrder) {
   Model m = run_model(model_deck({
                           ctl({9, 2, 1, 0}),
                           cols(5, {"1"}) + cols(10, {"1.", "2.", "3.", "4.", "5."}),
-                          "", "", "", "", "",
+                          "",
+                          "",
+                          "",
+                          "",
+                          "",
                           "1 1 2 3 4 5 6 7 8 9 10 11 3 99. 21 22 23 24 55.5 88",
                           "2 31 32 33 34 35 36 37 38 39 40 1 1 0. 0 0 0 0 2.",
                       }),
@@ -317,7 +331,11 @@ TEST_P(Variant, PlateMaterialAndElement) {
                           ctl({6, 1, 1}),
                           "xxxxx" + cols(5, {"1"}) + cols(10, {"0.5", "0.25", "0.001", "1.5", "2.5", "9."}),
                           cols(10, {"1.", "2.", "3.", "4.", "5.", "6."}),
-                          "", "", "", "", "",
+                          "",
+                          "",
+                          "",
+                          "",
+                          "",
                           "1 1 2 3 4 5 2 99. 0.75 10. 20. 30.",
                       }),
                       L, &out);
@@ -337,8 +355,8 @@ TEST_P(Variant, BoundaryElementKeepsLow8BitsOfItsCodes) {
   const bool L = GetParam();
   Model m = run_model(model_deck({ctl({7, 1}), cols(10, {"1."}), "12 1 2 3 4 300 2 9. 1.5 2.5 3.5"}), L);
   expect_front(m, 7, 1, 0, L ? 34 : 24, 5, 0);
-  const std::string rec = word(L, 12) + word(L, 1) + word(L, 2) + word(L, 3) + word(L, 4) + hex("2c 02") +
-                          lef(1.5f) + lef(2.5f) + lef(3.5f);
+  const std::string rec = word(L, 12) + word(L, 1) + word(L, 2) + word(L, 3) + word(L, 4) + hex("2c 02") + lef(1.5f) +
+                          lef(2.5f) + lef(3.5f);
   EXPECT_EQ(to_hex(m.bytes(m.props(), rec.size())), to_hex(rec));
   EXPECT_EQ(m.f32(m.factors() + 64), 1.0f);  // Press
 }
@@ -359,7 +377,11 @@ TEST_P(Variant, ThinCompositeLaminatesArePadded) {
                           "     " + cols(5, {"1."}) + cols(10, {"0.125", "0."}),
                           "     " + cols(5, {"3."}) + cols(10, {"1.5", "90."}),
                           "     " + cols(5, {"1."}) + cols(10, {"0.125", "0."}),
-                          "", "", "", "", "",
+                          "",
+                          "",
+                          "",
+                          "",
+                          "",
                           "1 1 2 3 4 65537 30. 0.5 7.5 68. 9",
                       }),
                       L);
@@ -379,8 +401,9 @@ TEST_P(Variant, ThinCompositeLaminatesArePadded) {
   tab += le16(1) + lef(0.125f) + lef(0.f);
   EXPECT_EQ(to_hex(m.bytes(m.tables(), tab.size())), to_hex(tab));
   // Dtcur comes before Press on the card; SHORT keeps the low 16 bits of Lamno.
-  const std::string rec = word(L, 1) + word(L, 2) + word(L, 3) + word(L, 4) + (L ? le32(9) + le32(65537) : le16(9) + le16(1)) +
-                          lef(30.f) + lef(7.5f) + lef(0.5f) + lef(68.f);
+  const std::string rec = word(L, 1) + word(L, 2) + word(L, 3) + word(L, 4) +
+                          (L ? le32(9) + le32(65537) : le16(9) + le16(1)) + lef(30.f) + lef(7.5f) + lef(0.5f) +
+                          lef(68.f);
   EXPECT_EQ(to_hex(m.bytes(m.props(), rec.size())), to_hex(rec));
 }
 
@@ -392,7 +415,11 @@ TEST_P(Variant, ThickCompositeMaterialWithoutLaminates) {
                           cols(10, {"7.", "8.", "9.", "10."}),
                           cols(10, {"11.", "12.", "13.", "14.", "15.", "16.", "17."}),
                           cols(10, {"18.", "19."}),
-                          "", "", "", "", "",
+                          "",
+                          "",
+                          "",
+                          "",
+                          "",
                       }),
                       L);
   expect_front(m, 16, 0, 2, L ? 40 : 28, 4, 76);

@@ -36,9 +36,7 @@ TEST(TypeHandlers, TypesWithTablesOrRecordsHaveTheirHandlers) {
       EXPECT_EQ(h->elements, nullptr) << t.code;
     }
     // Every type that writes element records reads element cards.
-    if (t.element != ElementRecord::None) {
-      EXPECT_NE(h->elements, nullptr) << t.code;
-    }
+    if (t.element != ElementRecord::None) { EXPECT_NE(h->elements, nullptr) << t.code; }
     // Every type with material tables writes them from its material cards.
     bool has_items = false;
     for (const PropertyArray& a : t.property_arrays()) has_items = has_items || a.count != CountFrom::None;

@@ -85,20 +85,29 @@ TEST(PnmodelHtml, OuterFacesLinesAndMarkers) {
   two.push_back({2, 0, 0}), two.push_back({2, 1, 0}), two.push_back({2, 0, 1}), two.push_back({2, 1, 1});
   const std::vector<PageCase> cases = {
       {"one brick", cube(0), {{5, {{1, 2, 3, 4, 5, 6, 7, 8}}}}, R"({"faces":6,"lines":0,"markers":0,"supports":1})"},
-      {"two bricks sharing a face: 10 outer faces", two,
-       {{5, {{1, 2, 3, 4, 5, 6, 7, 8}, {2, 9, 10, 3, 6, 11, 12, 7}}}}, R"({"faces":10,"lines":0,"markers":0,"supports":1})"},
-      {"two bricks apart", join(cube(0), cube(3)),
+      {"two bricks sharing a face: 10 outer faces",
+       two,
+       {{5, {{1, 2, 3, 4, 5, 6, 7, 8}, {2, 9, 10, 3, 6, 11, 12, 7}}}},
+       R"({"faces":10,"lines":0,"markers":0,"supports":1})"},
+      {"two bricks apart",
+       join(cube(0), cube(3)),
        {{5, {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}}},
        R"({"faces":12,"lines":0,"markers":0,"supports":1})"},
-      {"the shared face across two groups", two,
+      {"the shared face across two groups",
+       two,
        {{5, {{1, 2, 3, 4, 5, 6, 7, 8}}}, {5, {{2, 9, 10, 3, 6, 11, 12, 7}}}},
        R"({"faces":10,"lines":0,"markers":0,"supports":1})"},
       // Nodes 4 = 3 and 8 = 7: two triangles, three quads, one face of no area.
-      {"a brick collapsed to a wedge", cube(0), {{5, {{1, 2, 3, 3, 5, 6, 7, 7}}}},
+      {"a brick collapsed to a wedge",
+       cube(0),
+       {{5, {{1, 2, 3, 3, 5, 6, 7, 7}}}},
        R"({"faces":5,"lines":0,"markers":0,"supports":1})"},
-      {"two tetrahedra sharing a face", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.3, 0.3, 1}, {0.4, 0.4, -1}},
-       {{9, {{1, 2, 3, 4}, {1, 3, 2, 5}}}}, R"({"faces":6,"lines":0,"markers":0,"supports":1})"},
-      {"a brick, a truss and a boundary element", join(cube(0), {{3, 0, 0}}),
+      {"two tetrahedra sharing a face",
+       {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.3, 0.3, 1}, {0.4, 0.4, -1}},
+       {{9, {{1, 2, 3, 4}, {1, 3, 2, 5}}}},
+       R"({"faces":6,"lines":0,"markers":0,"supports":1})"},
+      {"a brick, a truss and a boundary element",
+       join(cube(0), {{3, 0, 0}}),
        {{5, {{1, 2, 3, 4, 5, 6, 7, 8}}}, {1, {{2, 9}}}, {7, {{1}}}},
        R"({"faces":6,"lines":1,"markers":1,"supports":1})"},
   };
@@ -110,8 +119,7 @@ TEST(PnmodelHtml, OuterFacesLinesAndMarkers) {
     EXPECT_EQ(insp::html(r.model, "m.qst", {}, page, err), 0);
     EXPECT_EQ(err.str(), "");
     const std::string p = page.str();
-    EXPECT_NE(p.find(std::string("\"counts\":") + c.counts), std::string::npos)
-        << p.substr(p.find("\"counts\":"), 80);
+    EXPECT_NE(p.find(std::string("\"counts\":") + c.counts), std::string::npos) << p.substr(p.find("\"counts\":"), 80);
   }
 }
 
@@ -127,8 +135,9 @@ TEST(PnmodelHtml, OnePageWithEverythingInside) {
   EXPECT_EQ(p.find("https://"), std::string::npos);
   EXPECT_EQ(p.find(" src="), std::string::npos);
   EXPECT_EQ(p.find("<link"), std::string::npos);
-  for (const char* module : {"\"three\":\"data:text/javascript;base64,", "\"pnview/main\":\"data:text/javascript;base64,",
-                             "\"three/addons/controls/OrbitControls.js\":\"data:text/javascript;base64,"})
+  for (const char* module :
+       {"\"three\":\"data:text/javascript;base64,", "\"pnview/main\":\"data:text/javascript;base64,",
+        "\"three/addons/controls/OrbitControls.js\":\"data:text/javascript;base64,"})
     EXPECT_NE(p.find(module), std::string::npos) << module;
   // The only script element that ends the page's data is its own closing tag.
   const std::size_t meta = p.find("<script type=\"application/json\" id=\"pn-meta\">");

@@ -100,8 +100,8 @@ Deck cube_model(const std::string& nodes = "1 2 3 4 5 6 7 8", std::vector<std::s
 }
 
 /// Trusses along x: nodes at the given x, the first and last fixed.
-std::vector<std::string> truss_group(const std::vector<std::string>& elements, const char* mat =
-                                         "    1   29000.0   6.5E-06       0.0       2.0     0.283") {
+std::vector<std::string> truss_group(const std::vector<std::string>& elements,
+                                     const char* mat = "    1   29000.0   6.5E-06       0.0       2.0     0.283") {
   char c[40];
   std::snprintf(c, sizeof c, "    1%5zu    1", elements.size());
   std::vector<std::string> cards = with_factors({c, mat}, 4);
@@ -111,10 +111,12 @@ std::vector<std::string> truss_group(const std::vector<std::string>& elements, c
 
 /// A beam group: one material, one cross-section, the element card given.
 std::vector<std::string> beam_group(const std::string& element,
-                                    const char* mat = "    1   29000.0   11200.0       0.0     0.283 6.5E-06 6.5E-06 "
-                                                      "6.5E-06    70.0",
-                                    const char* sec = "    1      14.7      4.64      4.64      0.57     310.0     "
-                                                      "110.0 10.0 10.0       0.0       0.0") {
+                                    const char* mat =
+                                        "    1   29000.0   11200.0       0.0     0.283 6.5E-06 6.5E-06 "
+                                        "6.5E-06    70.0",
+                                    const char* sec =
+                                        "    1      14.7      4.64      4.64      0.57     310.0     "
+                                        "110.0 10.0 10.0       0.0       0.0") {
   return with_factors({"    2    1    1    0    1    0", mat, sec}, 3) + std::vector<std::string>{element};
 }
 
@@ -122,10 +124,10 @@ std::vector<std::string> beam_group(const std::string& element,
 std::vector<std::string> plate_group(const std::vector<std::string>& elements, const char* thick = "0.5") {
   char c[40];
   std::snprintf(c, sizeof c, "    6%5zu    1", elements.size());
-  std::vector<std::string> cards = with_factors(
-      {c, "         1      0.00     0.150       0.0   5.5E-06   5.5E-06       0.0",
-       "    4000.0    1200.0       0.0    4000.0       0.0    1400.0"},
-      5);
+  std::vector<std::string> cards =
+      with_factors({c, "         1      0.00     0.150       0.0   5.5E-06   5.5E-06       0.0",
+                    "    4000.0    1200.0       0.0    4000.0       0.0    1400.0"},
+                   5);
   for (const auto& e : elements) cards.push_back("1 " + e + " 0 1 0.0 " + thick + " 0.0 0.0 0.0");
   return cards;
 }
@@ -164,8 +166,9 @@ Deck tet10(const std::string& order) {
   const int edge[6][2] = {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}};
   for (const auto& e : edge)
     d.node(kFree, (c[e[0]][0] + c[e[1]][0]) / 2, (c[e[0]][1] + c[e[1]][1]) / 2, (c[e[0]][2] + c[e[1]][2]) / 2);
-  return d.group(with_factors({"    9    1    1    0", kSolid}, 5) +
-                 std::vector<std::string>{"1 " + order + " 2 1 0.0 0 0 0 0 60.0"})
+  return d
+      .group(with_factors({"    9    1    1    0", kSolid}, 5) +
+             std::vector<std::string>{"1 " + order + " 2 1 0.0 0 0 0 0 60.0"})
       .load(5, 1, -10);
 }
 
@@ -186,58 +189,91 @@ struct LintCase {
 std::vector<LintCase> lint_cases() {
   const std::string B = "group 1 (type 5, 3-D Brick)";
   std::vector<LintCase> cs;
-  cs.push_back({"node beyond the node count", cube_model("1 2 3 4 5 6 7 9"), "node-range",
+  cs.push_back({"node beyond the node count",
+                cube_model("1 2 3 4 5 6 7 9"),
+                "node-range",
                 {"error node-range: " + B + " element 1: node 8 of the element is 9, beyond the model's 8 nodes"}});
-  cs.push_back({"node 0 in a brick", cube_model("1 2 3 4 5 6 7 0"), "node-missing",
+  cs.push_back({"node 0 in a brick",
+                cube_model("1 2 3 4 5 6 7 0"),
+                "node-missing",
                 {"error node-missing: " + B + " element 1: node 8 of the element is 0"}});
-  cs.push_back({"material number out of range", cube().group(brick_group(brick("1 2 3 4 5 6 7 8", 2))).load(7, 1, -1),
+  cs.push_back({"material number out of range",
+                cube().group(brick_group(brick("1 2 3 4 5 6 7 8", 2))).load(7, 1, -1),
                 "material-range",
                 {"error material-range: " + B + " element 1: material 2 is outside the group's 1 material"}});
-  cs.push_back({"material no element uses", cube_model("1 2 3 4 5 6 7 8", {kSolid, kSolid}), "material-unused",
+  cs.push_back({"material no element uses",
+                cube_model("1 2 3 4 5 6 7 8", {kSolid, kSolid}),
+                "material-unused",
                 {"note material-unused: " + B + ": material 2 of 2 is used by no element"}});
-  cs.push_back({"inverted brick", cube_model("5 6 7 8 1 2 3 4"), "inverted",
-                {"error inverted: " + B + " element 1: the brick is inverted: scaled Jacobian -1, limit > 0 (volume -1)"}});
+  cs.push_back(
+      {"inverted brick",
+       cube_model("5 6 7 8 1 2 3 4"),
+       "inverted",
+       {"error inverted: " + B + " element 1: the brick is inverted: scaled Jacobian -1, limit > 0 (volume -1)"}});
   {
     Deck d;  // a wedge: a brick whose nodes 3 = 4 and 7 = 8
     d.node(kFixed, 0, 0, 0).node(kFixed, 1, 0, 0).node(kFixed, 0, 1, 0);
     d.node(kFree, 0, 0, 1).node(kFree, 1, 0, 1).node(kFree, 0, 1, 1);
-    cs.push_back({"brick with repeated nodes", d.group(brick_group(brick("1 2 3 3 4 5 6 6"))).load(5, 1, -1),
-                  "degenerate",
-                  {"note degenerate: " + B + " element 1: the brick has 6 distinct nodes: it is a wedge (volume 0.5)"}});
+    cs.push_back(
+        {"brick with repeated nodes",
+         d.group(brick_group(brick("1 2 3 3 4 5 6 6"))).load(5, 1, -1),
+         "degenerate",
+         {"note degenerate: " + B + " element 1: the brick has 6 distinct nodes: it is a wedge (volume 0.5)"}});
   }
   {
     Deck d = cube();  // node 5 lifted far up: at node 5 the scaled Jacobian is 20 / (sqrt(362)^2 x 20) = 1 / 362
     d.nodes[4] = "  5 0 0 0 0 0 0 0 0 20 0 20.0";
-    cs.push_back({"badly shaped brick", d.group(brick_group(brick("1 2 3 4 5 6 7 8"))).load(7, 1, -1), "poor-shape",
+    cs.push_back({"badly shaped brick",
+                  d.group(brick_group(brick("1 2 3 4 5 6 7 8"))).load(7, 1, -1),
+                  "poor-shape",
                   {"note poor-shape: " + B + " element 1: scaled Jacobian 0.00276243, below 0.2"}});
   }
   // Materials. A material card shifted right by one column: E 1, nu 0, G 6.
-  cs.push_back({"material card one column to the right", cube_model("1 2 3 4 5 6 7 8", {" " + std::string(kSolid)}),
+  cs.push_back({"material card one column to the right",
+                cube_model("1 2 3 4 5 6 7 8", {" " + std::string(kSolid)}),
                 "material-consistency",
                 {"warning material-consistency: " + B +
                  ": material 1: G is 6, but E / (2 (1 + nu)) is 0.5 (ratio 12, limit a factor 2); a shifted column? "
                  "(fine for a material that is not isotropic)"}});
-  cs.push_back({"shear modulus 0", cube_model("1 2 3 4 5 6 7 8", {"    1    3600.0      0.15     0.150   5.5E-06"}),
-                "modulus", {"error modulus: " + B + ": material 1: G is 0, limit > 0"}});
-  cs.push_back({"Poisson's ratio 0.5", cube_model("1 2 3 4 5 6 7 8", {"    1    3600.0       0.5     0.150   5.5E-06    1200.0"}),
-                "poisson", {"error poisson: " + B + ": material 1: Poisson's ratio is 0.5, limit -1 < nu < 0.5"}});
-  cs.push_back({"negative density", cube_model("1 2 3 4 5 6 7 8", {"    1    3600.0      0.15    -0.150   5.5E-06    1500.0"}),
-                "density", {"error density: " + B + ": material 1: weight density is -0.15, limit >= 0"}});
-  cs.push_back({"truss of no area", Deck().node(kFixed, 0, 0, 0).node(kFixed, 1, 0, 0).group(truss_group(
-                    {"1 1 2 1 70.0"}, "    1   29000.0   6.5E-06       0.0       0.0     0.283")),
-                "section", {"error section: group 1 (type 1, 3-D Truss): material 1: area is 0, limit > 0"}});
+  cs.push_back({"shear modulus 0",
+                cube_model("1 2 3 4 5 6 7 8", {"    1    3600.0      0.15     0.150   5.5E-06"}),
+                "modulus",
+                {"error modulus: " + B + ": material 1: G is 0, limit > 0"}});
+  cs.push_back({"Poisson's ratio 0.5",
+                cube_model("1 2 3 4 5 6 7 8", {"    1    3600.0       0.5     0.150   5.5E-06    1200.0"}),
+                "poisson",
+                {"error poisson: " + B + ": material 1: Poisson's ratio is 0.5, limit -1 < nu < 0.5"}});
+  cs.push_back({"negative density",
+                cube_model("1 2 3 4 5 6 7 8", {"    1    3600.0      0.15    -0.150   5.5E-06    1500.0"}),
+                "density",
+                {"error density: " + B + ": material 1: weight density is -0.15, limit >= 0"}});
+  cs.push_back({"truss of no area",
+                Deck()
+                    .node(kFixed, 0, 0, 0)
+                    .node(kFixed, 1, 0, 0)
+                    .group(truss_group({"1 1 2 1 70.0"}, "    1   29000.0   6.5E-06       0.0       0.0     0.283")),
+                "section",
+                {"error section: group 1 (type 1, 3-D Truss): material 1: area is 0, limit > 0"}});
   // Nodes.
-  cs.push_back({"node no element uses", cube_model().node(kFree, 5, 5, 5), "unused-node",
+  cs.push_back({"node no element uses",
+                cube_model().node(kFree, 5, 5, 5),
+                "unused-node",
                 {"error unused-node: node 9: no element uses node 9, and it is free in x, y, z: its stiffness is "
                  "singular unless it is restrained"}});
   cs.push_back({"coincident nodes no element joins",
-                Deck().node(kFixed, 0, 0, 0).node("0 1 1 1 1 1", 1, 0, 0).node("0 1 1 1 1 1", 1, 0, 0).node(kFixed, 2, 0, 0)
-                    .group(truss_group({"1 1 2 1 70.0", "2 3 4 1 70.0"})).load(2, 1, -1),
+                Deck()
+                    .node(kFixed, 0, 0, 0)
+                    .node("0 1 1 1 1 1", 1, 0, 0)
+                    .node("0 1 1 1 1 1", 1, 0, 0)
+                    .node(kFixed, 2, 0, 0)
+                    .group(truss_group({"1 1 2 1 70.0", "2 3 4 1 70.0"}))
+                    .load(2, 1, -1),
                 "coincident-nodes",
                 {"warning coincident-nodes: nodes 2, 3: nodes 2 and 3 are 0 apart (limit 2e-06, 1e-06 x model size) "
                  "and no element joins them: the mesh is split there"}});
   // Supports and loads.
-  cs.push_back({"no support", cube(kFree, kFree).group(brick_group(brick("1 2 3 4 5 6 7 8"))).load(7, 1, -1),
+  cs.push_back({"no support",
+                cube(kFree, kFree).group(brick_group(brick("1 2 3 4 5 6 7 8"))).load(7, 1, -1),
                 "no-support",
                 {"error no-support: model: no node used by an element is restrained in any direction (x, y, z), and "
                  "no boundary element supports one: the model can move as a rigid body"}});
@@ -245,89 +281,137 @@ std::vector<LintCase> lint_cases() {
     Deck d = cube(kFree, kFree);  // only the edge from node 1 to node 2 held
     d.nodes[0] = "  1 1 1 1 0 0 0 0 0 0 0 20.0 0 0";
     d.nodes[1] = "  2 1 1 1 0 0 0 1 0 0 0 20.0";
-    cs.push_back({"supports on one line", d.group(brick_group(brick("1 2 3 4 5 6 7 8"))).load(7, 1, -1), "rigid-body",
+    cs.push_back({"supports on one line",
+                  d.group(brick_group(brick("1 2 3 4 5 6 7 8"))).load(7, 1, -1),
+                  "rigid-body",
                   {"error rigid-body: model: the supports leave 1 rigid-body motion free: rotation about an axis along "
                    "x through (0.5, 0, 0)"}});
   }
-  cs.push_back({"load on a restrained direction", cube_model().load(1, 1, -5), "load-restrained",
+  cs.push_back({"load on a restrained direction",
+                cube_model().load(1, 1, -5),
+                "load-restrained",
                 {"warning load-restrained: node 1: load 2 of load case 1 on node 1: the node is restrained in z, where "
                  "the load does nothing"}});
-  cs.push_back({"load on a node no element uses", cube_model().node(kFixed, 5, 5, 5).load(9, 1, -5),
+  cs.push_back({"load on a node no element uses",
+                cube_model().node(kFixed, 5, 5, 5).load(9, 1, -5),
                 "load-unused-node",
                 {"warning load-unused-node: node 9: load 2 of load case 1 on node 9: no element uses the node, so the "
                  "load reaches nothing"}});
-  cs.push_back({"moment on a model of bricks", cube_model().load(6, 1, 0, 3), "load-no-dof",
+  cs.push_back({"moment on a model of bricks",
+                cube_model().load(6, 1, 0, 3),
+                "load-no-dof",
                 {"warning load-no-dof: node 6: load 2 of load case 1 on node 6: the model has no degree of freedom in "
                  "rx (its directions are x, y, z)"}});
   {
     Deck d = cube_model();
     d.nlcase = 2;
-    cs.push_back({"load case without a load", d, "empty-load-case", {"note empty-load-case: model: load case 2 has no load"}});
+    cs.push_back(
+        {"load case without a load", d, "empty-load-case", {"note empty-load-case: model: load case 2 has no load"}});
   }
   // Line elements.
-  cs.push_back({"zero-length truss",
-                Deck().node(kFixed, 0, 0, 0).node(kFree, 0, 0, 0).node(kFixed, 1, 0, 0)
-                    .group(truss_group({"1 1 2 1 70.0", "2 2 3 1 70.0"})).load(2, 1, -1),
-                "zero-length",
-                {"error zero-length: group 1 (type 1, 3-D Truss) element 1: zero-length truss: nodes 1 and 2 are 0 apart "
-                 "(limit 1e-06); it has no direction and no stiffness"}});
+  cs.push_back(
+      {"zero-length truss",
+       Deck()
+           .node(kFixed, 0, 0, 0)
+           .node(kFree, 0, 0, 0)
+           .node(kFixed, 1, 0, 0)
+           .group(truss_group({"1 1 2 1 70.0", "2 2 3 1 70.0"}))
+           .load(2, 1, -1),
+       "zero-length",
+       {"error zero-length: group 1 (type 1, 3-D Truss) element 1: zero-length truss: nodes 1 and 2 are 0 apart "
+        "(limit 1e-06); it has no direction and no stiffness"}});
   cs.push_back({"beam reference node on the axis",
-                Deck().node(kFixed, 0, 0, 0).node(kFree, 1, 0, 0).node(kFixed, 2, 0, 0)
-                    .group(beam_group(" 1  1  2  3  1  1  0 0 0 0  0 0  0 0")).load(2, 1, -1),
+                Deck()
+                    .node(kFixed, 0, 0, 0)
+                    .node(kFree, 1, 0, 0)
+                    .node(kFixed, 2, 0, 0)
+                    .group(beam_group(" 1  1  2  3  1  1  0 0 0 0  0 0  0 0"))
+                    .load(2, 1, -1),
                 "beam-ref-axis",
                 {"error beam-ref-axis: group 1 (type 2, 3-D Beam) element 1: reference node 3 lies on the beam's axis "
                  "(0 beam lengths from it, limit 0.0001): the beam's local axes are undefined"}});
   cs.push_back({"beam without a reference node",
-                Deck().node(kFixed, 0, 0, 0).node(kFree, 1, 0, 0).group(beam_group(" 1  1  2  0  1  1  0 0 0 0  0 0  0 0"))
+                Deck()
+                    .node(kFixed, 0, 0, 0)
+                    .node(kFree, 1, 0, 0)
+                    .group(beam_group(" 1  1  2  0  1  1  0 0 0 0  0 0  0 0"))
                     .load(2, 1, -1),
                 "beam-ref-missing",
                 {"error beam-ref-missing: group 1 (type 2, 3-D Beam) element 1: the beam has no reference node (third "
                  "node 0): its local axes are undefined"}});
-  cs.push_back({"gap of zero length",
-                Deck().node(kFixed, 0, 0, 0).node(kFixed, 0, 0, 0)
-                    .group(with_factors({"   14    1    1", "    1    1000.0"}, 4) + std::vector<std::string>{"1 1 2 1 0.0 0"}),
-                "zero-length-gap",
-                {"warning zero-length-gap: group 1 (type 14, 3-D Gap element) element 1: zero-length gap: nodes 1 and 2 "
-                 "are 0 apart (limit 0); the gap's direction is taken from its nodes, so it has none"}});
+  cs.push_back(
+      {"gap of zero length",
+       Deck()
+           .node(kFixed, 0, 0, 0)
+           .node(kFixed, 0, 0, 0)
+           .group(with_factors({"   14    1    1", "    1    1000.0"}, 4) + std::vector<std::string>{"1 1 2 1 0.0 0"}),
+       "zero-length-gap",
+       {"warning zero-length-gap: group 1 (type 14, 3-D Gap element) element 1: zero-length gap: nodes 1 and 2 "
+        "are 0 apart (limit 0); the gap's direction is taken from its nodes, so it has none"}});
   // Plates.
-  cs.push_back({"shell on three nodes in a line",
-                Deck().node(kFixed, 0, 0, 0).node(kFixed, 1, 0, 0).node(kFixed, 2, 0, 0).node(kFixed, 0, 1, 0)
-                    .group(plate_group({"1 2 3 3"})),
-                "zero-area",
-                {"error zero-area: group 1 (type 6, 3-D Plate/Shell) element 1: the shell has no area (0, limit 1e-06 x "
-                 "longest edge squared)"}});
-  cs.push_back({"warped shell", square(0.5).group(plate_group({"1 2 3 4"})), "warped",
+  cs.push_back(
+      {"shell on three nodes in a line",
+       Deck()
+           .node(kFixed, 0, 0, 0)
+           .node(kFixed, 1, 0, 0)
+           .node(kFixed, 2, 0, 0)
+           .node(kFixed, 0, 1, 0)
+           .group(plate_group({"1 2 3 3"})),
+       "zero-area",
+       {"error zero-area: group 1 (type 6, 3-D Plate/Shell) element 1: the shell has no area (0, limit 1e-06 x "
+        "longest edge squared)"}});
+  cs.push_back({"warped shell",
+                square(0.5).group(plate_group({"1 2 3 4"})),
+                "warped",
                 {"warning warped: group 1 (type 6, 3-D Plate/Shell) element 1: the corners are out of one plane: "
                  "warping 36.8699 degrees, limit 15"}});
-  cs.push_back({"shell with its first two nodes the same", square().group(plate_group({"1 1 2 3"})), "repeated-node",
-                {"warning repeated-node: group 1 (type 6, 3-D Plate/Shell) element 1: the shell's nodes 1 and 2 are the "
-                 "same node: a triangle, though not in the usual form (node 4 = node 3)"}});
-  cs.push_back({"shell of thickness 0", square().group(plate_group({"1 2 3 4"}, "0.0")), "section",
+  cs.push_back(
+      {"shell with its first two nodes the same",
+       square().group(plate_group({"1 1 2 3"})),
+       "repeated-node",
+       {"warning repeated-node: group 1 (type 6, 3-D Plate/Shell) element 1: the shell's nodes 1 and 2 are the "
+        "same node: a triangle, though not in the usual form (node 4 = node 3)"}});
+  cs.push_back({"shell of thickness 0",
+                square().group(plate_group({"1 2 3 4"}, "0.0")),
+                "section",
                 {"error section: group 1 (type 6, 3-D Plate/Shell) element 1: thickness 0, limit > 0"}});
-  cs.push_back({"shell that is not convex",
-                Deck().node(kFixed, 0, 0, 0).node(kFixed, 2, 0, 0).node(kFixed, 0.4, 0.4, 0).node(kFixed, 0, 2, 0)
-                    .group(plate_group({"1 2 3 4"})),
-                "inverted",
-                {"error inverted: group 1 (type 6, 3-D Plate/Shell) element 1: the shell is folded or not convex: scaled "
-                 "Jacobian -0.882353, limit > 0"}});
-  cs.push_back({"2-D element whose nodes run clockwise", square2d("1 4 3 2"), "negative-area",
+  cs.push_back(
+      {"shell that is not convex",
+       Deck()
+           .node(kFixed, 0, 0, 0)
+           .node(kFixed, 2, 0, 0)
+           .node(kFixed, 0.4, 0.4, 0)
+           .node(kFixed, 0, 2, 0)
+           .group(plate_group({"1 2 3 4"})),
+       "inverted",
+       {"error inverted: group 1 (type 6, 3-D Plate/Shell) element 1: the shell is folded or not convex: scaled "
+        "Jacobian -0.882353, limit > 0"}});
+  cs.push_back({"2-D element whose nodes run clockwise",
+                square2d("1 4 3 2"),
+                "negative-area",
                 {"warning negative-area: group 1 (type 4, 2-D plane-strain - elasticity) element 1: the nodes run "
                  "clockwise in the x-y plane (signed area -1, limit > 0); whether this element type accepts that order "
                  "is not known here"}});
   {
     Deck d = square2d("1 2 3 4");  // held at node 1 only: the square can turn about it in its plane
     d.nodes[1] = "  2 0 0 0 0 0 0 1 0 0 0 20.0";
-    cs.push_back({"2-D model held at one node", d, "rigid-body",
+    cs.push_back({"2-D model held at one node",
+                  d,
+                  "rigid-body",
                   {"error rigid-body: model: the supports leave 1 rigid-body motion free: rotation about an axis along "
                    "z through (0, 0, 0) (the 2-D model's directions y, z read as its plane's x, y)"}});
   }
   // Tetrahedra.
-  cs.push_back({"10-node tetrahedron, last two mid-edge nodes swapped", tet10("1 2 3 4 5 6 7 8 10 9"), "midside",
+  cs.push_back({"10-node tetrahedron, last two mid-edge nodes swapped",
+                tet10("1 2 3 4 5 6 7 8 10 9"),
+                "midside",
                 {"error midside: group 1 (type 9, 3-D Tetra) element 1: mid-edge node 9 (node 10) is 0.5 edge "
                  "lengths from the midpoint of edge 2-4 (limit 0.25); they fit the order with the last two mid-edge "
                  "nodes swapped (edges 1-4, 3-4, 2-4, as gmsh lists them): the expected order is 1-2, 2-3, 3-1, 1-4, "
                  "2-4, 3-4"}});
-  cs.push_back({"inverted tetrahedron", tet10("2 1 3 4 0 0 0 0 0 0"), "inverted",
+  cs.push_back({"inverted tetrahedron",
+                tet10("2 1 3 4 0 0 0 0 0 0"),
+                "inverted",
                 {"error inverted: group 1 (type 9, 3-D Tetra) element 1: the tetrahedron is inverted: scaled Jacobian "
                  "-0.707107, limit > 0 (volume -1.33333)"}});
   return cs;
@@ -369,8 +453,9 @@ TEST(PnmodelLint, CleanModelsGiveNoFinding) {
       // The triangle written as a quad whose node 4 repeats node 3 is noted, nothing else.
       if (d.ngroups == 1 && d.nodes.size() == 5) {
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0], "note degenerate: group 1 (type 6, 3-D Plate/Shell) element 2: the shell's node 4 repeats "
-                            "node 3: it is a triangle");
+        EXPECT_EQ(lines[0],
+                  "note degenerate: group 1 (type 6, 3-D Plate/Shell) element 2: the shell's node 4 repeats "
+                  "node 3: it is a triangle");
       } else {
         EXPECT_EQ(lines, std::vector<std::string>{}) << d.text();
       }
@@ -452,8 +537,8 @@ TEST(PnmodelLint, ReadmeCarriesTheTableOfChecks) {
   std::stringstream readme;
   readme << in.rdbuf();
   for (const insp::CheckInfo& c : insp::check_table()) {
-    const std::string row = std::string("| `") + c.name + "` | " + insp::severity_name(c.severity) + " | " + c.rule +
-                            " | " + c.what + " |";
+    const std::string row =
+        std::string("| `") + c.name + "` | " + insp::severity_name(c.severity) + " | " + c.rule + " | " + c.what + " |";
     EXPECT_NE(readme.str().find(row), std::string::npos) << "README lacks the row\n" << row;
   }
 }

@@ -50,21 +50,21 @@ void put32(std::string& b, std::size_t at, long v) { b.replace(at, 4, le32(v)); 
 static std::string long_truss_model() {
   Bytes b;
   // main header, 84 bytes
-  b.h(84).h(-20).w(32).w(5).w(0).w(2).w(1).w(1).w(1);    // len version ghlen txtlen nsnodes nnodes ngroups nlcase nfmlc
-  b.h(0).h(7).h(0).h(128).h(0).h(0).w(0).w(0);            // flaux dview nfreq flags ndyn nad keqb nrsc
+  b.h(84).h(-20).w(32).w(5).w(0).w(2).w(1).w(1).w(1);  // len version ghlen txtlen nsnodes nnodes ngroups nlcase nfmlc
+  b.h(0).h(7).h(0).h(128).h(0).h(0).w(0).w(0);         // flaux dview nfreq flags ndyn nad keqb nrsc
   b.f(386.4f).f(0).f(0).f(0).h(63).h(3).w(335).w(0).w(1);  // grav xref bcmask idmax lchoff runid ll
   b.text("TRUS").zeros(1);                                 // title, txtlen 5
   b.f(0).f(0).f(0).text("\x3f").zeros(1).f(20);            // node 1 at 89: restrained, 20 degrees
   b.f(10).f(0).f(0).zeros(2).f(0);                         // node 2 at 107
   // group 1 at 125: type 1, nele 1, fixlen 154, narray 1, proplen 14, numnode 2, arrayoff 186, propoff 210
   b.w(1).w(1).w(154).w(1).w(14).w(2).w(186).w(210);
-  b.zeros(80).h(0).w(1).w(1).w(1).zeros(15 * 4);          // factors: npar 1 1 1
-  b.w(1).w(16);                                            // array header: 1 item of 16 bytes
-  b.f(2e7f).f(0).f(0).f(1);                                // TY1_MAT at 319
-  b.w(1).w(2).h(1).f(0);                                   // TY1_PROP at 335: 1-2, material 1
-  b.w(0).w(1).f(1).f(0).f(0).f(0).w(0);                    // FLCASE at 349
-  b.w(2).f(1).f(2).f(3).f(0).f(0).f(0);                    // LCFM at 377: node 2, force (1, 2, 3)
-  b.zeros(8);                                              // end record at 405
+  b.zeros(80).h(0).w(1).w(1).w(1).zeros(15 * 4);  // factors: npar 1 1 1
+  b.w(1).w(16);                                   // array header: 1 item of 16 bytes
+  b.f(2e7f).f(0).f(0).f(1);                       // TY1_MAT at 319
+  b.w(1).w(2).h(1).f(0);                          // TY1_PROP at 335: 1-2, material 1
+  b.w(0).w(1).f(1).f(0).f(0).f(0).w(0);           // FLCASE at 349
+  b.w(2).f(1).f(2).f(3).f(0).f(0).f(0);           // LCFM at 377: node 2, force (1, 2, 3)
+  b.zeros(8);                                     // end record at 405
   return b.s;
 }
 
@@ -74,27 +74,27 @@ static std::string long_truss_model() {
 /// at 372 (element 506), load case 514, load 536, end 562; 570 bytes.
 static std::string short_plate_model() {
   Bytes b;
-  b.h(64).h(20).h(16).h(2).h(0).h(4).h(2).h(1).h(1);      // len version ghlen txtlen nsnodes nnodes ngroups nlcase nfmlc
-  b.h(0).h(7).h(0).h(0).h(0).h(0).h(0).h(0);              // flaux dview nfreq flags ndyn nad keqb nrsc
+  b.h(64).h(20).h(16).h(2).h(0).h(4).h(2).h(1).h(1);  // len version ghlen txtlen nsnodes nnodes ngroups nlcase nfmlc
+  b.h(0).h(7).h(0).h(0).h(0).h(0).h(0).h(0);          // flaux dview nfreq flags ndyn nad keqb nrsc
   b.f(386.4f).f(0).f(0).f(0).h(63).h(6).w(450).w(0).h(1);  // grav xref bcmask idmax lchoff runid ll
   b.text("P").zeros(1);
-  b.f(0).f(0).f(0).zeros(2).f(0);                          // node 1
-  b.f(1).f(0).f(0).zeros(2).f(0);                          // node 2
-  b.f(1).f(1).f(0).zeros(2).f(0);                          // node 3
-  b.f(0).f(1).f(0.5f).text("\x01").zeros(1).f(-3.25f);    // node 4: z rotation fixed
+  b.f(0).f(0).f(0).zeros(2).f(0);                       // node 1
+  b.f(1).f(0).f(0).zeros(2).f(0);                       // node 2
+  b.f(1).f(1).f(0).zeros(2).f(0);                       // node 3
+  b.f(0).f(1).f(0.5f).text("\x01").zeros(1).f(-3.25f);  // node 4: z rotation fixed
   // group 1 at 138: type 6, nele 2, fixlen 118, narray 1, proplen 28, numnode 5, arrayoff 134, propoff 178
   b.h(6).h(2).h(118).h(1).h(28).h(5).h(134).h(178);
-  b.zeros(80).h(0).h(6).h(2).h(1).zeros(15 * 2);          // factors: npar 6 2 1
-  b.h(1).h(40);                                            // one TY6_MAT
+  b.zeros(80).h(0).h(6).h(2).h(1).zeros(15 * 2);  // factors: npar 6 2 1
+  b.h(1).h(40);                                   // one TY6_MAT
   b.zeros(40);
   b.h(1).h(2).h(3).h(4).h(0).h(1).f(0.1f).f(0).f(0).f(0);  // quad 1 2 3 4
   b.h(1).h(2).h(3).h(3).h(0).h(1).f(0.1f).f(0).f(0).f(0);  // triangle 1 2 3 (3)
   // group 2 at 372: type 13, one link record, fixlen 118, narray 0, proplen 8, numnode 2, arrayoff 134, propoff 134
   b.h(13).h(1).h(118).h(0).h(8).h(2).h(134).h(134);
   b.zeros(80).h(0).h(13).h(1).zeros(16 * 2);
-  b.h(1).h(4).h(1).h(1);                                   // link 1-4 of rigid element 1
-  b.h(0).h(1).f(1).f(0).f(0).f(0).h(0);                    // FLCASE at 514
-  b.h(3).f(0).f(0).f(-5).f(0).f(0).f(0);                   // LCFM at 536: node 3, force (0, 0, -5)
+  b.h(1).h(4).h(1).h(1);                  // link 1-4 of rigid element 1
+  b.h(0).h(1).f(1).f(0).f(0).f(0).h(0);   // FLCASE at 514
+  b.h(3).f(0).f(0).f(-5).f(0).f(0).f(0);  // LCFM at 536: node 3, force (0, 0, -5)
   b.zeros(8);
   return b.s;
 }
@@ -120,12 +120,12 @@ static std::string long_thermal_model() {
   b.w(1).w(2).w(3);                                          // axis record at 488
   for (int n = 1; n <= 10; ++n) b.w(n);                      // element 1 at 500: ten nodes
   b.h(1).h(1).h(0).h(0).zeros(10);
-  b.w(1).w(2).w(3).w(4).zeros(24);                           // element 2 at 558: corners only
+  b.w(1).w(2).w(3).w(4).zeros(24);  // element 2 at 558: corners only
   b.h(1).h(1).h(0).h(0).zeros(10);
   // group 2 at 616: type 35, nele 1, fixlen 122, narray 0, proplen 12, numnode 1, arrayoff 154, propoff 154
   b.w(35).w(1).w(122).w(0).w(12).w(1).w(154).w(154);
   b.zeros(48).h(0).w(35).w(1).zeros(16 * 4);
-  b.w(5).f(100).f(0);                                        // boundary at node 5, 100 degrees
+  b.w(5).f(100).f(0);  // boundary at node 5, 100 degrees
   b.zeros(8);
   return b.s;
 }
@@ -157,20 +157,25 @@ std::vector<DeckCase> deck_cases() {
   const char* n2 = "2 0 0 0 0 0 0 1.0 2.0 3.0 0 21.0";
   const char* n3 = "3 5 5 0 0 0 0 1.0 0.0 0.0 0 0.0";  // two slaved codes: two special-node records
   return {
-      {"short_loads", deck({"LOADS", "    3    0    2    0  0 0", n1, n2, n3, "    2    1       5.0",
-                            "    3    2                           1.0", "", "       1.0", "       0.0", ""}),
+      {"short_loads",
+       deck({"LOADS", "    3    0    2    0  0 0", n1, n2, n3, "    2    1       5.0",
+             "    3    2                           1.0", "", "       1.0", "       0.0", ""}),
        {}},
-      {"long_loads", deck({"LOADS", "    3    0    2    0  0 0", n1, n2, n3, "    2    1       5.0",
-                           "    3    2                           1.0", "", "       1.0", "       0.0", ""}),
+      {"long_loads",
+       deck({"LOADS", "    3    0    2    0  0 0", n1, n2, n3, "    2    1       5.0",
+             "    3    2                           1.0", "", "       1.0", "       0.0", ""}),
        {"/l"}},
-      {"centrifugal", deck({"SPIN", "    2    0    1    0  0 0", n1, n2, "    Y    1    1200.0", "    2    1       5.0",
-                            "", "       1.0", ""}),
+      {"centrifugal",
+       deck({"SPIN", "    2    0    1    0  0 0", n1, n2, "    Y    1    1200.0", "    2    1       5.0", "",
+             "       1.0", ""}),
        {}},
-      {"modal_long", deck({"MODES", "    2    0    1    0  0 1", n1, n2, "    2    0       5.0", "", "       1.0",
-                           "    1    0   10     0.001       0.0    1    2       0.0    0", ""}),
+      {"modal_long",
+       deck({"MODES", "    2    0    1    0  0 1", n1, n2, "    2    0       5.0", "", "       1.0",
+             "    1    0   10     0.001       0.0    1    2       0.0    0", ""}),
        {"/l"}},
-      {"modal_short", deck({"MODES", "    2    0    1    0  0 1", n1, n2, "    2    0       5.0", "", "       1.0",
-                            "    1    0   10     0.001       0.0    1    2       0.0    0", ""}),
+      {"modal_short",
+       deck({"MODES", "    2    0    1    0  0 1", n1, n2, "    2    0       5.0", "", "       1.0",
+             "    1    0   10     0.001       0.0    1    2       0.0    0", ""}),
        {}},
       {"free_format", deck({"FREE", "2,0,1,0,0,0", n1, n2, "2,1,5.0", "0,0", "       1.0", ""}), {}},
       {"no_loads", deck({"EMPTY", "    1    0    1", n1, "", "", ""}), {}},
@@ -213,8 +218,8 @@ TEST(PnmodelCheck, ConvertedDeckContents) {
 TEST(PnmodelCheck, ConvertedTrussDeckIsSound) {
   const std::string d = deck({"TRUSS", "    2    1    1    0  0 0", "1 1 1 1 1 1 1 0.0 0.0 0.0 0 0.0 0 0",
                               "2 0 0 0 1 1 1 10.0 0.0 0.0 0 0.0", "    1    1    1",
-                              "    1   2.0e+07       0.0       0.0       1.0       0.0", "", "", "", "",
-                              "1 1 2 1 0.0", "    2    1      10.0", "", "       1.0", ""});
+                              "    1   2.0e+07       0.0       0.0       1.0       0.0", "", "", "", "", "1 1 2 1 0.0",
+                              "    2    1      10.0", "", "       1.0", ""});
   // SHORT: 64 + 6 title + 36 nodes + (16 + 118 + 4 + 16) group front + 10 element + 22 + 26 loads + 8 end.
   for (const auto& [args, size] : {std::pair<std::vector<std::string>, std::size_t>{{}, 326}, {{"/l"}, 414}}) {
     const Result r = convert(d, args);
@@ -250,8 +255,7 @@ TEST(PnmodelCheck, NamesTheFirstFaultByOffsetAndField) {
       {"trailing byte", true, [](std::string& b) { b += '\0'; }, 413, "(END)"},
       {"nfmlc one too many", true, [](std::string& b) { put32(b, 28, 2); }, 28, "LONG_MAIN_HDR.nfmlc"},
       {"nfmlc one too few", false, [](std::string& b) { put16(b, 16, 0); }, 16, "SHORT_MAIN_HDR.nfmlc"},
-      {"lchoff counts the element record", true, [](std::string& b) { put32(b, 72, 349); }, 72,
-       "LONG_MAIN_HDR.lchoff"},
+      {"lchoff counts the element record", true, [](std::string& b) { put32(b, 72, 349); }, 72, "LONG_MAIN_HDR.lchoff"},
       {"lchoff short by one", false, [](std::string& b) { put32(b, 54, 449); }, 54, "SHORT_MAIN_HDR.lchoff"},
       {"propoff", true, [](std::string& b) { put32(b, 125 + 28, 212); }, 153, "LONG_FGROUP_HDR.propoff"},
       {"arrayoff", false, [](std::string& b) { put16(b, 138 + 12, 130); }, 150, "SHORT_FGROUP_HDR.arrayoff"},
@@ -259,8 +263,7 @@ TEST(PnmodelCheck, NamesTheFirstFaultByOffsetAndField) {
       {"unknown element type", false, [](std::string& b) { put16(b, 138, 11); }, 138, "SHORT_FGROUP_HDR.type"},
       {"ghlen", true, [](std::string& b) { put32(b, 4, 16); }, 4, "LONG_MAIN_HDR.ghlen"},
       {"version", false, [](std::string& b) { put16(b, 2, 21); }, 2, "SHORT_MAIN_HDR.version"},
-      {"flaux without a centrifugal record", true, [](std::string& b) { put16(b, 32, 1); }, 32,
-       "LONG_MAIN_HDR.flaux"},
+      {"flaux without a centrifugal record", true, [](std::string& b) { put16(b, 32, 1); }, 32, "LONG_MAIN_HDR.flaux"},
       {"load case offset", false, [](std::string& b) { put16(b, 514, 1); }, 514, "SHORT_FLCASE.offset"},
       {"load at node 0", true, [](std::string& b) { put32(b, 377, 0); }, 377, "LONG_LCFM.node"},
       {"title without its zero byte", true, [](std::string& b) { b[88] = 'S'; }, 88, "(TITLE.text)"},
@@ -321,9 +324,9 @@ TEST(PnmodelDump, RecordsInFileOrder) {
   ASSERT_EQ(insp::dump(long_truss_model(), false, out, err), 0) << err.str();
   const auto lines = lines_of(out.str());
   const std::vector<std::pair<std::size_t, std::string>> want = {
-      {0, "LONG_MAIN_HDR"}, {84, "TITLE"},         {89, "fnodest"},        {107, "fnodest"},
+      {0, "LONG_MAIN_HDR"},     {84, "TITLE"},          {89, "fnodest"},          {107, "fnodest"},
       {125, "LONG_FGROUP_HDR"}, {157, "LONG_ELFACTOR"}, {311, "LONG_FARRAY_HDR"}, {319, "TY1_MAT"},
-      {335, "LONG_TY1_PROP"}, {349, "LONG_FLCASE"}, {377, "LONG_LCFM"},      {405, "END"}};
+      {335, "LONG_TY1_PROP"},   {349, "LONG_FLCASE"},   {377, "LONG_LCFM"},       {405, "END"}};
   ASSERT_EQ(lines.size(), want.size()) << out.str();
   for (std::size_t i = 0; i < want.size(); ++i) {
     std::istringstream in(lines[i]);
@@ -357,9 +360,10 @@ TEST(PnmodelDump, JsonLines) {
   EXPECT_NE(lines[5].find("\"ptt\":{\"x\":0,\"y\":1,\"z\":0.5},\"bc\":1,\"flags\":0,\"temp\":-3.25"), std::string::npos)
       << lines[5];
   // the triangle of group 1
-  EXPECT_NE(lines[11].find("\"offset\":344,\"size\":28,\"record\":\"SHORT_TY6_PROP\",\"section\":\"element\",\"group\":1,"
-                           "\"index\":2"),
-            std::string::npos)
+  EXPECT_NE(
+      lines[11].find("\"offset\":344,\"size\":28,\"record\":\"SHORT_TY6_PROP\",\"section\":\"element\",\"group\":1,"
+                     "\"index\":2"),
+      std::string::npos)
       << lines[11];
   EXPECT_NE(lines[11].find("\"i\":1,\"j\":2,\"k\":3,\"l\":3,\"o\":0,\"Matid\":1,\"Thick\":0.1"), std::string::npos)
       << lines[11];
@@ -534,10 +538,12 @@ TEST(PnmodelDump, ThermalTables) {
   std::ostringstream out, err;
   ASSERT_EQ(insp::dump(long_thermal_model(), false, out, err), 0) << err.str();
   const std::string t = out.str();
-  for (const char* want : {"     298  LONG_TELFACTOR", "     452  TY38_MAT           group 1 array 1 item 1",
-                           "     468  TY38_TEMP", "     488  LONG_TY38_MAXIS    group 1 array 3 item 1       nc=1 ni=2 nj=3",
-                           "     558  LONG_TY38_PROP     group 1 element 2", "     770  LONG_TY35_PROP     group 2 element 1"
-                           "            np=5 Temp=100 Trace=0"})
+  for (const char* want :
+       {"     298  LONG_TELFACTOR", "     452  TY38_MAT           group 1 array 1 item 1", "     468  TY38_TEMP",
+        "     488  LONG_TY38_MAXIS    group 1 array 3 item 1       nc=1 ni=2 nj=3",
+        "     558  LONG_TY38_PROP     group 1 element 2",
+        "     770  LONG_TY35_PROP     group 2 element 1"
+        "            np=5 Temp=100 Trace=0"})
     EXPECT_NE(t.find(want), std::string::npos) << want << "\n" << t;
   std::ostringstream info;
   EXPECT_EQ(insp::info(long_thermal_model(), "t.qtt", info), 0);
@@ -577,7 +583,7 @@ TEST(PnmodelVtk, RawAppendedBinary) {
   EXPECT_EQ(n, 48u);
   EXPECT_EQ(to_hex(appended_array(v, "types", n)), "09 05 03");
   EXPECT_EQ(to_hex(appended_array(v, "connectivity", n)), to_hex(hex("00000000 01000000 02000000 03000000"
-                                                                    "00000000 01000000 02000000 00000000 03000000")));
+                                                                     "00000000 01000000 02000000 00000000 03000000")));
   EXPECT_EQ(to_hex(appended_array(v, "offsets", n)),
             to_hex(hex("04000000 00000000 07000000 00000000 09000000 00000000")));
   EXPECT_EQ(to_hex(appended_array(v, "node", n)), to_hex(hex("01000000 02000000 03000000 04000000")));
@@ -606,8 +612,8 @@ TEST(PnmodelVtk, LegacyBinaryIsBigEndian) {
   const auto cells = v.find("CELLS 3 12\n");
   ASSERT_NE(cells, std::string::npos);
   EXPECT_EQ(to_hex(v.substr(cells + 11, 48)), to_hex(hex("00000004 00000000 00000001 00000002 00000003"
-                                                          "00000003 00000000 00000001 00000002"
-                                                          "00000002 00000000 00000003")));
+                                                         "00000003 00000000 00000001 00000002"
+                                                         "00000002 00000000 00000003")));
   const auto points = v.find("POINTS 4 float\n") + 15;
   EXPECT_EQ(to_hex(v.substr(points + 36, 12)), to_hex(hex("00000000 3f800000 3f000000")));  // node 4: 0, 1, 0.5
 }

@@ -57,7 +57,8 @@ TEST(RangeWorkers, AnExceptionInARangeReachesTheCaller) {
                std::runtime_error);
   int sum = 0;  // and the workers go on serving
   std::atomic<int> count{0};
-  workers.in_ranges(40, 4, [&](std::size_t, std::size_t from, std::size_t to) { count += static_cast<int>(to - from); });
+  workers.in_ranges(40, 4,
+                    [&](std::size_t, std::size_t from, std::size_t to) { count += static_cast<int>(to - from); });
   sum = count.load();
   EXPECT_EQ(sum, 40);
 }

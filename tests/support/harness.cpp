@@ -247,9 +247,7 @@ Result convert(const std::string& deck, std::vector<std::string> args, const std
 int status_of(const std::function<void()>& f) {
   try {
     f();
-  } catch (const RunEnd& e) {
-    return e.status;
-  }
+  } catch (const RunEnd& e) { return e.status; }
   return -1;
 }
 
@@ -258,10 +256,14 @@ std::string hex(const std::string& text) {
   int nib = -1;
   for (char c : text) {
     int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else continue;
+    if (c >= '0' && c <= '9')
+      v = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      v = c - 'A' + 10;
+    else
+      continue;
     if (nib < 0) {
       nib = v;
     } else {

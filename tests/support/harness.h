@@ -64,11 +64,11 @@ class MemSystem : public System {
   bool fail_create = false;
   long fail_write_after = -1;  ///< bytes written before every write fails; -1 never
   bool fail_commit = false;
-  bool no_scratch = false;           ///< scratch files refused
-  long scratch_fail_write_after = -1;  ///< bytes a scratch file takes before its writes fail; -1 never
-  long scratch_fail_read_after = -1;   ///< bytes a scratch file gives back before its reads fail; -1 never
-  int scratch_opened = 0;            ///< scratch files handed out
-  int scratch_open = 0;              ///< scratch files not yet dropped
+  bool no_scratch = false;                  ///< scratch files refused
+  long scratch_fail_write_after = -1;       ///< bytes a scratch file takes before its writes fail; -1 never
+  long scratch_fail_read_after = -1;        ///< bytes a scratch file gives back before its reads fail; -1 never
+  int scratch_opened = 0;                   ///< scratch files handed out
+  int scratch_open = 0;                     ///< scratch files not yet dropped
   std::vector<std::string> scratch_beside;  ///< the file each was asked beside
 };
 
