@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <type_traits>
 
+#include "model/record_list.h"
 #include "model/records.h"
 
 namespace pngen {
@@ -18,53 +18,6 @@ namespace pngen {
 /// The fixed record after a group header: element factors (structural
 /// types) or thermal element factors (thermal and electrostatic types).
 enum class FactorRecord : std::uint8_t { Structural, Thermal };
-
-/// The element record pair of a type, named by its record; None for the
-/// types that write no element records (8, 10, 12).
-enum class ElementRecord : std::uint8_t {
-  None,
-  TY1,
-  TY2,
-  TY3,
-  TY5,
-  TY6,
-  TY7,
-  TY9,
-  TY13,
-  TY14,
-  TY15,
-  TY35,
-  TY38,
-  TY39,
-  TY40
-};
-
-/// The item record of a property array. Laminate items are one TY15_LAMH and
-/// a number of TY15_LAMREC layers; the material axes are the TY39_MAXIS pair,
-/// named TY38_MAXIS for the tetrahedra; Empty items take no bytes.
-enum class ItemRecord : std::uint8_t {
-  Empty,
-  TY1_MAT,
-  TY2_MAT,
-  TY2_GR1,
-  TY2_GR2,
-  TY2_GR3,
-  TY3_MAT,
-  TY3_TEMP,
-  TY5_MAT,
-  TY5_GR2,
-  TY6_MAT,
-  TY14_MAT,
-  TY15_MAT,
-  TY16_MAT,
-  Laminate,
-  TY38_MAT,
-  TY38_TEMP,
-  TY40_TEMP,
-  TY38_MAXIS,
-  TY39_MAXIS,
-  TY38_MCOL
-};
 
 /// Where the item count of a property array comes from.
 enum class CountFrom : std::uint8_t {
@@ -430,60 +383,6 @@ inline constexpr std::array<ElementType, 23> kElementTypes{
 
 /// The row of a type code; nullptr for an unknown code.
 const ElementType* element_type(std::int32_t code);
-
-/// Calls f(std::type_identity<Pair>{}) with the element record pair; nothing for ElementRecord::None.
-template <class F>
-void with_element_record(ElementRecord e, F&& f) {
-  using std::type_identity;
-  switch (e) {
-    case ElementRecord::TY1: f(type_identity<TY1_PROP_pair>{}); break;
-    case ElementRecord::TY2: f(type_identity<TY2_PROP_pair>{}); break;
-    case ElementRecord::TY3: f(type_identity<TY3_PROP_pair>{}); break;
-    case ElementRecord::TY5: f(type_identity<TY5_PROP_pair>{}); break;
-    case ElementRecord::TY6: f(type_identity<TY6_PROP_pair>{}); break;
-    case ElementRecord::TY7: f(type_identity<TY7_PROP_pair>{}); break;
-    case ElementRecord::TY9: f(type_identity<TY9_PROP_pair>{}); break;
-    case ElementRecord::TY13: f(type_identity<TY13_PROP_pair>{}); break;
-    case ElementRecord::TY14: f(type_identity<TY14_PROP_pair>{}); break;
-    case ElementRecord::TY15: f(type_identity<TY15_PROP_pair>{}); break;
-    case ElementRecord::TY35: f(type_identity<TY35_PROP_pair>{}); break;
-    case ElementRecord::TY38: f(type_identity<TY38_PROP_pair>{}); break;
-    case ElementRecord::TY39: f(type_identity<TY39_PROP_pair>{}); break;
-    case ElementRecord::TY40: f(type_identity<TY40_PROP_pair>{}); break;
-    case ElementRecord::None: break;
-  }
-}
-
-/// Calls f(std::type_identity<R>{}) with the one-form record of an item;
-/// false for the items without one (material axes, laminates, Empty).
-template <class F>
-bool with_item_record(ItemRecord t, F&& f) {
-  using std::type_identity;
-  switch (t) {
-    case ItemRecord::TY1_MAT: f(type_identity<TY1_MAT>{}); return true;
-    case ItemRecord::TY2_MAT: f(type_identity<TY2_MAT>{}); return true;
-    case ItemRecord::TY2_GR1: f(type_identity<TY2_GR1>{}); return true;
-    case ItemRecord::TY2_GR2: f(type_identity<TY2_GR2>{}); return true;
-    case ItemRecord::TY2_GR3: f(type_identity<TY2_GR3>{}); return true;
-    case ItemRecord::TY3_MAT: f(type_identity<TY3_MAT>{}); return true;
-    case ItemRecord::TY3_TEMP: f(type_identity<TY3_TEMP>{}); return true;
-    case ItemRecord::TY5_MAT: f(type_identity<TY5_MAT>{}); return true;
-    case ItemRecord::TY5_GR2: f(type_identity<TY5_GR2>{}); return true;
-    case ItemRecord::TY6_MAT: f(type_identity<TY6_MAT>{}); return true;
-    case ItemRecord::TY14_MAT: f(type_identity<TY14_MAT>{}); return true;
-    case ItemRecord::TY15_MAT: f(type_identity<TY15_MAT>{}); return true;
-    case ItemRecord::TY16_MAT: f(type_identity<TY16_MAT>{}); return true;
-    case ItemRecord::TY38_MAT: f(type_identity<TY38_MAT>{}); return true;
-    case ItemRecord::TY38_TEMP: f(type_identity<TY38_TEMP>{}); return true;
-    case ItemRecord::TY40_TEMP: f(type_identity<TY40_TEMP>{}); return true;
-    case ItemRecord::TY38_MCOL: f(type_identity<TY38_MCOL>{}); return true;
-    case ItemRecord::Empty:
-    case ItemRecord::Laminate:
-    case ItemRecord::TY38_MAXIS:
-    case ItemRecord::TY39_MAXIS: return false;
-  }
-  return false;
-}
 
 /// Bytes of the factor record in the variant.
 std::size_t factor_record_size(FactorRecord f, bool is_long);
