@@ -90,6 +90,19 @@ enum class VtkCell : std::uint8_t {
   QuadraticTetra = 24
 };
 
+/// Kinds of model, as bits of the `kinds` column. The main header's view code
+/// and boundary mask follow the kinds that every group of a model stands in.
+namespace model_kind {
+inline constexpr std::uint8_t thermal_plane = 1;  ///< 2-D thermal: thermal 2-D elements and thermal boundaries
+inline constexpr std::uint8_t field_plane = 2;    ///< 2-D electrostatic: its 2-D elements and voltage boundaries
+inline constexpr std::uint8_t elastic_plane = 4;  ///< 2-D elasticity: 2-D elements with boundaries and gaps
+/// 3-D elements whose nodes only translate (trusses, membranes, bricks, tetrahedra), with boundaries and gaps.
+inline constexpr std::uint8_t translational = 8;
+/// The kinds a model is of only when one of its groups `leads` it: boundaries
+/// and gaps alone make no 2-D elasticity model and no translational one.
+inline constexpr std::uint8_t need_lead = elastic_plane | translational;
+}  // namespace model_kind
+
 /// One row of the element type table.
 ///
 /// Columns:
@@ -121,6 +134,9 @@ enum class VtkCell : std::uint8_t {
 ///                  needed (-1: none)
 ///   in_2d          the type may stand in a 2-D model (2-D elements, boundaries, gaps)
 ///   field_modulus  what the material moduli of a field type are (conductivity, permittivity)
+///   npar_names     what npar[k] of the control card gives, k from 2 to 9 (nullptr: nothing the type reads)
+///   kinds          the kinds of model (model_kind bits) a group of the type may stand in
+///   leads          a group of the type makes its model of those kinds; boundaries and gaps only go with others
 struct ElementType {
   std::int32_t code = 0;
   std::array<const char*, 3> names{};
@@ -150,6 +166,9 @@ struct ElementType {
   std::int8_t plane_stress = -1;
   bool in_2d = false;
   const char* field_modulus = "";
+  std::array<const char*, 8> npar_names{"number of material sets"};
+  std::uint8_t kinds = 0;
+  bool leads = false;
 
   constexpr std::span<const PropertyArray> property_arrays() const { return {arrays.data(), narray}; }
   constexpr std::span<const Slot> node_slots() const { return {slots.data(), nslots}; }
@@ -161,6 +180,8 @@ struct ElementType {
   }
   /// True when the sub-type is one the type knows (always, for types without sub-types).
   constexpr bool knows_subtype(std::int16_t sub) const { return subtypes == 0 || (sub >= 0 && sub < subtypes); }
+  /// What npar[k] gives for the type (k from 2 to 9); nullptr when the type reads nothing from it.
+  constexpr const char* npar_name(std::size_t k) const { return k >= 2 && k < 10 ? npar_names[k - 2] : nullptr; }
   /// The printed name for the sub-type; nullptr when the sub-type is not one of the type's.
   constexpr const char* name(std::int16_t sub) const {
     if (subtypes == 0) return names[0];
@@ -192,6 +213,7 @@ constexpr ElementType truss() {
   t.arrays = {mats(I::TY1_MAT)}, t.narray = 1;
   t.shape = Shape::Line, t.vtk = VtkCell::Line, t.slots = corners(2), t.nslots = 2;
   t.noun = "truss", t.line = LineKind::Member;
+  t.kinds = model_kind::translational, t.leads = true;
   return t;
 }
 constexpr ElementType beam() {
@@ -202,6 +224,8 @@ constexpr ElementType beam() {
   t.loop_counts = {2, 3, 5};
   t.shape = Shape::Line, t.vtk = VtkCell::Line, t.slots = {S::Corner, S::Corner, S::Reference}, t.nslots = 3;
   t.noun = "beam", t.line = LineKind::Member;
+  t.npar_names = {"number of cross-section cards", "number of end vector card pairs", "number of material sets",
+                  "number of coded entries"};
   return t;
 }
 constexpr ElementType membrane(std::int32_t code) {
@@ -210,12 +234,16 @@ constexpr ElementType membrane(std::int32_t code) {
   if (code == 3) {
     t.names = {"3-D Membrane"};
     t.noun = "membrane", t.thin = true;
+    t.kinds = model_kind::translational;
   } else {
     t.names = {"2-D axisymmetric - elasticity", "2-D plane-strain - elasticity",
                "2-D plane-nmat * stress - elasticity"};
     t.subtypes = 3, t.plane = true;
     t.noun = "2-D element", t.across = true, t.plane_stress = 2, t.in_2d = true;
+    t.npar_names[2] = "sub-type";
+    t.kinds = model_kind::elastic_plane;
   }
+  t.leads = true;
   t.factor_rows = {3, 4, 5, 1, 2}, t.flags_subtype = true, t.element = ElementRecord::TY3, t.numnode = 4;
   t.tables = WorkTables::Counters, t.per_material = 2;
   t.arrays = {mats(I::TY3_MAT), counted(I::TY3_TEMP)}, t.narray = 2;
@@ -229,6 +257,8 @@ constexpr ElementType brick() {
   t.loop_counts = {3, -1, -1};
   t.shape = Shape::Brick, t.vtk = VtkCell::Hexahedron, t.slots = corners(8), t.nslots = 8;
   t.noun = "brick";
+  t.npar_names[1] = "number of face entry cards";
+  t.kinds = model_kind::translational, t.leads = true;
   return t;
 }
 constexpr ElementType plate() {
@@ -248,6 +278,7 @@ constexpr ElementType boundary() {
   t.shape = Shape::Vertex, t.vtk = VtkCell::Vertex;
   t.slots = {S::Corner, S::Direction, S::Direction, S::Direction, S::Direction}, t.nslots = 5;
   t.in_2d = true;
+  t.kinds = model_kind::elastic_plane | model_kind::translational;
   return t;
 }
 constexpr ElementType brick21() {
@@ -263,6 +294,8 @@ constexpr ElementType tetra() {
   t.loop_counts = {3, -1, -1};
   t.shape = Shape::Tetra10, t.vtk = VtkCell::QuadraticTetra, t.slots = corners(4, 6), t.nslots = 10;
   t.noun = "tetrahedron";
+  t.npar_names[1] = "number of face entry cards";
+  t.kinds = model_kind::translational, t.leads = true;
   return t;
 }
 constexpr ElementType stiffness() {
@@ -273,6 +306,7 @@ constexpr ElementType stiffness() {
 constexpr ElementType pipe() {
   ElementType t;
   t.code = 12, t.names = {"3-D Pipe"}, t.materials = MaterialsFrom::Npar4, t.loop_counts = {2, 4, -1};
+  t.npar_names = {"number of material blocks", nullptr, "number of material sets", "lines passed over"};
   return t;
 }
 constexpr ElementType rigid() {
@@ -281,6 +315,7 @@ constexpr ElementType rigid() {
   t.materials = MaterialsFrom::None, t.tables = WorkTables::RigidNodes, t.links = true;
   t.shape = Shape::Line, t.vtk = VtkCell::Line, t.slots = corners(2), t.nslots = 2;
   t.noun = "rigid link", t.line = LineKind::Link;
+  t.npar_names[0] = "unused";
   return t;
 }
 constexpr ElementType gap() {
@@ -290,6 +325,7 @@ constexpr ElementType gap() {
   t.arrays = {mats(I::TY14_MAT)}, t.narray = 1;
   t.shape = Shape::Line, t.vtk = VtkCell::Line, t.slots = corners(2), t.nslots = 2;
   t.noun = "gap", t.line = LineKind::Gap, t.in_2d = true;
+  t.kinds = model_kind::elastic_plane | model_kind::translational;
   return t;
 }
 constexpr ElementType composite(std::int32_t code) {
@@ -301,6 +337,7 @@ constexpr ElementType composite(std::int32_t code) {
   t.loop_counts = {3, -1, -1};
   t.shape = Shape::Quad, t.vtk = VtkCell::Quad, t.slots = corners(4), t.nslots = 4;
   t.noun = "shell";
+  t.npar_names[1] = "number of laminates";
   return t;
 }
 
@@ -311,6 +348,7 @@ constexpr ElementType thermal_boundary(std::int32_t code) {
   t.factor = FactorRecord::Thermal, t.element = ElementRecord::TY35, t.numnode = 1, t.materials = MaterialsFrom::None;
   t.shape = Shape::Vertex, t.vtk = VtkCell::Vertex, t.slots = corners(1), t.nslots = 1;
   t.in_2d = true;
+  t.kinds = code == 35 ? model_kind::thermal_plane : model_kind::field_plane;
   return t;
 }
 constexpr ElementType thermal_tetra(std::int32_t code) {
@@ -322,6 +360,8 @@ constexpr ElementType thermal_tetra(std::int32_t code) {
   t.loop_counts = {4, 9, -1};
   t.shape = Shape::Tetra10, t.vtk = VtkCell::QuadraticTetra, t.slots = corners(4, 6), t.nslots = 10;
   t.noun = "tetrahedron", t.field_modulus = code == 38 ? "conductivity" : "permittivity";
+  t.npar_names[2] = "number of material axis cards";
+  t.npar_names[7] = "number of convection and radiation cards";
   return t;
 }
 constexpr ElementType thermal_brick(std::int32_t code) {
@@ -333,6 +373,7 @@ constexpr ElementType thermal_brick(std::int32_t code) {
   t.loop_counts = {4, -1, -1};
   t.shape = Shape::Brick, t.vtk = VtkCell::Hexahedron, t.slots = corners(8), t.nslots = 8;
   t.noun = "brick", t.field_modulus = code == 39 ? "conductivity" : "permittivity";
+  t.npar_names[2] = "number of material axis cards";
   return t;
 }
 constexpr ElementType thermal_plane(std::int32_t code) {
@@ -348,6 +389,8 @@ constexpr ElementType thermal_plane(std::int32_t code) {
   t.arrays = {mats(I::TY38_MAT), counted(I::TY40_TEMP)}, t.narray = 2;
   t.shape = Shape::Quad, t.vtk = VtkCell::Quad, t.slots = corners(4), t.nslots = 4;
   t.noun = "2-D element", t.in_2d = true, t.field_modulus = code == 40 ? "conductivity" : "permittivity";
+  t.npar_names[2] = "sub-type";
+  t.kinds = code == 40 ? model_kind::thermal_plane : model_kind::field_plane, t.leads = true;
   return t;
 }
 
