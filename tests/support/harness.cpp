@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "driver/program.h"
-#include "pnmodel/model_file.h"
+#include "pnmodel/read/model_file.h"
 #ifdef PNGEN_HARNESS_GTEST
 #include <gtest/gtest.h>
 #endif

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "model/replace_file.h"
-#include "pnmodel/commands.h"
-#include "pnmodel/output.h"
+#include "pnmodel/cli/cli.h"
+#include "pnmodel/write/output.h"
 
 namespace {
 
