@@ -34,6 +34,7 @@
 #include <cstring>
 
 #include "cards/card_place.h"
+#include "model/terminal_text.h"
 #include "cards/card_readers.h"
 #include "run/console.h"
 
@@ -81,18 +82,30 @@ void open_deck(Run& run, std::optional<std::string>& parm) {
     std::string why;
     if (asked && run.fname == "-") {
       why = "standard input answers this prompt";
-    } else if (auto src = run.sys.open_input(run.fname, &why)) {
+    } else if (auto src = run.sys.open_input(run.fname, &why, run.output ? *run.output : run.fname)) {
       run.fpin = std::make_unique<DeckReader>(std::move(src));
+      // A deck that cannot be read to its end (a full spool, a read error)
+      // is no deck that ends there: the run fails.
+      run.fpin->on_failure([&run](const std::string& failure) {
+        run.sys.console().hint("pngen: " + failure + "\n");
+        abort_run(run);
+      });
       run.deck_opened = true;
       return;
     }
     if (why.empty())
-      say(run, "\a\a   Input file [%s] does not exist\n", run.fname.c_str());
+      say(run, "\a\a   Input file [%s] does not exist\n", terminal_safe(run.fname).c_str());
     else
-      say(run, "\a\a   Input file [%s] cannot be opened: %s\n", run.fname.c_str(), why.c_str());
+      say(run, "\a\a   Input file [%s] cannot be opened: %s\n", terminal_safe(run.fname).c_str(), why.c_str());
     failed = true;
     // Standard input was to be the deck: no answer can come from it.
     if (!asked && run.fname == "-") quit(run, 2);
+    // A script or a pipe is not a person: what it would answer is no name
+    // to try (it may well be the deck itself), so the run fails here.
+    if (!run.sys.console().interactive()) {
+      run.sys.console().hint("   Standard input is not a terminal: no other name is asked for\n");
+      quit(run, 2);
+    }
   }
 }
 
@@ -197,7 +210,7 @@ void open_model(Run& run, std::int32_t ndyn) {
     run.fname = *run.output;
   else
     run.fname.replace(extension_start(run.fname), std::string::npos, model_extension(ndyn));
-  say(run, "** Opening output file [%s] ...\n", run.fname.c_str());
+  say(run, "** Opening output file [%s] ...\n", terminal_safe(run.fname).c_str());
   std::string why;
   if (run.sys.same_file(deck, run.fname))
     why = "it would replace the deck; name the model with --output=FILE";
@@ -273,7 +286,7 @@ void dopnhdr(Run& run, std::optional<std::string> parm) {
 void redohdr(Run& run) {
   if (!run.fpout->rewind()) write_failed(run);
   put_variant(run, run.mhdr.l);
-  say(run, "\n** Output file name   = %s\n", run.fname.c_str());
+  say(run, "\n** Output file name   = %s\n", terminal_safe(run.fname).c_str());
   if (!run.fpout->commit()) write_failed(run);
   run.fpout.reset();
 }
