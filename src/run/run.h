@@ -135,6 +135,8 @@ struct Run {
   bool strict = false;
   /// The findings told so far.
   Diagnostics diag;
+  /// What the run is doing, for a message when memory runs out.
+  const char* doing = "starting";
 };
 
 /// One line of the --explain account (standard error); nothing without --explain.

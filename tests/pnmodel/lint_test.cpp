@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pnmodel/lint.h"
+#include "pnmodel/lint/lint.h"
 #include "support/harness.h"
 
 using namespace pngen::test;

@@ -2,7 +2,7 @@
 // takes tasks too, and waits until every task is done and every worker has
 // left the job. A worker can take up a job after it is done (it woke late);
 // it finds no task left, and the next job waits until it has left.
-#include "pnmodel/ranges.h"
+#include "pnmodel/read/ranges.h"
 
 #include <algorithm>
 #include <system_error>

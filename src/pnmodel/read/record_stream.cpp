@@ -1,5 +1,5 @@
 // Handing records over from the walking thread, a batch at a time.
-#include "pnmodel/record_stream.h"
+#include "pnmodel/read/record_stream.h"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "pnmodel/json.h"
+#include "pnmodel/write/json.h"
 
 #include <cstdio>
 

@@ -11,8 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "pnmodel/commands.h"
-#include "pnmodel/model_file.h"
+#include "pnmodel/read/model_file.h"
 
 namespace pngen::inspect {
 

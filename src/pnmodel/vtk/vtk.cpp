@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "pnmodel/commands.h"
-#include "pnmodel/input.h"
-#include "pnmodel/model_file.h"
-#include "pnmodel/output.h"
-#include "pnmodel/vtk_grid.h"
-#include "pnmodel/vtk_write.h"
+#include "pnmodel/vtk/vtk.h"
+#include "pnmodel/read/input.h"
+#include "pnmodel/read/model_file.h"
+#include "pnmodel/write/output.h"
+#include "pnmodel/vtk/grid.h"
+#include "pnmodel/vtk/write.h"
 
 namespace pngen::inspect {
 

@@ -1,4 +1,4 @@
-#include "pnmodel/zeroed.h"
+#include "pnmodel/read/zeroed.h"
 
 #include <cstdlib>
 #include <new>

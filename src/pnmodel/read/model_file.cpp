@@ -2,7 +2,7 @@
 // converter writes it, each section sized from the header counts, the group
 // layout taken from the element type, and every count checked against the
 // bytes that really remain before anything is read.
-#include "pnmodel/model_file.h"
+#include "pnmodel/read/model_file.h"
 
 #include "model/element_types.h"
 

@@ -1,5 +1,5 @@
 // info, dump, check, diff and vtk over a model file held in memory.
-#include "pnmodel/commands.h"
+#include "pnmodel/inspect/inspect.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,9 +9,9 @@
 
 #include "model/element_types.h"
 #include "model/file_name.h"
-#include "pnmodel/json.h"
-#include "pnmodel/model_file.h"
-#include "pnmodel/record_stream.h"
+#include "pnmodel/write/json.h"
+#include "pnmodel/read/model_file.h"
+#include "pnmodel/read/record_stream.h"
 
 namespace pngen::inspect {
 

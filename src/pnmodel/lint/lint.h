@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pnmodel/commands.h"
+#include "pnmodel/read/passed.h"
 
 namespace pngen::inspect {
 

@@ -1,5 +1,5 @@
 // The VTK file writers over one output buffer.
-#include "pnmodel/vtk_write.h"
+#include "pnmodel/vtk/write.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,7 +12,7 @@
 #include <zlib.h>
 #endif
 
-#include "pnmodel/commands.h"
+#include "pnmodel/vtk/vtk.h"
 
 namespace pngen::inspect {
 

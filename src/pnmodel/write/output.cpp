@@ -1,5 +1,5 @@
 // The descriptor-backed output stream, and the replacement of an older file.
-#include "pnmodel/output.h"
+#include "pnmodel/write/output.h"
 
 #include <cerrno>
 #include <cstdint>

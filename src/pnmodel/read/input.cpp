@@ -1,5 +1,5 @@
 // The model file as a read-only mapping.
-#include "pnmodel/input.h"
+#include "pnmodel/read/input.h"
 
 #include <cerrno>
 #include <cstdint>

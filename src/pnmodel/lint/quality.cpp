@@ -1,7 +1,7 @@
 // Shape measures. The scaled Jacobians follow the definitions of the Verdict
 // library step for step, including its treatment of zero-length edges, so
 // that each number equals the one a mesh quality filter reports.
-#include "pnmodel/quality.h"
+#include "pnmodel/lint/quality.h"
 
 #include <algorithm>
 #include <limits>

@@ -11,11 +11,13 @@
 
 #include <sys/stat.h>
 
-#include "pnmodel/commands.h"
-#include "pnmodel/html.h"
-#include "pnmodel/input.h"
-#include "pnmodel/lint.h"
-#include "pnmodel/output.h"
+#include "pnmodel/cli/cli.h"
+#include "pnmodel/inspect/inspect.h"
+#include "pnmodel/html/html.h"
+#include "pnmodel/vtk/vtk.h"
+#include "pnmodel/read/input.h"
+#include "pnmodel/lint/lint.h"
+#include "pnmodel/write/output.h"
 
 #ifndef PNMODEL_VERSION
 #define PNMODEL_VERSION "unknown"

@@ -3,7 +3,7 @@
 // is kept per node), the element records are read once, group by group, and
 // the load and material records once. Coincident nodes are found through a
 // hash of grid cells, so the whole run is linear in the model's size.
-#include "pnmodel/lint.h"
+#include "pnmodel/lint/lint.h"
 
 #include <algorithm>
 #include <charconv>
@@ -19,11 +19,11 @@
 
 #include "model/element_types.h"
 #include "model/records.h"
-#include "pnmodel/json.h"
-#include "pnmodel/model_file.h"
-#include "pnmodel/quality.h"
-#include "pnmodel/ranges.h"
-#include "pnmodel/zeroed.h"
+#include "pnmodel/write/json.h"
+#include "pnmodel/read/model_file.h"
+#include "pnmodel/lint/quality.h"
+#include "pnmodel/read/ranges.h"
+#include "pnmodel/read/zeroed.h"
 
 namespace pngen::inspect {
 

@@ -3,7 +3,7 @@
 // is inside), the surface, line and point elements, and the nodes they use,
 // the supports and the loads. The data goes in as one base64 block of
 // little-endian arrays described by a small JSON header.
-#include "pnmodel/html.h"
+#include "pnmodel/html/html.h"
 
 #include <algorithm>
 #include <array>
@@ -21,15 +21,15 @@
 
 #include "model/element_types.h"
 #include "model/le.h"
-#include "pnmodel/commands.h"
-#include "pnmodel/input.h"
-#include "pnmodel/json.h"
-#include "pnmodel/lint.h"
-#include "pnmodel/model_file.h"
-#include "pnmodel/output.h"
-#include "pnmodel/quality.h"
-#include "pnmodel/ranges.h"
-#include "pnmodel/web_assets.h"
+#include "pnmodel/inspect/inspect.h"
+#include "pnmodel/read/input.h"
+#include "pnmodel/write/json.h"
+#include "pnmodel/lint/lint.h"
+#include "pnmodel/read/model_file.h"
+#include "pnmodel/write/output.h"
+#include "pnmodel/lint/quality.h"
+#include "pnmodel/read/ranges.h"
+#include "pnmodel/html/web_assets.h"
 
 namespace pngen::inspect {
 

@@ -1,5 +1,5 @@
 // Gathering the mesh for the VTK export.
-#include "pnmodel/vtk_grid.h"
+#include "pnmodel/vtk/grid.h"
 
 #include <algorithm>
 #include <cstring>

@@ -43,7 +43,7 @@ foreach(asset IN LISTS asset_list)
   math(EXPR i "${i} + 1")
 endforeach()
 set(cpp "// Generated from the viewer's web files by embed_web.cmake; not to be edited.\n")
-string(APPEND cpp "#include \"pnmodel/web_assets.h\"\n\nnamespace pngen::inspect {\n\nnamespace {\n\n${body}\n}  // namespace\n\n")
+string(APPEND cpp "#include \"pnmodel/html/web_assets.h\"\n\nnamespace pngen::inspect {\n\nnamespace {\n\n${body}\n}  // namespace\n\n")
 string(APPEND cpp "std::span<const WebAsset> web_assets() {\n  static const WebAsset assets[] = {\n${table}  };\n  return assets;\n}\n\n}  // namespace pngen::inspect\n")
 # Rewritten only when it changes, so an unchanged asset set rebuilds nothing.
 if(EXISTS "${OUT}")

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pnmodel/commands.h"
-#include "pnmodel/model_file.h"
+#include "pnmodel/read/passed.h"
+#include "pnmodel/read/model_file.h"
 
 namespace pngen::inspect {
 
