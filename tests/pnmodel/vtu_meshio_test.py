@@ -4,8 +4,8 @@ usage: vtu_meshio_test.py PNGEN PNMODEL SOURCE_DIR
 
 Converts examples/frame.dat (a copy in a temporary directory) to a SHORT and
 to a LONG model file, exports each with `pnmodel vtk` in every form (raw
-binary, text and zlib VTK XML, binary and text legacy .vtk) and reads the
-grid back with meshio: 17 points at the deck's coordinates, the 4 beams and
+binary and base64, text, zlib and zlib base64 VTK XML, binary and text legacy
+.vtk) and reads the grid back with meshio: 17 points at the deck's coordinates, the 4 beams and
 4 trusses as lines, the floor plate as a quad, the footing brick as a
 hexahedron, each with its nodes, group, element type, material and position
 in its group, and the point data taken from the node and load cards; every

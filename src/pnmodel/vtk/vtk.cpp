@@ -259,7 +259,7 @@ bool write_export(Export& x, std::string_view file, const VtkOptions& opt, std::
                                          opt.ascii      ? VtkEncoding::Ascii
                                          : opt.compress ? VtkEncoding::Zlib
                                                         : VtkEncoding::Raw,
-                                         out);
+                                         opt.base64, out);
   if (x.reported > 20) err << "pnmodel: " << x.reported - 20 << " more node references outside the model\n";
   return ok;
 }
