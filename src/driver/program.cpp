@@ -1,6 +1,7 @@
 #include "driver/program.h"
 
 #include <climits>
+#include <new>
 #include <optional>
 
 #include "run/console.h"
@@ -105,11 +106,17 @@ void drive(Run& run, const std::vector<std::string>& args, std::optional<std::st
       run.out_long = 0;
   }
 
+  run.doing = "reading the title and the master control card";
   dopnhdr(run, input);
+  run.doing = "reading the node cards";
   donodes(run);
+  run.doing = "reading the element groups";
   dogroups(run);
+  run.doing = "reading the load cards";
   doloads(run);
+  run.doing = "writing the model file";
   redohdr(run);
+  run.doing = "ending the run";
 
   freemem(run);
   run.fname.resize(extension_start(run.fname));
@@ -246,7 +253,14 @@ int run_program(const std::vector<std::string>& all_args, System& sys) {
   run.explain_to = cmd.explain_to;
   run.output = cmd.output;
   try {
-    drive(run, cmd.switches, cmd.input);
+    try {
+      drive(run, cmd.switches, cmd.input);
+    } catch (const std::bad_alloc&) {
+      // What was held for the failed step is given back by now; the run
+      // ends as after any other fatal error, the model file not made.
+      run.sys.console().hint(std::string("pngen: out of memory while ") + run.doing + "\n");
+      abort_run(run);
+    }
   } catch (const RunEnd& e) {
     run.sys.console().flush();
     return e.status;

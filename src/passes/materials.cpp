@@ -42,7 +42,7 @@ void domat(Run& run, std::int16_t nmat, std::int32_t n1, std::int32_t n2) {
       static_cast<std::uint32_t>(n2) > run.memsize)
     too_big(run);
 
-  MatCtx c{run, nmat, n1, n2};
+  GroupCards c{run, nmat, n1, n2};
   c.amax = static_cast<std::uint32_t>(std::max<std::int64_t>(0, (std::int64_t{run.memsize} - n2) / 4 - 1));
   c.imax = static_cast<std::uint32_t>(std::max<std::int64_t>(0, (std::int64_t{run.memsize} - n1) / 2 - 1));
   run.group.nmat = nmat;
@@ -132,7 +132,7 @@ void doarr(Run& run, std::int16_t nmat, std::uint32_t ntemp) {
   }
 }
 
-void wmat(MatCtx& c) {
+void wmat(GroupCards& c) {
   const TypeHandlers* h = handlers_of(c.type());
   if (h && h->tables) h->tables(c);
 }

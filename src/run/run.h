@@ -115,6 +115,8 @@ struct Run {
   CardPlace place;
   /// What the next card is read as, for the account ("node card", ...).
   std::string card = "card";
+  /// What the run is doing, for a message when memory runs out.
+  const char* doing = "starting";
 };
 
 /// One line of the --explain account (standard error); nothing without --explain.
