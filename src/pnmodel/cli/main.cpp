@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
   sa.sa_handler = input_cut_short;
   sigemptyset(&sa.sa_mask);
   ::sigaction(SIGBUS, &sa, nullptr);
+  // A write past the file size limit fails and is reported like a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   pngen::inspect::FdBuf out_buf(1);
   std::ostream out(&out_buf);
