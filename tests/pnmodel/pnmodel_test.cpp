@@ -374,6 +374,42 @@ TEST(PnmodelDump, JsonLines) {
   EXPECT_NE(lines[7].find("\"npar\":[6,2,1,0"), std::string::npos) << lines[7];
 }
 
+// Each record of dump --json says what it belongs to: a load its load case,
+// an element its group and its number in the group, so that a filter needs
+// no state. The sample deck loads nodes 5 and 6 in case 1, nodes 9, 7 and 8
+// in case 2; its groups hold 4 beams, 4 trusses, a plate and a brick.
+TEST(PnmodelDump, JsonLoadsNameTheirCaseAndElementsTheirGroup) {
+  std::ifstream in(std::string(PNGEN_SOURCE_DIR) + "/examples/frame.dat", std::ios::binary);
+  std::stringstream deck;
+  deck << in.rdbuf();
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"/l"}}) {
+    const Result r = convert(deck.str(), args);
+    ASSERT_TRUE(r.has_model);
+    std::ostringstream out, err;
+    ASSERT_EQ(insp::dump(r.model, true, out, err), 0) << err.str();
+    std::vector<std::string> loads, elements;
+    for (const std::string& l : lines_of(out.str())) {
+      auto field = [&](const std::string& name) {
+        const auto at = l.find("\"" + name + "\":");
+        return at == std::string::npos ? std::string("-")
+                                       : l.substr(at + name.size() + 3, l.find(',', at) - at - name.size() - 3);
+      };
+      if (l.find("\"section\":\"load\"") != std::string::npos)
+        loads.push_back("node " + field("node") + " case " + field("load_case"));
+      if (l.find("\"section\":\"element\"") != std::string::npos)
+        elements.push_back(field("group") + "." + field("element"));
+      if (l.find("\"section\":\"node\"") != std::string::npos) {
+        EXPECT_EQ(field("load_case"), "-") << l;
+        EXPECT_EQ(field("element"), "-") << l;
+      }
+    }
+    EXPECT_EQ(loads, (std::vector<std::string>{"node 5 case 1", "node 6 case 1", "node 9 case 2", "node 7 case 2",
+                                               "node 8 case 2"}));
+    EXPECT_EQ(elements,
+              (std::vector<std::string>{"1.1", "1.2", "1.3", "1.4", "2.1", "2.2", "2.3", "2.4", "3.1", "4.1"}));
+  }
+}
+
 TEST(PnmodelDump, DamagedFileStopsWithItsFault) {
   std::string b = long_truss_model();
   put32(b, 311, 100000);  // array items far beyond the file
