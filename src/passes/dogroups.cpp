@@ -121,12 +121,15 @@ void dogroups(Run& run) {
     if (error) {
       // A known code whose row did not take the sub-type.
       const bool sub = g.type != nullptr;
+      open_finding(run, Severity::error, "unknown-element", "Unknown element, program aborted");
       point_value(run, sub ? 4 : 0, sub ? ": not a sub-type of this element type" : ": not an element type code");
     }
     if (g.known) set_group(run, i + 1, g.name);
     if (!run.out_long && g.hdr.nele > 65535) {
       say(run, "\nNumber of elements %d inconsistent with short file format\n\n", static_cast<int>(g.hdr.nele));
       short_limit_hint(run, "elements in a group", 65535);
+      open_finding(run, Severity::error, "short-limit",
+                   "Number of elements " + std::to_string(g.hdr.nele) + " inconsistent with short file format");
       point_value(run, 1);
       error = true;
     }

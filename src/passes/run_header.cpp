@@ -169,6 +169,8 @@ void check_short_limits(Run& run, const Master& m) {
     if (n <= 32767) return;
     say(run, "\nNumber of %s %d inconsistent with short file format\n\n", what, static_cast<int>(n));
     short_limit_hint(run, what, 32767);
+    open_finding(run, Severity::error, "short-limit",
+                 "Number of " + std::string(what) + " " + std::to_string(n) + " inconsistent with short file format");
     point_value(run, value);
     quit(run, 2);
   };

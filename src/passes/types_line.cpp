@@ -150,6 +150,7 @@ void rigid_materials(GroupCards& c) {
     c.nrgel += nd - 1;
     if (std::uint64_t{c.im2} + static_cast<std::uint64_t>(nd) > c.imax) {
       say(run, " ### Dimension exceeded for RIGID elements at line # %ld\n", static_cast<long>(run.inpln));
+      open_finding(run, Severity::error, "too-big", "Dimension exceeded for RIGID elements");
       point_value(run, 1);
       quit(run, 2);
     }
