@@ -72,7 +72,7 @@ struct Corners {
   const std::int64_t* end() const { return v.data() + n; }
 };
 
-Corners drawn_nodes(Draw d, std::int32_t code, const ElementRef& r) {
+Corners drawn_nodes(Draw d, std::int32_t code, const ElementFields& r) {
   Corners out;
   const ElementType* t = element_type(code);
   if (!t || d == Draw::None) return out;
@@ -404,7 +404,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
       count[g] = gi.elem_count;
   }
   auto element = [&](std::size_t g, std::int64_t e) {
-    ElementRef r;
+    ElementFields r;
     const GroupInfo& gi = m.groups[g];
     element_at(gi.hdr.type, m.is_long, bytes + gi.elem_offset + static_cast<std::size_t>(e) * gi.elem_size, r);
     return r;
@@ -554,7 +554,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     std::array<std::int32_t, 3> mid{-1, -1, -1};
     const std::size_t g = group_of(o.owner);
     if (draw_of(m.groups[g].hdr.type) == Draw::Tet && o.n[3] < 0) {
-      const ElementRef r = element(g, o.owner - first[g]);
+      const ElementFields r = element(g, o.owner - first[g]);
       // Mid-edge slot of the edge between corners i and j (record order 1-2, 2-3, 3-1, 1-4, 2-4, 3-4).
       auto slot = [](int i, int j) {
         constexpr int kEdge[4][4] = {{-1, 4, 6, 7}, {4, -1, 5, 8}, {6, 5, -1, 9}, {7, 8, 9, -1}};
@@ -775,7 +775,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
       const std::size_t e = serial - first[g];
       group.push_back(static_cast<std::int32_t>(g));
       index.push_back(static_cast<std::int32_t>(e + 1));
-      const ElementRef r = element(g, static_cast<std::int64_t>(e));
+      const ElementFields r = element(g, static_cast<std::int64_t>(e));
       mat.push_back(r.matid);
       for (std::size_t i = 0; i < r.count; ++i) enodes.push_back(static_cast<std::int32_t>(r.nodes[i]));
       off.push_back(static_cast<std::int32_t>(enodes.size()));

@@ -16,7 +16,7 @@ static_assert(static_cast<int>(VtkKind::Vertex) == static_cast<int>(VtkCell::Ver
                   static_cast<int>(VtkKind::QuadraticTetra) == static_cast<int>(VtkCell::QuadraticTetra),
               "the export's cell kinds are the table's VTK kinds");
 
-VtkKind cell_of(std::int32_t type, const ElementRef& e, std::array<std::int64_t, 10>& cell, std::size_t& ncell) {
+VtkKind cell_of(std::int32_t type, const ElementFields& e, std::array<std::int64_t, 10>& cell, std::size_t& ncell) {
   // The cell of the type's shape (model/element_types.h): degenerate quads
   // as triangles, 10-node tetrahedra without mid-edge nodes as 4-node ones.
   ncell = 0;
@@ -78,7 +78,7 @@ Grid gather_grid(std::string_view file, std::ostream& err, std::size_t& reported
         break;
       }
       case Section::Element: {
-        ElementRef e;
+        ElementFields e;
         if (!element_at(type, is_long, rec, e)) break;
         std::size_t ncell = 0;
         const VtkKind k = cell_of(type, e, cell, ncell);

@@ -31,7 +31,7 @@ enum class VtkKind : std::uint8_t {
 /// The cell of one element: its VTK kind (None when the type has no cell) and
 /// its nodes, from the record's nodes. Degenerate quads (fourth node equal to
 /// the third) are triangles, 10-node tetrahedra without mid-edge nodes 4-node ones.
-VtkKind cell_of(std::int32_t type, const ElementRef& e, std::array<std::int64_t, 10>& cell, std::size_t& ncell);
+VtkKind cell_of(std::int32_t type, const ElementFields& e, std::array<std::int64_t, 10>& cell, std::size_t& ncell);
 
 /// Nodes of a cell of each kind.
 std::size_t cell_size(VtkKind k);
