@@ -24,6 +24,11 @@ def cols(width, values):
 FACTOR = cols(10, ["0.0", "0.0", "0.0", "0.0"])
 
 
+def beam_section(s):
+    """A, I2, I3 and J (the torsion constant) of cross-section `s` (1-based) of the beam groups."""
+    return 10.0 + 3.5 * (s - 1), 300.0 + 11 * (s - 1), 100.0 + 7 * (s - 1), 0.5 + (s - 1)
+
+
 class Mesh:
     """Nodes on a skewed grid of nx x ny x nz points, and element node lists
     drawn from its cells, edges and faces."""
@@ -90,7 +95,7 @@ def group(rng, mesh, etype, ne):
         lines = [i5(2) + i5(ne) + i5(nsec) + i5(0) + i5(1) + i5(0),
                  i5(1) + "   29000.0   11200.0       0.0     0.283 6.5E-06 6.5E-06 6.5E-06    70.0"]
         for s in range(nsec):
-            a, t, i2, i3 = 10.0 + 3.5 * s, 0.5 + s, 300.0 + 11 * s, 100.0 + 7 * s
+            a, i2, i3, t = beam_section(s + 1)
             lines.append(i5(s + 1) + f10(a) + f10(4.64) + f10(4.64) + f10(t) + f10(i2) + f10(i3) +
                          " 10.0 10.0" + f10(0.0) + f10(0.0))
         lines += [FACTOR] * 3

@@ -9,7 +9,8 @@ exported with `pnmodel vtk` as raw binary (the default), --base64,
 --compress, --compress --base64 and --ascii VTK XML and as the legacy
 format. VTK's reader must give the same points, cells and point, cell and
 field data from every form, the points being the deck's nodes as single
-floats; meshio must give what VTK gives from every VTK XML form (meshio reads
+floats, and in a model with beams every cell its cross-section (number, A,
+I2, I3, J) as the deck gives it; meshio must give what VTK gives from every VTK XML form (meshio reads
 no grid without cells, so those are VTK's alone). Where meshio is missing its
 part is skipped with a line that says so; exits 77 (skipped) when VTK's
 Python module (Debian's python3-vtk9) is missing.
@@ -46,6 +47,27 @@ def deck_points(text):
     return np.array([[float(v) for v in line.split()[7:10]] for line in lines[2:2 + n]], np.float32)
 
 
+def check_sections(grid, what):
+    """A model with beams gives every cell its cross-section: for a beam its section number and the
+    values of that section of the deck, for any other cell 0."""
+    cd = grid["cell_data"]
+    beams = [int(t) == 2 for t in cd["element_type"]]
+    names = ["section", "section_A", "section_I2", "section_I3", "section_J"]
+    check(all(n in cd for n in names) == any(beams) and any(n in cd for n in names) == any(beams),
+          "%s: section arrays %s with beams %s" % (what, [n for n in names if n in cd], any(beams)))
+    if not any(beams):
+        return
+    for c, beam in enumerate(beams):
+        s = int(cd["section"][c])
+        want = [np.float32(v) for v in corpus_decks.beam_section(s)] if beam else [0.0] * 4
+        got = [cd[n][c] for n in names[1:]]
+        check((s >= 1) == beam and got == want, "%s: cell %d: section %d %s, expected %s" % (what, c + 1, s, got, want))
+        SEEN["beams"] += 1
+
+
+SEEN = {"beams": 0}
+
+
 def body():
     pngen, pnmodel = (os.path.abspath(a) for a in sys.argv[1:3])
     if meshio is None:
@@ -78,6 +100,7 @@ def body():
                 ref = grids["ascii"]
                 check(np.array_equal(ref["points"], points), "%s: VTK's points are not the deck's nodes" % what)
                 check(list(ref["point_data"]["node"]) == list(range(1, len(points) + 1)), "%s: node numbers" % what)
+                check_sections(ref, what)
                 for form, grid in grids.items():
                     if form == "legacy":
                         # The legacy format has no cell (point) data section where there are no cells (points).
@@ -89,8 +112,10 @@ def body():
                 counts["models"] += 1
                 counts["cells" if ref["cells"] else "no cells"] += 1
     check(counts["no cells"] > 0 and counts["cells"] > 0, "the corpus lacks models with or without cells")
+    check(SEEN["beams"] > 0, "no beam among the corpus")
     print("%(models)d models (%(no cells)d without cells): every form read alike by VTK; "
           "%(meshio reads)d files read by meshio as VTK reads them" % counts)
+    print("%d cells of models with beams carry their cross-section" % SEEN["beams"])
 
 
 if __name__ == "__main__":

@@ -150,7 +150,7 @@ def cells_in_order(mesh):
         cells.extend((block.type, tuple(int(v) for v in row)) for row in block.data)
     data = {}
     for name, blocks in mesh.cell_data.items():
-        data[name] = [int(v) for b in blocks for v in b]
+        data[name] = [float(v) if b.dtype.kind == "f" else int(v) for b in blocks for v in b]
     return cells, data
 
 
