@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The folders of src/ are layers that point one way:
-#   model <- run <- cards <- passes <- driver,   and   model <- pnmodel.
+#   model <- run <- cards <- passes <- lsp <- driver,   and   model <- pnmodel <- lsp.
+# The editor service (lsp) stands above the passes and pnmodel's checks; the
+# driver starts it for --lsp and hands it the program's run as a function, so
+# that lsp never includes the driver.
 # A file may include its own folder and the folders below it, never one above
 # or beside it. Prints every #include that breaks this; status 1 if any does.
 #   .ci/check_layers.sh [REPO_ROOT]
@@ -13,7 +16,8 @@ declare -A may=(
   [run]="model run"
   [cards]="model run cards"
   [passes]="model run cards passes"
-  [driver]="model run cards passes driver"
+  [lsp]="model run cards passes pnmodel lsp"
+  [driver]="model run cards passes lsp driver"
   [pnmodel]="model pnmodel"
 )
 

@@ -1,5 +1,7 @@
 #include "cards/card_place.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -19,27 +21,13 @@ bool is_value_letter(char c) { return std::strchr("IiFfAa", c) != nullptr && c !
 
 /// The columns (from 1) of value `k` of a format; false when it has fewer values.
 bool value_columns(const char* f, std::size_t k, std::size_t& first, std::size_t& width) {
-  std::size_t column = 1, value = 0;
-  for (;;) {
-    while (*f == ' ') ++f;
-    if (*f == '\0') return false;
-    if (*f == '*') ++f;
-    unsigned rep = 0, w = 0;
-    while (*f >= '0' && *f <= '9') rep = rep * 10 + static_cast<unsigned>(*f++ - '0');
-    const char letter = *f ? *f++ : ' ';
-    while (*f >= '0' && *f <= '9') w = w * 10 + static_cast<unsigned>(*f++ - '0');
-    if (rep == 0) rep = 1;
-    if (w == 0) w = 1;
-    while (*f && *f != ' ') ++f;
-    for (unsigned r = 0; r < rep; ++r, column += w) {
-      if (!is_value_letter(letter)) continue;
-      if (value++ == k) {
-        first = column;
-        width = w;
-        return true;
-      }
+  for (const FormatField& field : format_fields(f))
+    if (field.value == static_cast<long>(k)) {
+      first = field.first;
+      width = field.width;
+      return true;
     }
-  }
+  return false;
 }
 
 std::string trimmed(const char* p, std::size_t n) {
@@ -65,6 +53,64 @@ std::string quoted(const std::string& text) {
 }
 
 }  // namespace
+
+std::vector<FormatField> format_fields(const char* f) {
+  std::vector<FormatField> fields;
+  std::size_t column = 1;
+  long value = 0;
+  for (;;) {
+    while (*f == ' ') ++f;
+    if (*f == '\0') return fields;
+    if (*f == '*') ++f;
+    unsigned rep = 0, w = 0;
+    while (*f >= '0' && *f <= '9') rep = rep * 10 + static_cast<unsigned>(*f++ - '0');
+    const char letter = *f ? *f++ : ' ';
+    while (*f >= '0' && *f <= '9') w = w * 10 + static_cast<unsigned>(*f++ - '0');
+    if (rep == 0) rep = 1;
+    if (w == 0) w = 1;
+    while (*f && *f != ' ') ++f;
+    for (unsigned r = 0; r < rep; ++r, column += w)
+      fields.push_back({column, w, letter, is_value_letter(letter) ? value++ : -1});
+  }
+}
+
+std::size_t free_value_length(const char* s) {
+  if (!s[0]) return 0;
+  std::size_t n = 1;
+  while (!ends_value(s[n])) ++n;
+  return n;
+}
+
+bool free_entry_columns(const char* text, std::size_t k, std::size_t& first, std::size_t& last) {
+  std::size_t e = 0;
+  const char* p = text;
+  for (;;) {
+    const char* end = std::strchr(p, ',');
+    const char* stop = end ? end : p + std::strlen(p);
+    bool words = false;
+    for (const char* q = p; q < stop;) {
+      if (*q == ' ' || *q == '\t') {
+        ++q;
+        continue;
+      }
+      const char* b = q;
+      while (q < stop && *q != ' ' && *q != '\t') ++q;
+      if (e++ == k) {
+        first = static_cast<std::size_t>(b - text) + 1;
+        last = static_cast<std::size_t>(q - text);
+        return true;
+      }
+      words = true;
+    }
+    if (!end) return false;
+    if (!words && e++ == k) {
+      // An empty entry: the comma that ends it.
+      first = last = static_cast<std::size_t>(end - text) + 1;
+      return true;
+    }
+    p = end + 1;
+  }
+}
 
 std::vector<std::string> free_entries(const char* text) {
   std::vector<std::string> entries;
@@ -163,9 +209,48 @@ std::string value_words(const Run& run, std::size_t k) {
   return l ? value_name(run, *l, k) : std::string();
 }
 
-void point(Run& run, const std::string& rest) {
+void trace_line(Run& run, std::uint64_t offset) {
+  if (!run.trace) return;
+  const CardPlace& c = run.place;
+  DeckTrace::Line& l = run.trace->line(run.inpln);
+  l.offset = offset;
+  l.layout = c.layout;
+  l.part = c.part;
+  l.group = c.group;
+  l.ordinal = c.ordinal;
+  l.first_line = c.first_line;
+  l.first_value = static_cast<std::uint16_t>(std::min<std::size_t>(c.value, UINT16_MAX));
+  l.value_begin = static_cast<std::uint32_t>(run.trace->values.size());
+  l.value_count = 0;
+  l.fixed = c.fixed;
+}
+
+void trace_value(Run& run, std::size_t at, bool real) {
+  DeckTrace& t = *run.trace;
+  t.values.push_back({static_cast<std::uint8_t>(std::min<std::size_t>(at, UINT8_MAX)), real});
+  DeckTrace::Line& l = t.line(run.inpln);
+  if (l.value_count < UINT16_MAX) ++l.value_count;
+}
+
+void trace_pointer(Run& run, std::int32_t line, std::size_t first, std::size_t last, bool after_end) {
+  if (!run.trace) return;
+  const CardPlace& c = run.place;
+  auto col = [](std::size_t v) { return static_cast<std::uint16_t>(std::min<std::size_t>(v, UINT16_MAX)); };
+  run.trace->pointers.push_back({line, col(first), col(last), after_end, c.layout, c.group, c.group_line});
+}
+
+namespace {
+
+/// Writes the pointer "pngen: line L, <card><rest>", which points at
+/// columns `first` to `last` of the current line (0 and 0: all of it).
+void point_at(Run& run, const std::string& rest, std::size_t first, std::size_t last) {
+  trace_pointer(run, run.inpln, first, last);
   run.sys.console().hint("pngen: line " + std::to_string(run.inpln) + ", " + card_words(run) + rest + "\n");
 }
+
+}  // namespace
+
+void point(Run& run, const std::string& rest) { point_at(run, rest, 0, 0); }
 
 void point_value(Run& run, std::size_t k, const std::string& tail) {
   const CardPlace& c = run.place;
@@ -174,10 +259,13 @@ void point_value(Run& run, std::size_t k, const std::string& tail) {
   const CardLayout* l = c.part ? c.part : c.layout;
   std::string where, text;
   bool have_text = false;
+  std::size_t from = 0, to = 0;  // the columns pointed at; 0: the whole line
   if (c.fixed && l && l->kinds) {
     where = ", entry " + std::to_string(k + 1) + named;
-    const auto entries = free_entries(std::string(c.image, std::min<std::size_t>(std::strlen(c.image), 80)).c_str());
+    const std::string card(c.image, std::min<std::size_t>(std::strlen(c.image), 80));
+    const auto entries = free_entries(card.c_str());
     if (k < entries.size()) text = entries[k], have_text = true;
+    if (run.trace && !free_entry_columns(card.c_str(), k, from, to)) from = to = 0;
   } else if (c.fixed) {
     std::size_t first = 0, width = 0;
     if (c.format && value_columns(c.format, k, first, width)) {
@@ -187,6 +275,7 @@ void point_value(Run& run, std::size_t k, const std::string& tail) {
       const std::size_t len = std::strlen(c.image);
       text = first - 1 < len ? trimmed(c.image + first - 1, std::min(width, len - (first - 1))) : std::string();
       have_text = true;
+      from = first, to = first + width - 1;
     } else {
       where = ", value " + std::to_string(k + 1) + named;
     }
@@ -199,10 +288,11 @@ void point_value(Run& run, std::size_t k, const std::string& tail) {
       if (!s[0]) n = 0;
       text.assign(s, n);
       have_text = true;
+      if (n > 0) from = c.value_at[k] + 1u, to = c.value_at[k] + n;
     }
   }
   if (have_text) where += ": " + quoted(text);
-  point(run, where + tail);
+  point_at(run, where + tail, from, to);
 }
 
 void point_named(Run& run, const char* name, const std::string& tail) {
@@ -223,8 +313,12 @@ void point_named(Run& run, const char* name, const std::string& tail) {
     const CardLayout* part = c.part;
     c.part = nullptr;
     std::string where = "pngen: line " + std::to_string(c.first_line) + ", " + card_words(run);
-    if (c.layout->format && value_columns(c.layout->format, k, first, width))
+    if (c.layout->format && value_columns(c.layout->format, k, first, width)) {
       where += ", columns " + std::to_string(first) + "-" + std::to_string(first + width - 1) + " (" + name + ")";
+      trace_pointer(run, c.first_line, first, first + width - 1);
+    } else {
+      trace_pointer(run, c.first_line, 0, 0);
+    }
     run.sys.console().hint(where + tail + "\n");
     c.part = part;
     return;
@@ -236,12 +330,15 @@ void point_columns(Run& run, std::size_t first, std::size_t last, const std::str
   const std::size_t len = std::strlen(run.place.image);
   std::string text =
       first - 1 < len ? std::string(run.place.image + first - 1, std::min(last, len) - (first - 1)) : std::string();
-  point(run, ", columns " + std::to_string(first) + "-" + std::to_string(last) + " (" + names + "): " + quoted(text));
+  point_at(run, ", columns " + std::to_string(first) + "-" + std::to_string(last) + " (" + names + "): " + quoted(text),
+           first, last);
 }
 
 bool quiet_warning(Run& run, QuietWarning kind, const std::string& text) {
   constexpr std::uint32_t kShown = 20;
   std::uint32_t& n = run.place.quiet[kind];
+  // An editor shows each warning at its place, so a traced run tells them all.
+  if (run.trace) n = 0;
   if (n > kShown) return false;
   if (n++ == kShown) {
     run.sys.console().hint("pngen: warning: further warnings of this kind are not shown\n");

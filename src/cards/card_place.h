@@ -25,6 +25,17 @@ std::string card_words(const Run& run);
 /// The name of value `k` (from 0) of the current line's layout, empty when it has none.
 std::string value_words(const Run& run, std::size_t k);
 
+/// Notes in the run's trace, when it keeps one, the line just read, which
+/// began at byte `offset` of the deck.
+void trace_line(Run& run, std::uint64_t offset);
+/// Notes in the run's trace, which it must keep, the free-field value of the
+/// current line that begins at byte `at`, read as a real or a whole number.
+void trace_value(Run& run, std::size_t at, bool real);
+/// Notes in the run's trace, when it keeps one, that the pointer about to be
+/// written points at columns `first` to `last` (from 1; 0 and 0: the whole
+/// line) of line `line`, or past the deck's last line.
+void trace_pointer(Run& run, std::int32_t line, std::size_t first, std::size_t last, bool after_end = false);
+
 /// Writes "pngen: line L, <card><rest>" and a line end to standard error.
 void point(Run& run, const std::string& rest);
 /// Points at value `k` of the current card: its free-field value, its
@@ -40,6 +51,22 @@ void point_columns(Run& run, std::size_t first, std::size_t last, const std::str
 /// The entries of a free-format card: the words between commas and blanks,
 /// and an empty entry where two commas hold nothing between them.
 std::vector<std::string> free_entries(const char* text);
+/// The columns (from 1) of entry `k` of a free-format card's text, as
+/// free_entries counts them (an empty entry is the comma that ends it);
+/// false when it has fewer.
+bool free_entry_columns(const char* text, std::size_t k, std::size_t& first, std::size_t& last);
+
+/// One field of a column-bound format.
+struct FormatField {
+  std::size_t first = 1;  ///< its first column, from 1
+  std::size_t width = 1;
+  char letter = ' ';  ///< its descriptor: I i F f A a, or a letter of columns passed over
+  long value = -1;    ///< the value it gives, from 0; -1 for columns passed over
+};
+/// The fields of a column-bound format, in column order.
+std::vector<FormatField> format_fields(const char* format);
+/// The length of the free-field value that begins at `s`, as the readers take it.
+std::size_t free_value_length(const char* s);
 
 /// The kinds of the warnings of standard error alone; each is shown a few
 /// times a run, then left out.

@@ -377,10 +377,12 @@ void read_columns(Run& run, const char* format, std::span<const Target> args) {
   char* const card = place.image;
   bool hit_end = false;
   std::size_t cardlen = 0;
+  const std::uint64_t at = run.trace ? run.fpin->tell() : 0;
   if (!read_card(run, card, hit_end, cardlen)) for_err(run, 1);
   ++run.inpln;
   place.fixed = true;
   place.format = format;
+  if (run.trace) trace_line(run, at);
   if (run.explain)
     explain(run, "line %ld: %s, by columns \"%s\": [%s]", static_cast<long>(run.inpln), card_title(run).c_str(), format,
             card);
@@ -601,10 +603,12 @@ void read_free_card(Run& run, std::span<char> buf) {
     begin_card(run, nullptr);
     bool hit_end = false;
     std::size_t n = 0;
+    const std::uint64_t at = run.trace ? run.fpin->tell() : 0;
     if (!read_card(run, run.place.image, hit_end, n)) for_err(run, 1);
     ++run.inpln;
     run.place.fixed = true;
     run.place.format = "A80";
+    if (run.trace) trace_line(run, at);
     n = std::min(n, kFieldMax);
     while (n > 0 && run.place.image[n - 1] == ' ') --n;
     std::memcpy(buf.data(), run.place.image, n);
@@ -623,10 +627,12 @@ void read_free_card(Run& run, const CardLayout& layout, std::span<char> buf) {
     CardPlace& place = run.place;
     bool hit_end = false;
     std::size_t n = 0;
+    const std::uint64_t at = run.trace ? run.fpin->tell() : 0;
     if (!read_card(run, place.image, hit_end, n)) for_err(run, 1);
     ++run.inpln;
     place.fixed = true;
     place.format = layout.format;
+    if (run.trace) trace_line(run, at);
     n = std::min(n, kFieldMax);
     while (n > 0 && place.image[n - 1] == ' ') --n;
     std::memcpy(buf.data(), place.image, n);
@@ -661,6 +667,7 @@ constexpr std::array<std::uint8_t, 256> kStarts = [] {
 /// input error 1.
 void next_line(Run& run) {
   bool hit_end = false;
+  const std::uint64_t at = run.trace ? run.fpin->tell() : 0;
   // A last line without a line end is a card, as for the column-bound reader.
   const std::size_t n = run.fpin->gets(run.for_line, kCardBytes, hit_end);
   if (n == 0 && hit_end) {
@@ -674,6 +681,7 @@ void next_line(Run& run) {
   run.for_ptr = 0;
   ++run.inpln;
   run.place.fixed = false;
+  if (run.trace) trace_line(run, at);
   if (run.explain)
     explain(run, "line %ld: %s, free-field: [%s]", static_cast<long>(run.inpln), card_title(run).c_str(), run.for_line);
 }
@@ -684,7 +692,8 @@ void next_line(Run& run) {
 /// The card goes on in the next line: warning 1 and its pointer, the line read.
 [[gnu::noinline]] void continue_card(Run& run) {
   CardPlace& place = run.place;
-  const bool shown = (run.warned & 1) == 0;
+  // A traced run tells of every card that goes on in the next line, for an editor.
+  const bool shown = (run.warned & 1) == 0 || run.trace;
   for_war(run, 1);
   if (shown)
     point_value(run, place.value, ": not on the line; it and the values after it are taken from the next line");
@@ -705,6 +714,7 @@ inline std::size_t find_number(Run& run, bool real) {
         run.for_ptr = p;
         const std::size_t k = place.value++;
         if (k < CardPlace::kValues) place.value_at[k] = static_cast<std::uint16_t>(p);
+        if (run.trace) trace_value(run, p, real);
         return k;
       }
     run.for_ptr = p;
@@ -769,7 +779,7 @@ void pass_float(Run& run, const char* s) {
       if (exponent) {
         exponent = false;
       } else {
-        const bool shown = (run.warned & 2) == 0;
+        const bool shown = (run.warned & 2) == 0 || run.trace;
         for_war(run, 2);
         if (shown)
           point_value(run, run.place.value - 1,
@@ -864,7 +874,7 @@ void for_skipfloat(Run& run) {
 
 void for_war(Run& run, std::int16_t errnum) {
   auto bits = static_cast<std::uint16_t>(errnum);
-  if ((bits & run.warned) == 0) {
+  if ((bits & run.warned) == 0 || run.trace) {
     const char* text = errnum == 1 ? "Premature End Of Line" : errnum == 2 ? "Float Run-together" : "Unknown warning";
     say(run, "\a** Warning, input line #%ld: %s\n", static_cast<long>(run.inpln), text);
   }
@@ -876,6 +886,7 @@ namespace {
 /// The pointer after input error 1: the card, or the value, that the deck
 /// ended before.
 void point_at_end(Run& run) {
+  trace_pointer(run, run.inpln, 0, 0, true);
   if (run.inpln == 0) {
     run.sys.console().hint("pngen: the deck is empty\n");
     return;

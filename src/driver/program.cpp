@@ -7,6 +7,9 @@
 #include "run/work_buffer.h"
 #include "passes/run_header.h"
 #include "passes/passes.h"
+#ifdef PNGEN_LSP
+#include "lsp/server.h"
+#endif
 
 namespace pngen {
 
@@ -42,6 +45,9 @@ const char* const kUsage =
     "             SHORT file cannot hold with what it is stored as\n"
     "  --explain=FROM-TO  the same for input lines FROM to TO only (FROM- to the\n"
     "             end, or one line N)\n"
+    "  --lsp      serve editors as a language server on standard input and\n"
+    "             output (diagnostics, hover, outline, go to, quick fixes); the\n"
+    "             switches given with it are those of every deck it converts\n"
     "  -h, --help show this text\n"
     "  --version  show the version\n"
     "  --         the next argument is the deck, even when it looks like a switch\n"
@@ -134,7 +140,7 @@ struct Command {
   std::vector<std::string> switches;  ///< the program's name, then the variant and chain switches
   std::optional<std::string> input, output;
   std::string memory;
-  bool memory_given = false, explain = false, help = false, version = false;
+  bool memory_given = false, explain = false, help = false, version = false, lsp = false;
   std::int32_t explain_from = 0, explain_to = INT32_MAX;  ///< the input lines the account covers
 };
 
@@ -185,6 +191,8 @@ std::string parse_command(const std::vector<std::string>& args, Command& c) {
     } else if (options && a.rfind("--memory=", 0) == 0) {
       c.memory = a.substr(9);
       c.memory_given = true;
+    } else if (options && a == "--lsp") {
+      c.lsp = true;
     } else if (options && (a == "--help" || a == "-h")) {
       c.help = true;
     } else if (options && a == "--version") {
@@ -210,13 +218,36 @@ std::string parse_command(const std::vector<std::string>& args, Command& c) {
       return "one deck at a time: " + *c.input + " is the deck, " + a + " is extra";
     }
   }
+  if (c.lsp && (c.input || c.output || c.explain))
+    return "--lsp converts the decks an editor opens: give it no deck, --output or --explain";
   if (c.input && *c.input == "-" && !c.output) return "a deck read from standard input needs --output=FILE";
   return {};
 }
 
+/// `pngen --lsp`: the switches given with it apply to every deck it converts.
+int serve_editors(const Command& cmd, System& sys) {
+#ifdef PNGEN_LSP
+  lsp::ServerSetup setup{sys};
+  setup.switches.assign(cmd.switches.begin() + 1, cmd.switches.end());
+  if (cmd.memory_given) setup.switches.push_back("--memory=" + cmd.memory);
+  setup.convert = [](const std::vector<std::string>& args, System& s, const std::function<void(Run&)>& prepare) {
+    return run_program(args, s, prepare);
+  };
+  return lsp::serve(setup);
+#else
+  (void)cmd;
+  sys.console().hint(
+      "pngen: --lsp is not built in: this pngen was built without nlohmann-json (apt-get install "
+      "nlohmann-json3-dev, then configure and build again)\n");
+  return 1;
+#endif
+}
+
 }  // namespace
 
-int run_program(const std::vector<std::string>& all_args, System& sys) {
+int run_program(const std::vector<std::string>& all_args, System& sys) { return run_program(all_args, sys, {}); }
+
+int run_program(const std::vector<std::string>& all_args, System& sys, const std::function<void(Run&)>& prepare) {
   Command cmd;
   cmd.memory_given = sys.getenv("PNGEN_MEMORY", cmd.memory);
   if (std::string error = parse_command(all_args, cmd); !error.empty()) {
@@ -239,12 +270,14 @@ int run_program(const std::vector<std::string>& all_args, System& sys) {
                        "': give bytes, or a number with K, M or G, from 64000 to 1G\n");
     return 1;
   }
+  if (cmd.lsp) return serve_editors(cmd, sys);
   Run run(sys);
   run.first_request = first_request;
   run.explain = cmd.explain;
   run.explain_from = cmd.explain_from;
   run.explain_to = cmd.explain_to;
   run.output = cmd.output;
+  if (prepare) prepare(run);
   try {
     drive(run, cmd.switches, cmd.input);
   } catch (const RunEnd& e) {

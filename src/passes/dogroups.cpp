@@ -112,6 +112,7 @@ void dogroups(Run& run) {
 
     GroupPlan g = plan_group(npar, run.out_long != 0);
     run.ghdr.l = g.hdr;
+    if (run.trace) run.trace->groups.push_back({run.inpln, g.hdr.type, g.name, {}});
     const std::int32_t type = g.hdr.type;
     if (type >= 0 && type <= 50) ++grarr[type];
 

@@ -10,6 +10,7 @@
 
 #include "run/deck_stream.h"
 #include "run/services.h"
+#include "run/trace.h"
 #include "model/records.h"
 
 namespace pngen {
@@ -115,6 +116,10 @@ struct Run {
   CardPlace place;
   /// What the next card is read as, for the account ("node card", ...).
   std::string card = "card";
+
+  /// Where the model's parts and the pointers came from, for an editor;
+  /// nullptr in a plain run. Owned by whoever asked for it.
+  DeckTrace* trace = nullptr;
 };
 
 /// One line of the --explain account (standard error); nothing without --explain.
