@@ -7,9 +7,6 @@
 #include "run/work_buffer.h"
 #include "passes/run_header.h"
 #include "passes/passes.h"
-#ifdef PNGEN_LSP
-#include "lsp/server.h"
-#endif
 
 namespace pngen {
 
@@ -224,23 +221,26 @@ std::string parse_command(const std::vector<std::string>& args, Command& c) {
   return {};
 }
 
-/// `pngen --lsp`: the switches given with it apply to every deck it converts.
-int serve_editors(const Command& cmd, System& sys) {
+/// `pngen --lsp`: the editor service is a program of its own, pngen-lsp, so
+/// that a conversion carries none of its code; it is started in this one's
+/// place, from this program's folder or else along the path, with the
+/// switches that apply to every deck it converts.
+int serve_editors(const std::vector<std::string>& all_args, const Command& cmd, System& sys) {
+  std::vector<std::string> argv{"pngen-lsp"};
+  argv.insert(argv.end(), cmd.switches.begin() + 1, cmd.switches.end());
+  if (cmd.memory_given) argv.push_back("--memory=" + cmd.memory);
+  const std::string& self = all_args.empty() ? std::string() : all_args[0];
+  if (const std::size_t slash = self.rfind('/'); slash != std::string::npos)
+    sys.exec(self.substr(0, slash + 1) + "pngen-lsp", argv);
+  sys.exec("pngen-lsp", argv);
 #ifdef PNGEN_LSP
-  lsp::ServerSetup setup{sys};
-  setup.switches.assign(cmd.switches.begin() + 1, cmd.switches.end());
-  if (cmd.memory_given) setup.switches.push_back("--memory=" + cmd.memory);
-  setup.convert = [](const std::vector<std::string>& args, System& s, const std::function<void(Run&)>& prepare) {
-    return run_program(args, s, prepare);
-  };
-  return lsp::serve(setup);
+  sys.console().hint("pngen: --lsp starts pngen-lsp, which is neither beside pngen nor on the path\n");
 #else
-  (void)cmd;
   sys.console().hint(
       "pngen: --lsp is not built in: this pngen was built without nlohmann-json (apt-get install "
       "nlohmann-json3-dev, then configure and build again)\n");
-  return 1;
 #endif
+  return 1;
 }
 
 }  // namespace
@@ -270,7 +270,7 @@ int run_program(const std::vector<std::string>& all_args, System& sys, const std
                        "': give bytes, or a number with K, M or G, from 64000 to 1G\n");
     return 1;
   }
-  if (cmd.lsp) return serve_editors(cmd, sys);
+  if (cmd.lsp) return serve_editors(all_args, cmd, sys);
   Run run(sys);
   run.first_request = first_request;
   run.explain = cmd.explain;

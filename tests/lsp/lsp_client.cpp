@@ -18,7 +18,8 @@ LspServer::LspServer(const std::vector<std::string>& args) {
     dup2(to_child[0], 0);
     dup2(from_child[1], 1);
     close(to_child[0]), close(to_child[1]), close(from_child[0]), close(from_child[1]);
-    std::vector<std::string> all{"pngen", "--lsp"};
+    // The program's own name leads pngen to pngen-lsp beside it.
+    std::vector<std::string> all{PNGEN_BINARY, "--lsp"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
