@@ -5,9 +5,10 @@
 #include <sstream>
 #include <string_view>
 
-#include "pnmodel/commands.h"
-#include "pnmodel/html.h"
-#include "pnmodel/lint.h"
+#include "pnmodel/inspect/inspect.h"
+#include "pnmodel/vtk/vtk.h"
+#include "pnmodel/html/html.h"
+#include "pnmodel/lint/lint.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view file(reinterpret_cast<const char*>(data), size);

@@ -316,10 +316,10 @@ void check_field_text(Run& run, const Target& t, std::size_t idx, std::size_t va
       case Target::f64: std::snprintf(stored, sizeof stored, "%.9g", static_cast<double*>(t.p)[idx]); break;
       default: std::snprintf(stored, sizeof stored, "%.9g", static_cast<double>(static_cast<float*>(t.p)[idx])); break;
     }
-    if (quiet_warning(run, kFieldText,
-                      std::string(whole ? "the field is not a whole number" : "the field is not a number") +
-                          " as it stands: it is read as " + stored + ", the rest of it is dropped"))
-      point_value(run, value);
+    quiet_warning(run, kFieldText,
+                  std::string(whole ? "the field is not a whole number" : "the field is not a number") +
+                      " as it stands: it is read as " + stored + ", the rest of it is dropped");
+    point_value(run, value);
   }
 }
 
@@ -356,12 +356,12 @@ void check_boundaries(Run& run, std::span<const NumberField> fields) {
     // how packed cards look; a shifted number ends inside a field.
     if (ends_field(w1)) continue;
     const std::string an = short_name(value_words(run, a.value)), bn = short_name(value_words(run, b.value));
-    if (quiet_warning(run, kShiftedColumn,
-                      "a number runs across columns " + std::to_string(edge) + " and " + std::to_string(edge + 1) +
-                          ", the boundary of two fields: likely a shifted column"))
-      point_columns(run, a.first, b.first + b.width - 1,
-                    (an.empty() ? "value " + std::to_string(a.value + 1) : an) + " and " +
-                        (bn.empty() ? "value " + std::to_string(b.value + 1) : bn));
+    quiet_warning(run, kShiftedColumn,
+                  "a number runs across columns " + std::to_string(edge) + " and " + std::to_string(edge + 1) +
+                      ", the boundary of two fields: likely a shifted column");
+    point_columns(run, a.first, b.first + b.width - 1,
+                  (an.empty() ? "value " + std::to_string(a.value + 1) : an) + " and " +
+                      (bn.empty() ? "value " + std::to_string(b.value + 1) : bn));
   }
 }
 
@@ -537,10 +537,11 @@ void check_free_card(Run& run, const char* converted) {
         std::snprintf(run.place.key, sizeof run.place.key, "%.23s", e.c_str());
   }
   for (std::size_t e = 0; e < entries.size(); ++e)
-    if (entries[e].empty() &&
-        quiet_warning(run, kFreeEntry,
-                      "entry " + std::to_string(e + 1) + " is empty: the values after it move forward by one"))
+    if (entries[e].empty()) {
+      quiet_warning(run, kFreeEntry,
+                    "entry " + std::to_string(e + 1) + " is empty: the values after it move forward by one");
       point_value(run, e);
+    }
 
   // How far the scan gets, and the first entry that stops it.
   const std::size_t nkinds = std::strlen(l->kinds);
@@ -583,14 +584,17 @@ void check_free_card(Run& run, const char* converted) {
     } else {
       what += ": its rest is read as the next value";
     }
-    if (quiet_warning(run, kFreeEntry, what)) point_value(run, e);
+    quiet_warning(run, kFreeEntry, what);
+    point_value(run, e);
     break;
   }
   const char* rest = run.place.image + std::min<std::size_t>(std::strlen(run.place.image), 80);
   bool more = false;
   for (const char* q = rest; *q; ++q) more |= !is_blank(*q);
-  if (more && quiet_warning(run, kFreeEntry, "the card runs past column 80: what stands after it is not read"))
+  if (more) {
+    quiet_warning(run, kFreeEntry, "the card runs past column 80: what stands after it is not read");
     point(run, ": \"" + std::string(rest) + "\"");
+  }
 }
 
 }  // namespace
@@ -692,14 +696,14 @@ void next_line(Run& run) {
 /// The card goes on in the next line: warning 1 and its pointer, the line read.
 [[gnu::noinline]] void continue_card(Run& run) {
   CardPlace& place = run.place;
-  // A traced run tells of every card that goes on in the next line, for an editor.
-  const bool shown = (run.warned & 1) == 0 || run.trace;
   for_war(run, 1);
-  if (shown)
-    point_value(run, place.value, ": not on the line; it and the values after it are taken from the next line");
+  point_value(run, place.value, ": not on the line; it and the values after it are taken from the next line");
   place.seeking = true;  // for the pointer when the deck ends here
+  keep_key(run);
+  leave_line(run);
   next_line(run);
   place.line_first = place.value;
+  place.taken_from = run.inpln;
 }
 
 inline std::size_t find_number(Run& run, bool real) {
@@ -779,12 +783,10 @@ void pass_float(Run& run, const char* s) {
       if (exponent) {
         exponent = false;
       } else {
-        const bool shown = (run.warned & 2) == 0 || run.trace;
         for_war(run, 2);
-        if (shown)
-          point_value(run, run.place.value - 1,
-                      ": two numbers run together; read as " + std::string(s, i) + ", and " + value_text(s + i) +
-                          " as the next value");
+        point_value(run, run.place.value - 1,
+                    ": two numbers run together; read as " + std::string(s, i) + ", and " + value_text(s + i) +
+                        " as the next value");
         run.for_ptr += i;
         return;
       }
@@ -874,11 +876,12 @@ void for_skipfloat(Run& run) {
 
 void for_war(Run& run, std::int16_t errnum) {
   auto bits = static_cast<std::uint16_t>(errnum);
-  if ((bits & run.warned) == 0 || run.trace) {
-    const char* text = errnum == 1 ? "Premature End Of Line" : errnum == 2 ? "Float Run-together" : "Unknown warning";
-    say(run, "\a** Warning, input line #%ld: %s\n", static_cast<long>(run.inpln), text);
-  }
+  const char* text = errnum == 1 ? "Premature End Of Line" : errnum == 2 ? "Float Run-together" : "Unknown warning";
+  const bool shown = (bits & run.warned) == 0;
+  if (shown) say(run, "\a** Warning, input line #%ld: %s\n", static_cast<long>(run.inpln), text);
   run.warned |= bits;
+  // Its pointer, which follows, is shown with the console's warning only.
+  open_finding(run, Severity::warning, "reader-warning", text, !shown);
 }
 
 namespace {
@@ -886,12 +889,11 @@ namespace {
 /// The pointer after input error 1: the card, or the value, that the deck
 /// ended before.
 void point_at_end(Run& run) {
-  trace_pointer(run, run.inpln, 0, 0, true);
   if (run.inpln == 0) {
-    run.sys.console().hint("pngen: the deck is empty\n");
+    pointer_line(run, 0, 0, 0, "the deck is empty");
     return;
   }
-  std::string where = "pngen: after line " + std::to_string(run.inpln) + ", " + card_words(run);
+  std::string where = "after line " + std::to_string(run.inpln) + ", " + card_words(run);
   if (run.place.seeking) {
     const std::string name = value_words(run, run.place.value);
     where += ", value " + std::to_string(run.place.value + 1) + (name.empty() ? "" : " (" + name + ")") +
@@ -910,7 +912,7 @@ void point_at_end(Run& run) {
   } else if (l == &kControlCard || l == &kControlFree) {
     why = " (a group is missing, or NELTYP on line 2, " + std::to_string(run.mhdr.l.ngroups) + ", is too large)";
   }
-  run.sys.console().hint(where + why + "\n");
+  pointer_line(run, run.inpln, 0, 0, where + why);
 }
 
 }  // namespace
@@ -926,6 +928,7 @@ void for_err(Run& run, std::int16_t errnum) {
   const char* text = errnum >= 0 && errnum <= 6 ? texts[errnum] : "Unknown error";
   say(run, " ### Input error at line #%ld: %s\n     Use \"free format\" input if possible\n",
       static_cast<long>(run.inpln), text);
+  open_finding(run, Severity::error, "input-error", text);
   if (errnum == 1)
     point_at_end(run);
   else if (errnum == 3 || errnum == 4)
@@ -939,6 +942,7 @@ namespace {
   char text[256];
   std::vsnprintf(text, sizeof text, fmt, ap);
   say(run, " ### Input error at line #%ld: %s\n", static_cast<long>(run.inpln), text);
+  open_finding(run, Severity::error, "input-error", text);
   if (value >= 0)
     point_value(run, static_cast<std::size_t>(value));
   else

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "model/replace_file.h"
+#include "model/terminal_text.h"
 
 namespace pngen {
 
@@ -44,9 +45,18 @@ bool StdConsole::read_line(std::string& line) {
 
 void StdConsole::flush() { std::fflush(stdout); }
 
+bool StdConsole::interactive() { return isatty(STDIN_FILENO) != 0; }
+
 void StdConsole::hint(std::string_view text) {
   std::fflush(stdout);
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  // Standard error is read on a terminal: the deck's titles and names in it
+  // are shown with their control characters escaped.
+  if (is_terminal_safe(text)) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  } else {
+    const std::string safe = terminal_safe(text);
+    std::fwrite(safe.data(), 1, safe.size(), stderr);
+  }
 }
 
 std::uint8_t* HeapAllocator::allocate(std::uint32_t bytes) { return new (std::nothrow) std::uint8_t[bytes]; }
@@ -56,10 +66,8 @@ namespace {
 
 std::string reason(int err) { return err == ENOENT ? std::string() : std::string(std::strerror(err)); }
 
-/// An unnamed file in the temporary folder ($TMPDIR, else /tmp), or -1.
-int temporary_file() {
-  const char* env = std::getenv("TMPDIR");
-  const std::string dir = env && *env ? env : "/tmp";
+/// An unnamed file in the folder `dir`, or -1 with errno set.
+int temporary_file_in(const std::string& dir) {
 #ifdef O_TMPFILE
   int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
@@ -70,31 +78,54 @@ int temporary_file() {
   return fd2;
 }
 
+/// An unnamed file in the temporary folder: $TMPDIR, or /tmp where that
+/// is unset or takes none. @return : the file, or -1 with errno set.
+int temporary_file() {
+  const char* env = std::getenv("TMPDIR");
+  if (env && *env) {
+    const int fd = temporary_file_in(env);
+    if (fd >= 0) return fd;
+  }
+  return temporary_file_in("/tmp");
+}
+
 /// A deck that can be repositioned; `base` is where its first byte stands.
 class FdSource : public ByteSource {
  public:
-  FdSource(int fd, off_t base) : fd_(fd), base_(base) {}
+  FdSource(int fd, off_t base, std::string name) : fd_(fd), base_(base), name_(std::move(name)) {}
   ~FdSource() override { ::close(fd_); }
   std::size_t read(std::uint8_t* buf, std::size_t n) override {
     for (;;) {
       ssize_t got = ::read(fd_, buf, n);
       if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) return 0;
+      if (errno != EINTR) {
+        failure_ = "cannot read " + name_ + ": " + std::strerror(errno);
+        return 0;
+      }
     }
   }
-  bool seek(std::uint64_t pos) override { return ::lseek(fd_, base_ + static_cast<off_t>(pos), SEEK_SET) >= 0; }
+  bool seek(std::uint64_t pos) override {
+    if (::lseek(fd_, base_ + static_cast<off_t>(pos), SEEK_SET) >= 0) return true;
+    failure_ = "cannot reposition " + name_ + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string failure() const override { return failure_; }
 
  private:
   int fd_;
   off_t base_;
+  std::string name_, failure_;
 };
 
 /// A deck that cannot be repositioned (a pipe, a FIFO, a terminal): every
 /// byte read from it is kept, in memory up to a bound and then in an unnamed
-/// temporary file, so that the deck can be read again from any position.
+/// file in the first of `folders` that takes one, so that the deck can be
+/// read again from any position. A spool that cannot take the whole deck
+/// fails; it never reads as a deck that ends there.
 class SpoolSource : public ByteSource {
  public:
-  explicit SpoolSource(int fd) : fd_(fd) {}
+  SpoolSource(int fd, std::string name, std::vector<std::string> folders, std::uint64_t room)
+      : fd_(fd), name_(std::move(name)), folders_(std::move(folders)), room_(room) {}
   ~SpoolSource() override {
     ::close(fd_);
     if (file_ >= 0) ::close(file_);
@@ -105,8 +136,14 @@ class SpoolSource : public ByteSource {
     if (file_ < 0) {
       std::memcpy(buf, mem_.data() + pos_, k);
     } else {
-      ssize_t got = ::pread(file_, buf, k, static_cast<off_t>(pos_));
-      if (got <= 0) return 0;
+      ssize_t got;
+      do got = ::pread(file_, buf, k, static_cast<off_t>(pos_));
+      while (got < 0 && errno == EINTR);
+      if (got <= 0) {
+        failure_ = "cannot read back the spool of " + name_ + " in " + folder_ + ": " +
+                   (got < 0 ? std::strerror(errno) : "the file is shorter than what was written to it");
+        return 0;
+      }
       k = static_cast<std::size_t>(got);
     }
     pos_ += k;
@@ -114,10 +151,14 @@ class SpoolSource : public ByteSource {
   }
   bool seek(std::uint64_t pos) override {
     while (size_ < pos)
-      if (!more(kChunk)) return false;
+      if (!more(kChunk)) {
+        if (failure_.empty()) failure_ = "cannot reposition " + name_ + ": it ends before that position";
+        return false;
+      }
     pos_ = pos;
     return true;
   }
+  std::string failure() const override { return failure_; }
 
  private:
   static constexpr std::size_t kChunk = 1 << 16;
@@ -125,49 +166,77 @@ class SpoolSource : public ByteSource {
   static constexpr std::size_t kMemoryBound = std::size_t{8} << 20;
 
   /// Reads up to `n` more bytes of the deck onto the end of the spool.
-  /// @return : false at the end of the deck or on an error.
+  /// @return : false at the end of the deck, or on a failure (failure_ set).
   bool more(std::size_t n) {
+    if (!failure_.empty()) return false;
     n = std::min(n, kChunk);
     std::uint8_t chunk[kChunk];
     ssize_t got;
     do got = ::read(fd_, chunk, n);
     while (got < 0 && errno == EINTR);
+    if (got < 0) failure_ = "cannot read " + name_ + ": " + std::strerror(errno);
     if (got <= 0) return false;
     const auto k = static_cast<std::size_t>(got);
-    if (file_ < 0 && !memory_only_ && mem_.size() + k > kMemoryBound) {
-      file_ = temporary_file();
-      if (file_ >= 0 && put(mem_.data(), mem_.size(), 0)) {
-        std::vector<std::uint8_t>().swap(mem_);
-      } else {
-        // No room for the spool's file: the deck stays in memory rather than
-        // being read as if it ended here.
-        if (file_ >= 0) ::close(file_);
-        file_ = -1;
-        memory_only_ = true;
-      }
+    if (file_ < 0 && mem_.size() + k > kMemoryBound) {
+      if (!open_file()) return false;
+      if (!put(mem_.data(), mem_.size(), 0)) return false;
+      std::vector<std::uint8_t>().swap(mem_);
     }
     if (file_ >= 0) {
       if (!put(chunk, k, size_)) return false;
     } else {
+      if (mem_.capacity() == 0) mem_.reserve(kMemoryBound);
       mem_.insert(mem_.end(), chunk, chunk + k);
     }
     size_ += k;
     return true;
   }
+  /// Makes the spool's file in the first folder that takes one.
+  bool open_file() {
+    std::string tried;
+    for (std::size_t i = 0; i < folders_.size(); ++i) {
+      file_ = temporary_file_in(folders_[i]);
+      if (file_ >= 0) {
+        folder_ = folders_[i];
+        return true;
+      }
+      tried += (i == 0                     ? ""
+                : i + 1 == folders_.size() ? " or "
+                                           : ", ") +
+               folders_[i] + " (" + std::strerror(errno) + ")";
+    }
+    failure_ = "cannot spool " + name_ + ": no file can be made in " + tried + "\n   " + name_ +
+               " is held in memory up to " + std::to_string(kMemoryBound >> 20) +
+               " MiB only: save a larger deck to a file and name that file on the command line";
+    return false;
+  }
   bool put(const std::uint8_t* p, std::size_t n, std::uint64_t at) {
     while (n > 0) {
-      ssize_t w = ::pwrite(file_, p, n, static_cast<off_t>(at));
+      ssize_t w;
+      if (at + n > room_) {
+        errno = ENOSPC;
+        w = at < room_ ? ::pwrite(file_, p, static_cast<std::size_t>(room_ - at), static_cast<off_t>(at)) : -1;
+      } else {
+        w = ::pwrite(file_, p, n, static_cast<off_t>(at));
+      }
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
+      if (w <= 0) {
+        failure_ = "cannot spool " + name_ + " to " + folder_ + ": " + std::strerror(w < 0 ? errno : ENOSPC);
+        return false;
+      }
       p += w, at += static_cast<std::uint64_t>(w), n -= static_cast<std::size_t>(w);
     }
     return true;
   }
 
   int fd_;
+  std::string name_;                  // "standard input", or the deck's name
+  std::vector<std::string> folders_;  // where the spool's file may go, in order
+  std::uint64_t room_;                // bytes the spool's file may take
   std::vector<std::uint8_t> mem_;
-  int file_ = -1;             // the spool's file, once memory is not enough
-  bool memory_only_ = false;  // the spool's file could not be made
+  int file_ = -1;       // the spool's file, once memory is not enough
+  std::string folder_;  // the folder it is in
+  std::string failure_;
   std::uint64_t size_ = 0, pos_ = 0;
 };
 
@@ -259,7 +328,27 @@ class FileSink : public ModelSink {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> open_deck_file(const std::string& name, std::string* why) {
+std::vector<std::string> spool_folders(const std::string& model, const SpoolPlan& plan) {
+  std::vector<std::string> folders;
+  auto add = [&](std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (!dir.empty() && std::find(folders.begin(), folders.end(), dir) == folders.end()) folders.push_back(dir);
+  };
+  if (const char* env = std::getenv("TMPDIR")) add(env);
+  if (!model.empty()) {
+    // Beside the model, unless the model goes to a device or a FIFO.
+    struct stat st;
+    if (::stat(model.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+      const std::size_t slash = model.rfind('/');
+      add(slash == std::string::npos ? "." : slash == 0 ? "/" : model.substr(0, slash));
+    }
+  }
+  add(plan.system_temp);
+  return folders;
+}
+
+std::unique_ptr<ByteSource> open_deck_file(const std::string& name, std::string* why, const std::string& model,
+                                           const SpoolPlan& plan) {
   int fd = name == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
   int err = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
@@ -268,9 +357,11 @@ std::unique_ptr<ByteSource> open_deck_file(const std::string& name, std::string*
     if (why) *why = reason(err);
     return nullptr;
   }
+  const std::string label = name == "-" ? "standard input" : name;
   off_t base = ::lseek(fd, 0, SEEK_CUR);
-  if (base < 0 || !S_ISREG(st.st_mode)) return std::make_unique<SpoolSource>(fd);
-  return std::make_unique<FdSource>(fd, base);
+  if (base < 0 || !S_ISREG(st.st_mode))
+    return std::make_unique<SpoolSource>(fd, label, spool_folders(model, plan), plan.room);
+  return std::make_unique<FdSource>(fd, base, label);
 }
 
 bool same_file(const std::string& a, const std::string& b) {

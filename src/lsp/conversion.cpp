@@ -105,21 +105,36 @@ class CaptureConsole : public Console {
   }
   void add(std::string& line, bool err) {
     // Lines of blanks only (the running count's clearing) say nothing.
-    if (line.find_first_not_of(' ') != std::string::npos)
-      c_.messages.push_back({err, line, run ? run->inpln : 0, c_.trace.pointers.size()});
+    if (line.find_first_not_of(' ') != std::string::npos) c_.messages.push_back({err, line, run ? run->inpln : 0});
     line.clear();
   }
   Conversion& c_;
   std::string out_, err_;
 };
 
+/// The run's findings, each with the card it was told on.
+class FindingSink : public DiagnosticSink {
+ public:
+  explicit FindingSink(Conversion& c) : c_(c) {}
+  void finding(const Finding& f) override {
+    RunFinding r{f};
+    if (run) r.layout = run->place.layout, r.group = run->place.group, r.group_line = run->place.group_line;
+    c_.findings.push_back(std::move(r));
+  }
+  const Run* run = nullptr;
+
+ private:
+  Conversion& c_;
+};
+
 class MemoryMachine : public System {
  public:
   MemoryMachine(System& real, Conversion& c, const ConversionRequest& req)
-      : real_(real), c_(c), req_(req), console_(c) {}
+      : real_(real), c_(c), req_(req), console_(c), sink_(c) {}
   Console& console() override { return console_; }
+  DiagnosticSink* diagnostics() override { return &sink_; }
   Allocator& allocator() override { return real_.allocator(); }
-  std::unique_ptr<ByteSource> open_input(const std::string& name, std::string* why) override {
+  std::unique_ptr<ByteSource> open_input(const std::string& name, std::string* why, const std::string&) override {
     if (name != req_.path || !req_.text) {
       if (why) why->clear();
       return nullptr;
@@ -136,12 +151,14 @@ class MemoryMachine : public System {
   void exec(const std::string&, const std::vector<std::string>&) override {}
 
   CaptureConsole& capture() { return console_; }
+  FindingSink& sink() { return sink_; }
 
  private:
   System& real_;
   Conversion& c_;
   const ConversionRequest& req_;
   CaptureConsole console_;
+  FindingSink sink_;
 };
 
 /// Whether a switch would start the next stage: an editor's run never does.
@@ -164,12 +181,14 @@ Conversion convert_deck(const Converter& convert, System& sys, const ConversionR
     c.status = convert(args, machine, [&](Run& run) {
       run.trace = &c.trace;
       machine.capture().run = &run;
+      machine.sink().run = &run;
     });
   } catch (const std::exception& e) {
     c.failure = e.what();
     c.status = 1;
   }
   machine.capture().run = nullptr;
+  machine.sink().run = nullptr;
   machine.capture().finish();
   c.ended_by_quit = c.status != 0 && c.failure.empty();
   if (c.status != 0) {

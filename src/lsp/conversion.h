@@ -17,9 +17,16 @@ namespace pngen::lsp {
 /// a time) or a line of standard error.
 struct RunMessage {
   bool standard_error = false;
-  std::string text;          ///< without its line end
-  std::int32_t line = 0;     ///< the input line the run stood at
-  std::size_t pointers = 0;  ///< the trace's pointers once it was written
+  std::string text;       ///< without its line end
+  std::int32_t line = 0;  ///< the input line the run stood at
+};
+
+/// A finding of the run, with the card it was told on.
+struct RunFinding {
+  Finding finding;
+  const CardLayout* layout = nullptr;  ///< the card being read then
+  std::int32_t group = 0;              ///< its element group, from 1; 0 outside the groups
+  std::int32_t group_line = 0;         ///< the line of that group's control card
 };
 
 struct Conversion {
@@ -27,6 +34,7 @@ struct Conversion {
   bool ended_by_quit = false;  ///< the run ended by quit with an error
   std::string failure;         ///< what stopped the run other than quit (then status is 1)
   std::vector<RunMessage> messages;
+  std::vector<RunFinding> findings;
   DeckTrace trace;
   std::string model;  ///< the model file's bytes, when the run made one
   bool has_model = false;

@@ -27,7 +27,9 @@ class NoSystem : public System {
  public:
   Console& console() override { return console_; }
   Allocator& allocator() override { return alloc_; }
-  std::unique_ptr<ByteSource> open_input(const std::string&, std::string*) override { return nullptr; }
+  std::unique_ptr<ByteSource> open_input(const std::string&, std::string*, const std::string&) override {
+    return nullptr;
+  }
   std::unique_ptr<ModelSink> open_output(const std::string&, std::string*) override { return nullptr; }
   std::int32_t now() override { return 0; }
   bool getenv(const char*, std::string&) override { return false; }
@@ -176,10 +178,10 @@ std::vector<DeckValue> DeckView::values(std::int32_t n) const {
     // A free-format card: its entries between commas and blanks, the empty ones giving no value.
     const std::string card(t.substr(0, 80));
     const std::size_t nkinds = std::strlen(lay->kinds);
-    std::size_t index = 0, first = 0, last = 0;
-    for (std::size_t e = 0; free_entry_columns(card.c_str(), e, first, last); ++e) {
-      if (card[first - 1] == ',') continue;
-      add(first, last, index, index < nkinds ? lay->kinds[index] : 's');
+    std::size_t index = 0;
+    for (const auto& [b, e] : free_entry_spans(card.c_str())) {
+      if (e == b) continue;
+      add(b + 1, e, index, index < nkinds ? lay->kinds[index] : 's');
       ++index;
     }
   } else if (l->fixed) {

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "cards/card_layouts.h"
-#include "pnmodel/lint.h"
+#include "pnmodel/lint/lint.h"
 
 namespace pngen::lsp {
 
@@ -25,27 +26,14 @@ long number_after(const std::string& s, const char* marker) {
   return n;
 }
 
-/// The text after the first ": " that follows `marker`.
-std::string text_after(const std::string& s, const char* marker) {
-  const std::size_t at = s.find(marker);
-  const std::size_t colon = at == std::string::npos ? std::string::npos : s.find(": ", at);
-  return colon == std::string::npos ? s : s.substr(colon + 2);
-}
-
-std::string trimmed(std::string s) {
-  s.erase(0, s.find_first_not_of(' '));
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-/// A pointer's words without "pngen: line N, " (or "pngen: after line N, ").
+/// A pointer's words without "line N, " (or "after line N, ").
 std::string pointer_words(const std::string& s) {
-  for (const char* lead : {"pngen: line ", "pngen: after line "}) {
+  for (const char* lead : {"line ", "after line "}) {
     if (!starts(s, lead)) continue;
     const std::size_t comma = s.find(", ");
     return comma == std::string::npos ? s.substr(std::strlen(lead)) : s.substr(comma + 2);
   }
-  return starts(s, "pngen: ") ? s.substr(7) : s;
+  return s;
 }
 
 std::string group_title(const DeckView& view, std::int32_t g) {
@@ -58,25 +46,35 @@ std::string group_title(const DeckView& view, std::int32_t g) {
   return s;
 }
 
-/// The places a pointer's card relates to: the count that asked for a card
+/// The places a finding's card relates to: the count that asked for a card
 /// the deck lacks, the control card of the card's group.
-std::vector<Related> related_of(const DeckView& view, const DeckTrace::Pointer& p) {
-  std::vector<Related> r;
-  const CardLayout* l = p.layout;
-  if (p.after_end && l) {
+std::vector<Related> related_of(const DeckView& view, const RunFinding& r, bool after_end) {
+  std::vector<Related> out;
+  const CardLayout* l = r.layout;
+  if (after_end && l) {
     if (l == &kNodeCard || l == &kNodeSlaves || l == &kNodeAhead)
-      r.push_back({view.value_span(2, 0), "NUMNP, the number of node cards, asked for this card"});
-    else if (p.group > 0 && std::strncmp(l->card, "element card", 12) == 0 && p.group_line > 0)
-      r.push_back({view.value_span(p.group_line, 1),
-                   "npar[1], the number of elements of " + group_title(view, p.group) + ", asked for this card"});
+      out.push_back({view.value_span(2, 0), "NUMNP, the number of node cards, asked for this card"});
+    else if (r.group > 0 && std::strncmp(l->card, "element card", 12) == 0 && r.group_line > 0)
+      out.push_back({view.value_span(r.group_line, 1),
+                     "npar[1], the number of elements of " + group_title(view, r.group) + ", asked for this card"});
     else if (l == &kControlCard || l == &kControlFree)
-      r.push_back({view.value_span(2, 1), "NELTYP, the number of element groups, asked for this card"});
+      out.push_back({view.value_span(2, 1), "NELTYP, the number of element groups, asked for this card"});
   }
   // (While a control card is read, the group's line is still the last group's.)
   const bool control = l == &kControlCard || l == &kControlFree;
-  if (p.group > 0 && p.group_line > 0 && p.group_line != p.line && !control)
-    r.push_back({{p.group_line, 0, 0, false}, "the control card of " + group_title(view, p.group)});
-  return r;
+  if (r.group > 0 && r.group_line > 0 && r.group_line != r.finding.line && !control)
+    out.push_back({{r.group_line, 0, 0, false}, "the control card of " + group_title(view, r.group)});
+  return out;
+}
+
+/// The mends that a finding's words make certain where the run gives none:
+/// the comma that ends an empty free-format entry goes.
+std::optional<DeckEdit> certain_fix(const DeckView& view, const Finding& f) {
+  const std::string_view line = view.text(f.line);
+  if (f.code == "free-entry" && starts(f.message, "entry ") && f.message.find(" is empty") != std::string::npos &&
+      f.first > 0 && f.first == f.last && static_cast<std::size_t>(f.first) <= line.size() && line[f.first - 1] == ',')
+    return DeckEdit{f.line, f.first, f.first, "", "Remove the empty entry"};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -89,91 +87,49 @@ std::string line_after(const DeckView& view, const Fix& fix) {
   return t;
 }
 
-namespace {
-
-/// The fixes that the words of a warning make certain.
-void add_fixes(const DeckView& view, DeckDiagnostic& d, const DeckTrace::Pointer& p) {
-  const std::string_view line = view.text(p.line);
-  // An empty entry between two commas: the comma that ends it goes.
-  if (starts(d.message, "entry ") && d.message.find(" is empty") != std::string::npos && p.first > 0 &&
-      p.first == p.last && p.first <= line.size() && line[p.first - 1] == ',') {
-    Fix f;
-    f.line = p.line;
-    f.first = f.last = p.first;
-    f.title = "Remove the empty entry: \"" + line_after(view, f) + "\"";
-    d.fixes.push_back(std::move(f));
-  }
-}
-
-}  // namespace
-
 std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView& view) {
   std::vector<DeckDiagnostic> out;
-  bool open = false;  // the last diagnostic waits for its pointer
-  std::size_t pointers = 0;
-  auto add = [&](int severity, const char* code, std::int32_t line, std::string message) {
-    DeckDiagnostic d;
-    d.severity = severity;
-    d.code = code;
-    d.source = "pngen";
-    d.message = std::move(message);
-    d.span = {std::max(line, 1), 0, 0, false};
-    out.push_back(std::move(d));
-    open = true;
-  };
-  for (const RunMessage& m : c.messages) {
-    const std::string& t = m.text;
-    if (!m.standard_error) {
-      if (starts(t, " ### Input error at line #")) {
-        add(1, "input-error", static_cast<std::int32_t>(number_after(t, "line #")),
-            "Input error: " + text_after(t, "line #"));
-      } else if (starts(t, " ### ")) {
-        const long n = number_after(t, "line #");
-        add(1, "input-error", n > 0 ? static_cast<std::int32_t>(n) : m.line, trimmed(t.substr(5)));
-      } else if (starts(t, "** Warning, input line #")) {
-        add(2, "reader-warning", static_cast<std::int32_t>(number_after(t, "line #")),
-            "Warning: " + text_after(t, "line #"));
-      } else if (starts(t, "!! ")) {
-        const long n = number_after(t, "line #");
-        add(1, "data-ignored", n > 0 ? static_cast<std::int32_t>(n) : m.line, t.substr(3));
-      } else if (t.find("inconsistent with short file format") != std::string::npos ||
-                 t.find("Problem size is too big") != std::string::npos ||
-                 t.find("Cannot obtain a work buffer") != std::string::npos ||
-                 t.find("Cannot write output file") != std::string::npos ||
-                 t.find("Cannot open output file") != std::string::npos || starts(t, "   Input file")) {
-        add(1, "run-error", m.line, trimmed(starts(t, "** ") ? t.substr(3) : t));
-      } else if (t.find("Unknown element, program aborted") != std::string::npos) {
-        add(1, "input-error", m.line, "Unknown element type");
-      } else if (t.find("WT density not consistent") != std::string::npos) {
-        add(2, "warning", m.line, trimmed(t));
-      }
+  for (const RunFinding& r : c.findings) {
+    const Finding& f = r.finding;
+    // Advice that names no line belongs to the finding before it.
+    if (f.severity == Severity::note && f.line == 0 && !out.empty()) {
+      out.back().message += "\n" + f.message;
       continue;
     }
-    if (m.pointers > pointers && m.pointers <= c.trace.pointers.size()) {
-      pointers = m.pointers;
-      const DeckTrace::Pointer& p = c.trace.pointers[m.pointers - 1];
-      const std::string words = pointer_words(t);
-      if (!open)
-        add(c.ended_by_quit ? 1 : 2, "pointer", p.line, words);
-      else
-        out.back().message += "\n" + words;
-      DeckDiagnostic& d = out.back();
-      d.span = {p.line, p.first, p.last, p.after_end};
-      d.related = related_of(view, p);
-      add_fixes(view, d, p);
-      open = false;
-    } else if (starts(t, "pngen: warning: ")) {
-      if (t.find("further warnings of this kind") != std::string::npos) continue;
-      add(2, "warning", m.line, t.substr(16));
-    } else if (!out.empty() && !starts(t, "pngen: line ")) {
-      out.back().message += "\n" + trimmed(pointer_words(t));
+    DeckDiagnostic d;
+    d.severity = f.severity == Severity::error ? 1 : f.severity == Severity::warning ? 2 : 3;
+    d.code = f.code;
+    d.source = "pngen";
+    d.message = f.code == "input-error"      ? "Input error: " + f.message
+                : f.code == "reader-warning" ? "Warning: " + f.message
+                                             : f.message;
+    if (!f.detail.empty() && f.detail != f.message) d.message += "\n" + pointer_words(f.detail);
+    const bool after_end = starts(f.detail, "after line ");
+    d.span = {std::max(f.line, 1), static_cast<std::size_t>(std::max(f.first, 0)),
+              static_cast<std::size_t>(std::max(f.last, 0)), after_end};
+    d.related = related_of(view, r, after_end);
+    std::optional<DeckEdit> fix = f.fix;
+    if (!fix) fix = certain_fix(view, f);
+    if (fix) {
+      Fix x;
+      x.title = fix->title;
+      x.line = fix->line;
+      x.first = static_cast<std::size_t>(std::max(fix->first, 1));
+      x.last = static_cast<std::size_t>(std::max(fix->last, 0));
+      x.text = fix->text;
+      x.title += ": \"" + line_after(view, x) + "\"";
+      d.fixes.push_back(std::move(x));
     }
+    out.push_back(std::move(d));
   }
   const bool error = std::any_of(out.begin(), out.end(), [](const DeckDiagnostic& d) { return d.severity == 1; });
   if (c.status != 0 && !error) {
-    std::string why = c.failure.empty() ? "the conversion ended with an error" : "the conversion stopped: " + c.failure;
-    const std::int32_t line = c.messages.empty() ? 1 : c.messages.back().line;
-    add(1, "run-error", line, why);
+    DeckDiagnostic d;
+    d.code = "run-error";
+    d.source = "pngen";
+    d.message = c.failure.empty() ? "the conversion ended with an error" : "the conversion stopped: " + c.failure;
+    d.span = {std::max(c.messages.empty() ? 1 : c.messages.back().line, 1), 0, 0, false};
+    out.push_back(std::move(d));
   }
   return out;
 }

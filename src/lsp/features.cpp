@@ -10,7 +10,7 @@
 #include "cards/card_readers.h"
 #include "model/codec.h"
 #include "model/element_types.h"
-#include "pnmodel/model_file.h"
+#include "pnmodel/read/model_file.h"
 
 namespace pngen::lsp {
 

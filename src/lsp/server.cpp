@@ -12,7 +12,7 @@
 #include "lsp/diagnostics.h"
 #include "lsp/features.h"
 #include "lsp/transport.h"
-#include "pnmodel/html.h"
+#include "pnmodel/html/html.h"
 
 namespace pngen::lsp {
 

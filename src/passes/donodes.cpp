@@ -42,6 +42,9 @@ void gather(Run& run, SlaveArea& a, std::int32_t node, const std::int32_t (&line
       say(run, "\nNumber of special nodes %d inconsistent with short file format\n\n",
           static_cast<int>(run.mhdr.l.nsnodes + 1));
       short_limit_hint(run, "special nodes", 65535);
+      open_finding(
+          run, Severity::error, "short-limit",
+          "Number of special nodes " + std::to_string(run.mhdr.l.nsnodes + 1) + " inconsistent with short file format");
       point_value(run, static_cast<std::size_t>(j) + 1);
       quit(run, 2);
     }

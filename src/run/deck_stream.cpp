@@ -20,7 +20,10 @@ bool DeckReader::fill(std::size_t need) {
   }
   while (len_ - pos_ < need && !src_end_) {
     std::size_t got = src_->read(buf_.data() + len_, buf_.size() - len_);
-    if (got == 0) src_end_ = true;
+    if (got == 0) {
+      src_end_ = true;
+      check_source();
+    }
     len_ += got;
   }
   return len_ - pos_ >= need;
@@ -78,6 +81,11 @@ std::size_t DeckReader::next_byte(std::size_t& at, std::uint8_t c) {
   return at;
 }
 
+void DeckReader::check_source() {
+  if (!on_failure_) return;
+  if (const std::string why = src_->failure(); !why.empty()) on_failure_(why);
+}
+
 bool DeckReader::seek(std::uint64_t offset) {
   ctrlz_ = false;
   next_cr_ = next_z_ = kUnknown;
@@ -85,7 +93,10 @@ bool DeckReader::seek(std::uint64_t offset) {
     pos_ = static_cast<std::size_t>(offset - base_);
     return true;
   }
-  if (!src_->seek(offset)) return false;
+  if (!src_->seek(offset)) {
+    check_source();
+    return false;
+  }
   base_ = offset;
   pos_ = len_ = 0;
   src_end_ = false;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "run/services.h"
@@ -24,6 +26,12 @@ class DeckReader {
   std::uint64_t tell() const { return base_ + pos_; }
   bool seek(std::uint64_t offset);
 
+  /// `f` is called with the reason when the deck cannot be read on or
+  /// repositioned (a spool that is full, a read error), so that such a deck
+  /// never reads as one that ends there. It is meant to end the run; when it
+  /// returns, the deck reads as ended.
+  void on_failure(std::function<void(const std::string&)> f) { on_failure_ = std::move(f); }
+
  private:
   /// Makes at least `need` unread bytes available when the file has them.
   bool fill(std::size_t need);
@@ -31,6 +39,8 @@ class DeckReader {
   /// none), remembered in `at` until the reading passes it.
   std::size_t next_byte(std::size_t& at, std::uint8_t c);
   static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  /// Hands a failure of the source, if there is one, to on_failure_.
+  void check_source();
 
   std::unique_ptr<ByteSource> src_;
   std::vector<std::uint8_t> buf_;
@@ -40,6 +50,7 @@ class DeckReader {
   bool ctrlz_ = false;    // a Ctrl-Z at pos_ ended the deck
   // The next carriage return and Ctrl-Z, so that a line costs one search.
   std::size_t next_cr_ = kUnknown, next_z_ = kUnknown;
+  std::function<void(const std::string&)> on_failure_;
 };
 
 }  // namespace pngen

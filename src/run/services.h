@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "run/diagnostics.h"
+
 namespace pngen {
 
 /// The console: text out, colour changes, and one line in for the prompt.
@@ -24,6 +26,9 @@ class Console {
   virtual bool read_line(std::string& line) = 0;
   static constexpr std::size_t kMaxLine = 4096;
   virtual void flush() {}
+  /// @return : true when the line read comes from a person at a terminal,
+  /// false when it comes from a script, a file or a pipe.
+  virtual bool interactive() { return true; }
   /// Advice beside the console text (standard error), never mixed into it.
   virtual void hint(std::string_view text) { (void)text; }
 };
@@ -41,9 +46,14 @@ class Allocator {
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  /// @return : bytes read into `buf`, 0 at the end (a read error counts as the end).
+  /// @return : bytes read into `buf`, 0 at the end or when the deck cannot
+  /// be read on (then failure() tells why).
   virtual std::size_t read(std::uint8_t* buf, std::size_t n) = 0;
   virtual bool seek(std::uint64_t pos) = 0;
+  /// @return : why the deck could not be read on or repositioned, a line
+  /// such as "cannot spool standard input to /tmp: No space left on device";
+  /// empty while nothing has failed (a read of 0 bytes is then the end).
+  virtual std::string failure() const { return {}; }
 };
 
 /// The model file being written. It appears under its final name only on
@@ -76,10 +86,13 @@ class System {
   virtual ~System() = default;
   virtual Console& console() = 0;
   virtual Allocator& allocator() = 0;
-  /// Opens the deck; "-" is standard input.
+  /// Opens the deck; "-" is standard input. A deck that cannot be read
+  /// twice (a pipe) is kept as it is read, on disk when it is large, in a
+  /// temporary folder or beside the model file `model`.
   /// @return : the open deck, or nullptr when it cannot be opened for reading;
   /// then `why` (when given) tells the reason, left empty when the file does not exist.
-  virtual std::unique_ptr<ByteSource> open_input(const std::string& name, std::string* why = nullptr) = 0;
+  virtual std::unique_ptr<ByteSource> open_input(const std::string& name, std::string* why = nullptr,
+                                                 const std::string& model = {}) = 0;
   /// @return : true when the names `a` and `b` reach the same file (writing
   /// one would replace the other).
   virtual bool same_file(const std::string& a, const std::string& b) { return a == b; }
@@ -92,6 +105,8 @@ class System {
     (void)beside;
     return nullptr;
   }
+  /// @return : where the findings of a run go besides standard error, or nullptr.
+  virtual DiagnosticSink* diagnostics() { return nullptr; }
   /// Calendar time in whole seconds.
   virtual std::int32_t now() = 0;
   /// @return : false when the variable is not set.

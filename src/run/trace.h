@@ -1,7 +1,8 @@
-// What an editor needs to know of one run besides the model: for each deck
-// line, the card it was read as; which line each node, element and load came
-// from; where each pointer of standard error points. Kept only when the run
-// is given one (Run::trace); a plain run pays a test of a null pointer.
+// What an editor needs to know of one run besides the model and its
+// findings: for each deck line, the card it was read as and where its
+// free-field values stand; which line each node, element and load came from.
+// Kept only when the run is given one (Run::trace); a plain run pays a test
+// of a null pointer.
 #pragma once
 
 #include <cstdint>
@@ -56,18 +57,6 @@ struct DeckTrace {
     std::int32_t lcase = 0;
   };
   std::vector<Load> loads;
-
-  /// Where one pointer of standard error points.
-  struct Pointer {
-    std::int32_t line = 0;  ///< the line pointed at
-    /// Columns from 1 of the text pointed at; 0 and 0 for the whole line.
-    std::uint16_t first = 0, last = 0;
-    bool after_end = false;              ///< past the last line: the deck ends before a card
-    const CardLayout* layout = nullptr;  ///< the card pointed at
-    std::int32_t group = 0;              ///< its element group, from 1; 0 outside the groups
-    std::int32_t group_line = 0;         ///< the line of that group's control card
-  };
-  std::vector<Pointer> pointers;
 
   /// The entry of line `number` (from 1), made when the line is first read.
   Line& line(std::int32_t number) {

@@ -138,7 +138,11 @@ TEST(Driver, HelpAndVersion) {
   EXPECT_NE(h.out.find("Usage: pngen"), std::string::npos);
   MemSystem sys2;
   Result v = run_on(sys2, {"--version"}, "");
-  EXPECT_EQ(v.out, "PNGEN (Make Panorel input file)- 15NOV92 Ver 3.10\n");
+  // The legacy banner's line, then the program's own version.
+  EXPECT_EQ(v.out.rfind("PNGEN (Make Panorel input file)- 15NOV92 Ver 3.10\npngen ", 0), 0u) << v.out;
+  EXPECT_EQ(v.out.find('\n', 51), v.out.size() - 1) << v.out;
+  EXPECT_NE(h.out.find("pngen [switches] [-o MODEL] [DECK]"), std::string::npos);
+  EXPECT_NE(h.out.find("--strict"), std::string::npos);
 }
 
 TEST(Quit, StatusesAndReports) {
@@ -243,6 +247,36 @@ TEST(Driver, CommandLineAsAUnixTool) {
       {"--output=FILE", {"--output=beam.v1.qst", "deck.dat"}, 0, "\n\n", nullptr, "beam.v1.qst"},
       {"-o FILE", {"deck.dat", "-o", "out/m"}, 0, "\n\n", nullptr, "out/m"},
       {"-- before a name like a switch", {"--", "-sample.dat"}, 0, "\n\n", nullptr, "-sample.qst"},
+      {"unknown switch word after the deck",
+       {"deck.dat", "/q"},
+       0,
+       "\n\n",
+       "pngen: warning: unknown switch /q ignored\n",
+       "deck.qst"},
+      {"unknown switch word before the deck",
+       {"-x", "deck.dat"},
+       0,
+       "\n\n",
+       "pngen: warning: unknown switch -x ignored\n",
+       "deck.qst"},
+      {"empty argument beside the deck",
+       {"deck.dat", ""},
+       0,
+       "\n\n",
+       "pngen: warning: empty argument ignored\n",
+       "deck.qst"},
+      {"--strict and an unknown switch word",
+       {"--strict", "deck.dat", "/q"},
+       1,
+       nullptr,
+       "pngen: warning: unknown switch /q ignored\npngen: --strict: a warning of the command line ends the run\n",
+       nullptr},
+      {"a second real deck beside a switch word",
+       {"deck.dat", "/q", "b.dat"},
+       1,
+       nullptr,
+       "pngen: one deck at a time: deck.dat is the deck, b.dat is extra\n",
+       nullptr},
   };
   for (const auto& c : cases) {
     MemSystem sys;
@@ -274,6 +308,8 @@ TEST(Driver, PromptInScripts) {
     std::vector<std::string> answers;
     int status;
     std::string shown;
+    bool terminal = true;    ///< the answers come from a person
+    std::size_t unread = 0;  ///< answers left unread
   } cases[] = {
       {"end of input after a missing deck",
        {"nosuch.dat"},
@@ -303,14 +339,85 @@ TEST(Driver, PromptInScripts) {
        {std::string(4096, 'n')},
        1,
        ">> \a\a   Input file name longer than 4095 characters\n\n!!!!"},
+      // Standard input that is not a terminal is read for a name only when
+      // none is given, and never again after a name that fails.
+      {"a script after a missing deck",
+       {"nosuch.dat"},
+       {"deck.dat"},
+       1,
+       "\a\a   Input file [nosuch.dat] does not exist\n\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!\nProgram aborted",
+       false,
+       1},
+      {"a script's empty line after a missing deck",
+       {"nosuch.dat"},
+       {""},
+       1,
+       "\a\a   Input file [nosuch.dat] does not exist\n\n!!!!",
+       false,
+       1},
+      {"a script answers with a missing deck",
+       {},
+       {"a.dat", "b.dat"},
+       1,
+       std::string(kPrompt) + "\a\a   Input file [a.dat] does not exist\n\n!!!!",
+       false,
+       1},
+      {"a script answers -", {}, {"-", ""}, 1, "standard input answers this prompt\n\n!!!!", false, 1},
+      {"a script's empty answer", {}, {""}, 0, std::string(kPrompt) + "\nStop - Program terminated.\n", false},
   };
   for (const auto& c : cases) {
     MemSystem sys;
     sys.con.input = c.answers;
+    sys.con.terminal = c.terminal;
     Result r = run_on(sys, c.args, "");
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
     EXPECT_NE(r.out.find(c.shown), std::string::npos) << c.name << "\n" << r.out;
-    EXPECT_TRUE(sys.con.input.empty()) << c.name << ": answers left unread";
+    EXPECT_EQ(sys.con.input.size(), c.unread) << c.name << ": answers read";
+    if (!c.terminal && c.status == 1) {
+      EXPECT_EQ(sys.con.hints, "   Standard input is not a terminal: no other name is asked for\n") << c.name;
+    }
     EXPECT_EQ(sys.files.size(), 0u) << c.name;
   }
+}
+
+TEST(Driver, DeckThatCannotBeReadToItsEnd) {
+  // A deck ending in the reference point card: a read cut anywhere still
+  // gives cards, so the cut must end the run, never make a model of it.
+  const std::string deck = "T\n    1    0    0\n1 0 0 0 0 0 0 0. 0. 0. 0 0. 0 0\n\n     120.0     120.0      72.0\n";
+  const std::size_t last = deck.find("     120.0");
+  struct Case {
+    const char* name;
+    long fail_after;
+    bool out_of_memory;
+    std::string hint;
+  } cases[] = {
+      {"in the title", 1, false, "pngen: cannot read the deck: Input/output error\n"},
+      {"in the node card", 30, false, "pngen: cannot read the deck: Input/output error\n"},
+      {"in the last card", static_cast<long>(last) + 12, false, "pngen: cannot read the deck: Input/output error\n"},
+      {"before the last line end", static_cast<long>(deck.size()) - 1, false,
+       "pngen: cannot read the deck: Input/output error\n"},
+      {"memory runs out in the node cards", 30, true, "pngen: out of memory while reading the node cards\n"},
+      {"memory runs out in the last card", static_cast<long>(last) + 12, true,
+       "pngen: out of memory while reading the load cards\n"},
+  };
+  for (const auto& c : cases) {
+    MemSystem sys;
+    sys.files["deck.dat"] = deck;
+    sys.files["deck.qst"] = "OLD";
+    sys.input_fail_after = c.fail_after;
+    sys.input_out_of_memory = c.out_of_memory;
+    Result r = run_on(sys, {"deck.dat"}, "deck.qst");
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
+    EXPECT_EQ(sys.con.hints, c.hint) << c.name;
+    EXPECT_EQ(r.model, "OLD") << c.name;
+    EXPECT_NE(r.out.find("\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!\nProgram aborted due to error\n"), std::string::npos)
+        << c.name << "\n"
+        << r.out;
+    EXPECT_NE(r.out.find("\nStop - Program terminated.\n"), std::string::npos) << c.name;
+  }
+  // Read whole, the same deck converts.
+  MemSystem sys;
+  sys.files["deck.dat"] = deck;
+  sys.input_fail_after = static_cast<long>(deck.size());
+  EXPECT_EQ(run_on(sys, {"deck.dat"}, "deck.qst").status, 0);
 }

@@ -7,7 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "pnmodel/commands.h"
+#include "pnmodel/inspect/inspect.h"
+#include "pnmodel/vtk/vtk.h"
 #include "support/harness.h"
 
 using namespace pngen::test;

@@ -139,8 +139,9 @@ struct FsCase {
   std::string setup;    ///< shell commands run in the folder first (the deck is in deck.dat)
   std::string command;  ///< run in the folder; PNGEN is the program
   int status;
-  std::string message;  ///< text the console output or standard error holds
-  Tree after;           ///< every file afterwards
+  std::string message;   ///< text the console output or standard error holds
+  Tree after;            ///< every file afterwards
+  bool as_user = false;  ///< the case needs AS_USER to be another user (it runs only as root)
 };
 
 }  // namespace
@@ -251,19 +252,32 @@ TEST(FileSystem, CasesLeaveTheFilesTheyShould) {
        {{m255 + ".dat", file(kDeck)}, {m255 + ".qst", file(kModel)}}},
       {"model path near PATH_MAX", "mkdir -p " + deep + " && mv deck.dat " + deep_deck, "PNGEN " + deep_deck, 0,
        "Output file name", deep_tree},
+      // Standard input that is not a terminal answers no prompt after a deck that cannot be opened.
       {"missing deck, end of input",
        "rm deck.dat",
        "PNGEN nosuch.dat < /dev/null",
        1,
-       "\a\a   Input file [nosuch.dat] does not exist\n** Please enter BRANNIC FEA input file name: ([CR] to quit) >> "
-       "\n!!!!",
+       "\a\a   Input file [nosuch.dat] does not exist\n\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!\nProgram aborted due to error\n",
        {}},
-      {"missing deck, empty answer",
+      {"missing deck, a blank line on a pipe",
        "rm deck.dat",
-       "echo | PNGEN nosuch.dat",
-       0,
-       ">> \nStop - Program terminated.\n",
+       "printf '\\n' | PNGEN nosuch.dat",
+       1,
+       "\a\a   Input file [nosuch.dat] does not exist\n\n!!!!",
        {}},
+      {"missing deck, standard input left unread",
+       "",
+       "printf 'deck.dat\\n' | { PNGEN nosuch.dat; s=$?; cat > rest.txt; exit $s; }",
+       1,
+       "   Standard input is not a terminal: no other name is asked for\n",
+       {{"deck.dat", file(kDeck)}, {"rest.txt", file("deck.dat\n")}}},
+      {"/dev/stdin that cannot be opened",
+       "",
+       "cat deck.dat | AS_USER PNGEN /dev/stdin",
+       1,
+       "\a\a   Input file [/dev/stdin] cannot be opened: Permission denied\n\n!!!!",
+       {{"deck.dat", file(kDeck)}},
+       true},
       {"deck is a folder",
        "mkdir dir.dat",
        "PNGEN dir.dat < /dev/null",
@@ -280,7 +294,7 @@ TEST(FileSystem, CasesLeaveTheFilesTheyShould) {
        "chmod 200 deck.dat",
        "AS_USER PNGEN deck.dat < /dev/null",
        1,
-       "\a\a   Input file [deck.dat] cannot be opened: Permission denied\n** Please enter",
+       "\a\a   Input file [deck.dat] cannot be opened: Permission denied\n\n!!!!",
        {{"deck.dat", file(kDeck, 0200)}}},
       {"prompt fed 1 MB without a line end",
        "",
@@ -317,6 +331,7 @@ TEST(FileSystem, CasesLeaveTheFilesTheyShould) {
   };
   const bool root = geteuid() == 0;
   for (const auto& c : cases) {
+    if (c.as_user && !root) continue;
     TempDir dir;
     std::ofstream(dir.path / "deck.dat", std::ios::binary) << kDeck;
     fs::permissions(dir.path / "deck.dat", fs::perms(0644));
@@ -355,7 +370,7 @@ TEST(FileSystem, DeckOnAPipeOf30MB) {
   EXPECT_EQ(shell(cd + make + " | " PNGEN_BINARY " /l -o pipe.qst - > out.txt"), 0) << dir.read("out.txt");
   EXPECT_EQ(shell(cd + "mkfifo fifo.dat && { " + make + " > fifo.dat & } && " PNGEN_BINARY " /l fifo.dat > out.txt"), 0)
       << dir.read("out.txt");
-  // Without a usable temporary folder the spool stays in memory.
+  // Where TMPDIR does not exist, the spool goes beside the model.
   EXPECT_EQ(shell(cd + make + " | TMPDIR=/nonexistent " PNGEN_BINARY " /l -o memory.qst - > out.txt"), 0)
       << dir.read("out.txt");
   EXPECT_EQ(shell(cd + PNGEN_BINARY " /l deck.dat > out.txt"), 0) << dir.read("out.txt");
@@ -458,4 +473,217 @@ TEST(FileSystem, NamedTemporaryFileFitsLongNames) {
   int status = run_named(dir.path, {"pngen", "-o", "m", "deck.dat"}, [](pid_t) {});
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.read("out.txt");
   EXPECT_EQ(tree(dir.path), (Tree{{"deck.dat", file(kDeck)}, {"m", file(kModel)}}));
+}
+
+namespace {
+
+/// A deck of `nodes` node cards filled to 253 characters, then one load
+/// card, the multiplier cards and the reference point card (120, 120, 72),
+/// which comes last: a deck cut anywhere in its last card still reads.
+std::string padded_deck(int nodes) {
+  std::string d = "PIPE\n" + std::to_string(nodes) + ",0,1\n";
+  char card[300];
+  for (int i = 1; i <= nodes; ++i) {
+    std::snprintf(card, sizeof card, "%-253s\n", (std::to_string(i) + " 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0").c_str());
+    d += card;
+  }
+  return d + "1,1,5.0,0,0,0,0,0\n\n       1.0\n     120.0     120.0      72.0\n";
+}
+
+/// Runs the program in a child process whose standard input is a pipe that
+/// another child fills with `deck`, on a PosixSystem set up by `prepare`
+/// (in the child), in `dir` with TMPDIR set to `tmpdir` (unset when empty).
+/// Standard output goes to out.txt, standard error to err.txt. @return : the exit status, or -1.
+int run_piped(const fs::path& dir, const std::string& deck, std::vector<std::string> args, const std::string& tmpdir,
+              const std::function<void(pngen::PosixSystem&)>& prepare = {}) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const pid_t writer = fork();
+  if (writer == 0) {
+    ::close(fds[0]);
+    for (std::size_t at = 0; at < deck.size();) {
+      const ssize_t w = ::write(fds[1], deck.data() + at, deck.size() - at);
+      if (w <= 0) _exit(0);  // the reader is gone
+      at += static_cast<std::size_t>(w);
+    }
+    _exit(0);
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::close(fds[1]);
+    dup2(fds[0], 0);
+    int out = ::open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open((dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1), dup2(err, 2);
+    if (chdir(dir.c_str()) != 0) _exit(99);
+    if (tmpdir.empty())
+      ::unsetenv("TMPDIR");
+    else
+      ::setenv("TMPDIR", tmpdir.c_str(), 1);
+    pngen::PosixSystem sys;
+    if (prepare) prepare(sys);
+    args.insert(args.begin(), "pngen");
+    const int rc = pngen::run_program(args, sys);
+    std::fflush(stdout);
+    _exit(rc);
+  }
+  ::close(fds[0]);
+  ::close(fds[1]);
+  int status = 0, ignored = 0;
+  waitpid(pid, &status, 0);
+  waitpid(writer, &ignored, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const char* const kAbortFrame =
+    "\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!\nProgram aborted due to error\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n\a\a";
+
+}  // namespace
+
+TEST(FileSystem, DeckOnAPipeIsNeverCutShort) {
+  // 50 000 node cards: 12.7 MB, more than the 8 MiB the spool holds in memory.
+  const std::string deck = padded_deck(50000);
+  ASSERT_GT(deck.size(), 12'600'000u);
+  TempDir dir;
+  const std::string d = dir.path.string();
+  std::ofstream(dir.path / "deck.dat", std::ios::binary) << deck;
+  ASSERT_EQ(shell("cd " + d + " && " PNGEN_BINARY " -o whole.qst deck.dat > /dev/null"), 0);
+  const std::string model = dir.read("whole.qst");
+  // The reference point (120, 120, 72) in the header.
+  ASSERT_NE(model.find(hex("00 00 f0 42 00 00 f0 42 00 00 90 42")), std::string::npos);
+
+  struct Case {
+    const char* name;
+    std::string tmpdir;
+    std::function<void(pngen::PosixSystem&)> prepare;
+    int status;
+    std::string err;  ///< standard error, exactly
+  };
+  const Case cases[] = {
+      {"spool's file fills its disk", d, [](pngen::PosixSystem& s) { s.spool.room = 4'000'000; }, 1,
+       "pngen: cannot spool standard input to " + d + ": No space left on device\n"},
+      {"spool's file fills its disk in the last card", d,
+       [&](pngen::PosixSystem& s) { s.spool.room = deck.size() - 20; }, 1,
+       "pngen: cannot spool standard input to " + d + ": No space left on device\n"},
+      {"no TMPDIR: beside the model", "", [](pngen::PosixSystem& s) { s.spool.system_temp = "/nonexistent/b"; }, 0, ""},
+      {"TMPDIR missing: beside the model", "/nonexistent/a",
+       [](pngen::PosixSystem& s) { s.spool.system_temp = "/nonexistent/b"; }, 0, ""},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir.path / "m.qst", std::ios::binary) << "OLD\n";
+    const int status = run_piped(dir.path, deck, {"-o", "m.qst", "-"}, c.tmpdir, c.prepare);
+    const std::string out = dir.read("out.txt");
+    EXPECT_EQ(status, c.status) << c.name << "\n" << out << dir.read("err.txt");
+    EXPECT_EQ(dir.read("err.txt"), c.err) << c.name;
+    if (c.status == 0) {
+      EXPECT_TRUE(dir.read("m.qst") == model) << c.name;
+    } else {
+      EXPECT_EQ(dir.read("m.qst"), "OLD\n") << c.name;
+      EXPECT_NE(out.find(kAbortFrame), std::string::npos) << c.name << "\n" << out;
+      EXPECT_NE(out.find("\nStop - Program terminated.\n"), std::string::npos) << c.name;
+    }
+  }
+}
+
+TEST(FileSystem, DeckOnAPipeWithoutAnyPlaceToSpool) {
+  TempDir dir;
+  const auto nowhere = [](pngen::PosixSystem& s) { s.spool.system_temp = "/nonexistent/system"; };
+  // The model goes to a device, so there is no model's folder to spool in.
+  const std::string large = padded_deck(40000);
+  ASSERT_GT(large.size(), std::size_t{9} << 20);
+  EXPECT_EQ(run_piped(dir.path, large, {"-o", "/dev/null", "-"}, "/nonexistent/tmp", nowhere), 1);
+  EXPECT_EQ(dir.read("err.txt"),
+            "pngen: cannot spool standard input: no file can be made in /nonexistent/tmp (No such file or directory) "
+            "or /nonexistent/system (No such file or directory)\n"
+            "   standard input is held in memory up to 8 MiB only: save a larger deck to a file and name that file "
+            "on the command line\n");
+  EXPECT_NE(dir.read("out.txt").find(kAbortFrame), std::string::npos) << dir.read("out.txt");
+  // A deck the memory holds needs no place on disk.
+  const std::string small = padded_deck(20000);
+  ASSERT_LT(small.size(), std::size_t{8} << 20);
+  EXPECT_EQ(run_piped(dir.path, small, {"-o", "piped.qst", "-"}, "/nonexistent/tmp", nowhere), 0)
+      << dir.read("out.txt");
+  std::ofstream(dir.path / "small.dat", std::ios::binary) << small;
+  ASSERT_EQ(shell("cd " + dir.path.string() + " && " PNGEN_BINARY " small.dat > /dev/null"), 0);
+  EXPECT_TRUE(dir.read("piped.qst") == dir.read("small.qst"));
+  EXPECT_GT(dir.read("piped.qst").size(), 20000u * 18);
+}
+
+TEST(FileSystem, DeckOnAPipeFillsASmallDisk) {
+  TempDir dir;
+  const std::string d = dir.path.string();
+  if (geteuid() != 0 || shell("mkdir " + d + "/small && mount -t tmpfs -o size=12m tmpfs " + d + "/small 2>/dev/null"))
+    GTEST_SKIP() << "no 12 MiB tmpfs can be mounted here (needs root)";
+  std::ofstream(dir.path / "deck.dat", std::ios::binary) << padded_deck(50000);
+  std::ofstream(dir.path / "m.qst", std::ios::binary) << "OLD\n";
+  const int status = shell("cd " + d + " && cat deck.dat | TMPDIR=" + d +
+                           "/small " PNGEN_BINARY " /l -o m.qst - > out.txt 2> err.txt");
+  shell("umount " + d + "/small");
+  EXPECT_EQ(status, 1) << dir.read("out.txt");
+  EXPECT_EQ(dir.read("err.txt"), "pngen: cannot spool standard input to " + d + "/small: No space left on device\n");
+  EXPECT_NE(dir.read("out.txt").find(kAbortFrame), std::string::npos);
+  EXPECT_EQ(dir.read("m.qst"), "OLD\n");
+}
+
+TEST(FileSystem, DeckOnAPipeUnderAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+  // 30 MB on a pipe with no TMPDIR: the spool goes beside the model, and
+  // 40 MB of address space are enough.
+  TempDir dir;
+  const std::string cd = "cd " + dir.path.string() + " && ";
+  const std::string make =
+      "awk 'BEGIN { print \"PIPE\"; print \"99999    0    0\"; "
+      "for (i = 1; i <= 99999; ++i) printf \"%-253s\\n\", i \" 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\"; "
+      "for (i = 0; i < 5000000; ++i) print \"\" }'";
+  ASSERT_EQ(shell(cd + make + " > deck.dat"), 0);
+  ASSERT_EQ(shell(cd + PNGEN_BINARY " /l deck.dat > out.txt"), 0);
+  EXPECT_EQ(shell(cd + "bash -c 'ulimit -v 40000; cat deck.dat | TMPDIR=/nonexistent " PNGEN_BINARY
+                       " /l -o m.qst - > out.txt 2> err.txt'"),
+            0)
+      << dir.read("out.txt") << dir.read("err.txt");
+  EXPECT_TRUE(dir.read("m.qst") == dir.read("deck.qst"));
+  // With too little memory for the spool the run says so and ends as after any error.
+  ASSERT_EQ(shell(cd + "echo OLD > m.qst"), 0);
+  EXPECT_EQ(shell(cd + "bash -c 'ulimit -v 10000; cat deck.dat | " PNGEN_BINARY " /l -o m.qst - > out.txt 2> err.txt'"),
+            1);
+  EXPECT_EQ(dir.read("err.txt"), "pngen: out of memory while reading the title and the master control card\n");
+  EXPECT_NE(dir.read("out.txt").find(kAbortFrame), std::string::npos) << dir.read("out.txt");
+  EXPECT_EQ(dir.read("m.qst"), "OLD\n");
+#endif
+}
+
+TEST(FileSystem, ControlCharactersOfNamesAndDecksAreEscaped) {
+  TempDir dir;
+  const std::string cd = "cd " + dir.path.string() + " && ";
+  // A title that would retitle the window, and a load card that holds the same past column 80.
+  ASSERT_EQ(shell(cd + "printf 'T\\033]0;X\\007\\n    1    0    0\\n1 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\\n\\n\\n' > t.dat"),
+            0);
+  ASSERT_EQ(shell(cd + "printf 'T\\n1,0,1\\n1 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\\n1,1,5.0%73s\\033]0;X\\007\\n\\n"
+                       "       1.0\\n       0.0       0.0       0.0\\n' '' > f.dat"),
+            0);
+  const struct {
+    const char* name;
+    std::string command;
+    int status;
+    std::string out, err;  ///< text the console output and standard error hold
+  } cases[] = {
+      {"a missing deck's name", "PNGEN \"$(printf 'nosuch\\033]0;X\\007.dat')\" < /dev/null", 1,
+       "\a\a   Input file [nosuch\\x1b]0;X\\x07.dat] does not exist\n", ""},
+      {"an option", "PNGEN \"$(printf -- '--\\033[2J')\" deck.dat", 1, "", "pngen: unknown option --\\x1b[2J\n"},
+      {"the title in the account", "PNGEN --explain=1 t.dat", 0, "", "[T\\x1b]0;X\\x07]"},
+      {"card text in a pointer", "PNGEN f.dat", 0, "** Output file name   = f.qst\n",
+       "pngen: line 4, first load card (centrifugal card or nodal load): \"\\x1b]0;X\\x07\"\n"},
+  };
+  for (const auto& c : cases) {
+    std::string cmd = c.command;
+    cmd.replace(cmd.find("PNGEN"), 5, PNGEN_BINARY);
+    EXPECT_EQ(shell(cd + cmd + " > out.txt 2> err.txt"), c.status) << c.name;
+    const std::string out = dir.read("out.txt"), err = dir.read("err.txt");
+    EXPECT_NE(out.find(c.out), std::string::npos) << c.name << "\n" << out;
+    EXPECT_NE(err.find(c.err), std::string::npos) << c.name << "\n" << err;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << c.name << "\n" << out;
+    EXPECT_EQ(err.find_first_of("\x1b\a"), std::string::npos) << c.name << "\n" << err;
+  }
 }

@@ -119,14 +119,15 @@ TEST(Lsp, DiagnosticsOfAFaultyDeckStandWhereTheyArise) {
   for (const json& d : p["diagnostics"]) got.push_back(brief(d));
   const std::vector<std::string> want = {
       // "    1    11": the count runs from column 10 into 11; the pointer names columns 6-15.
-      "2 warning 11:5-11:11: a number runs across columns 10 and 11, the boundary of two fields: likely a shifted "
+      "2 shifted-column 11:5-11:11: a number runs across columns 10 and 11, the boundary of two fields: likely a "
+      "shifted "
       "column\nelement group control card of group 1, columns 6-15 (npar[1] and npar[2]): \"    11\"",
       // E in columns 6-15 of the material card, with the group's control card beside it.
-      "2 warning 12:5-12:15: the field is not a number as it stands: it is read as 29000000, the rest of it is "
+      "2 field-text 12:5-12:15: the field is not a number as it stands: it is read as 29000000, the rest of it is "
       "dropped\nmaterial card 1 of group 1 (3-D Truss), columns 6-15 (E): \"2.9e7x\"\n"
       "  related 11:4-11:11: the control card of group 1 (3-D Truss)",
       // The load case in columns 6-10 of line 28.
-      "1 data-ignored 27:5-27:10: Error in L.C. number at line #28, data ignored.\nnodal load card 2 (node 9), "
+      "2 data-ignored 27:5-27:10: Error in L.C. number at line #28, data ignored.\nnodal load card 2 (node 9), "
       "columns 6-10 (load case number): \"2\"",
       // The model checks: the brick at its element card, the load at its load card.
       "2 inverted 25:0-25:45: group 2 (type 5, 3-D Brick) element 1: the brick is inverted: scaled Jacobian -1, "
@@ -410,7 +411,7 @@ TEST(Lsp, MalformedMessagesAndDecksThatEndTheRunLeaveTheServerServing) {
   ASSERT_EQ(p["diagnostics"].size(), 1u) << p.dump();
   EXPECT_EQ(brief(p["diagnostics"][0]),
             "1 input-error 2:14-2:18: Input error: Non-float value\nfirst node card, read ahead for the coordinate "
-            "system code (node 1), value 8 (x coordinate): \"1.5x\": not a number");
+            "system code (node 1), value 8 (x coordinate), columns 15-18: \"1.5x\": not a number");
   // A deck that ends before its last node card: the count that asked for it is named.
   s.notify("textDocument/didChange",
            {{"textDocument", {{"uri", uri}, {"version", 2}}},

@@ -20,23 +20,17 @@ import io
 import json
 import os
 import subprocess
-import shutil
 import sys
 import tempfile
 
-try:
-    import meshio
-    import numpy as np
-except ImportError as e:
-    print("skipped: %s" % e)
-    sys.exit(77)
-GMSH = shutil.which("gmsh")
-if GMSH is None:
-    print("skipped: no gmsh on the PATH")
-    sys.exit(77)
-
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "support")]
+import needs  # noqa: E402  (first: it may hide modules)
+
+np = needs.module("numpy", "python3-numpy")
+meshio = needs.module("meshio", "python3-meshio")
+GMSH = needs.program("gmsh", "gmsh")
 from vtu_support import Failure, check, check_same_grid, cells_in_order, convert_and_export, legacy_field_data, main, run  # noqa: E402
 
 # Mid-edge nodes of a 10-node tetrahedron after its four corners, in card

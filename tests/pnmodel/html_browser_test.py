@@ -24,15 +24,12 @@ import tempfile
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-try:
-    from browser import Browser, find_chromium, png_pixels
-except ImportError as e:
-    print("skipped: %s" % e)
-    sys.exit(77)
-if find_chromium() is None:
-    print("skipped: no chromium found (PATH or PNGEN_CHROMIUM)")
-    sys.exit(77)
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "support")]
+import needs  # noqa: E402  (first: it may hide modules)
+needs.module("websocket", "python3-websocket")
+from browser import Browser, find_chromium, png_pixels  # noqa: E402
+if needs.hidden("chromium") or find_chromium() is None:
+    needs.skip("no chromium found (Debian's chromium; PATH or PNGEN_CHROMIUM), or hidden")
 from vtu_support import Failure, check, main, run  # noqa: E402
 
 CANVAS_LEFT = 360  # the side panel's width in page pixels

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pnmodel/html.h"
+#include "pnmodel/html/html.h"
 #include "support/harness.h"
 
 using namespace pngen::test;

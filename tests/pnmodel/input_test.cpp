@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "pnmodel/input.h"
+#include "pnmodel/read/input.h"
 
 namespace insp = pngen::inspect;
 

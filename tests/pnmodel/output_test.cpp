@@ -19,7 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "pnmodel/output.h"
+#include "pnmodel/write/output.h"
 #include "support/harness.h"
 
 namespace fs = std::filesystem;

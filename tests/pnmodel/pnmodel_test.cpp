@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "pnmodel/commands.h"
-#include "pnmodel/model_file.h"
+#include "pnmodel/inspect/inspect.h"
+#include "pnmodel/vtk/vtk.h"
+#include "pnmodel/read/model_file.h"
 #include "support/harness.h"
 
 #if __has_include(<sys/wait.h>)

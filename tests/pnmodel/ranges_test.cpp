@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "pnmodel/ranges.h"
+#include "pnmodel/read/ranges.h"
 #include "support/harness.h"
 
 namespace insp = pngen::inspect;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "pnmodel/model_file.h"
-#include "pnmodel/record_stream.h"
+#include "pnmodel/read/model_file.h"
+#include "pnmodel/read/record_stream.h"
 #include "support/harness.h"
 
 using namespace pngen::test;

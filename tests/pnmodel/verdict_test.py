@@ -18,15 +18,13 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    from vtkmodules.vtkFiltersVerdict import vtkMeshQuality
-    from vtkmodules.vtkIOXML import vtkXMLUnstructuredGridReader
-except ImportError as e:
-    print("skipped: %s" % e)
-    sys.exit(77)
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "support")]
+import needs  # noqa: E402  (first: it may hide modules)
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+vtkMeshQuality = needs.module("vtkmodules.vtkFiltersVerdict", "python3-vtk9").vtkMeshQuality
+vtkXMLUnstructuredGridReader = needs.module("vtkmodules.vtkIOXML", "python3-vtk9").vtkXMLUnstructuredGridReader
 from vtu_support import Failure, check, main, run  # noqa: E402
 
 CUBE = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1)]

@@ -19,15 +19,13 @@ import shutil
 import sys
 import tempfile
 
-try:
-    import meshio
-    import numpy as np
-except ImportError as e:
-    print("skipped: %s" % e)
-    sys.exit(77)
-
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "support")]
+import needs  # noqa: E402  (first: it may hide modules)
+
+np = needs.module("numpy", "python3-numpy")
+meshio = needs.module("meshio", "python3-meshio")
 from vtu_support import (ENCODINGS, check, check_same_grid, cells_in_order, convert, convert_and_export,  # noqa: E402
                          export_all, legacy_field_data, main, run)
 

@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <functional>
 
 #include "driver/program.h"
-#include "pnmodel/model_file.h"
+#include "pnmodel/read/model_file.h"
 #ifdef PNGEN_HARNESS_GTEST
 #include <gtest/gtest.h>
 #endif
@@ -37,23 +38,36 @@ void LimitAllocator::release(std::uint8_t* block) {
 
 namespace {
 
+/// A deck in memory; with `fail_after` at 0 or more it cannot be read past
+/// that many bytes, as a pipe whose spool is full.
 class StringSource : public ByteSource {
  public:
-  explicit StringSource(std::string data) : data_(std::move(data)) {}
+  StringSource(std::string data, long fail_after, std::string why, bool out_of_memory)
+      : data_(std::move(data)), fail_after_(fail_after), why_(std::move(why)), out_of_memory_(out_of_memory) {}
   std::size_t read(std::uint8_t* buf, std::size_t n) override {
-    std::size_t k = pos_ < data_.size() ? std::min(n, data_.size() - pos_) : 0;
+    std::size_t end = data_.size();
+    if (fail_after_ >= 0 && static_cast<std::size_t>(fail_after_) < end) end = static_cast<std::size_t>(fail_after_);
+    std::size_t k = pos_ < end ? std::min(n, end - pos_) : 0;
+    if (k == 0 && end < data_.size() && out_of_memory_) throw std::bad_alloc();
+    if (k == 0 && end < data_.size()) failed_ = true;
     std::memcpy(buf, data_.data() + pos_, k);
     pos_ += k;
     return k;
   }
   bool seek(std::uint64_t pos) override {
+    if (fail_after_ >= 0 && pos > static_cast<std::uint64_t>(fail_after_)) return !(failed_ = true);
     pos_ = static_cast<std::size_t>(pos);
     return true;
   }
+  std::string failure() const override { return failed_ ? why_ : std::string(); }
 
  private:
   std::string data_;
   std::size_t pos_ = 0;
+  long fail_after_;
+  std::string why_;
+  bool out_of_memory_;
+  bool failed_ = false;
 };
 
 class StringSink : public ModelSink {
@@ -126,10 +140,10 @@ std::unique_ptr<ScratchFile> MemSystem::open_scratch(const std::string& beside) 
   return std::make_unique<StringScratch>(*this);
 }
 
-std::unique_ptr<ByteSource> MemSystem::open_input(const std::string& name, std::string*) {
+std::unique_ptr<ByteSource> MemSystem::open_input(const std::string& name, std::string*, const std::string&) {
   auto it = files.find(name);
   if (it == files.end()) return nullptr;
-  return std::make_unique<StringSource>(it->second);
+  return std::make_unique<StringSource>(it->second, input_fail_after, input_failure, input_out_of_memory);
 }
 
 std::unique_ptr<ModelSink> MemSystem::open_output(const std::string& name, std::string*) {

@@ -25,10 +25,12 @@ class MemConsole : public Console {
     input.erase(input.begin());
     return true;
   }
+  bool interactive() override { return terminal; }
   std::string out;
   std::string hints;  ///< what went to standard error
   std::vector<std::pair<int, int>> colors;
   std::vector<std::string> input;  ///< answers to the prompt, in order
+  bool terminal = true;            ///< the answers come from a person at a terminal
 };
 
 /// Grants requests while `free_bytes` (less what is held) allows.
@@ -44,11 +46,21 @@ class LimitAllocator : public Allocator {
   std::map<std::uint8_t*, std::uint32_t> blocks_;
 };
 
+/// Keeps every finding of a run.
+class MemSink : public DiagnosticSink {
+ public:
+  void finding(const Finding& f) override { findings.push_back(f); }
+  std::vector<Finding> findings;
+};
+
 class MemSystem : public System {
  public:
   Console& console() override { return con; }
+  DiagnosticSink* diagnostics() override { return &sink; }
+  MemSink sink;
   Allocator& allocator() override { return alloc; }
-  std::unique_ptr<ByteSource> open_input(const std::string& name, std::string* why = nullptr) override;
+  std::unique_ptr<ByteSource> open_input(const std::string& name, std::string* why = nullptr,
+                                         const std::string& model = {}) override;
   std::unique_ptr<ModelSink> open_output(const std::string& name, std::string* why = nullptr) override;
   std::unique_ptr<ScratchFile> open_scratch(const std::string& beside) override;
   std::int32_t now() override { return clock; }
@@ -61,6 +73,9 @@ class MemSystem : public System {
   std::map<std::string, std::string> env;
   std::int32_t clock = 1000000;
   std::vector<std::vector<std::string>> execs;  ///< every start attempted (file first)
+  long input_fail_after = -1;                   ///< bytes of a deck read before it cannot be read on; -1 never
+  std::string input_failure = "cannot read the deck: Input/output error";  ///< what the deck then says
+  bool input_out_of_memory = false;  ///< the read past input_fail_after runs out of memory instead
   bool fail_create = false;
   long fail_write_after = -1;  ///< bytes written before every write fails; -1 never
   bool fail_commit = false;

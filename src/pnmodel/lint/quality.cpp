@@ -1,0 +1,182 @@
+// Shape measures. The scaled Jacobians follow the definitions of the Verdict
+// library step for step, including its treatment of zero-length edges, so
+// that each number equals the one a mesh quality filter reports.
+#include "pnmodel/lint/quality.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace pngen::inspect {
+
+namespace {
+
+constexpr double kHuge = std::numeric_limits<double>::max();
+constexpr double kTiny = std::numeric_limits<double>::min();
+
+/// Verdict's final clamp: a positive result no larger than kHuge, a negative one no smaller than -kHuge.
+double clamp_result(double v) { return v > 0 ? std::min(v, kHuge) : std::max(v, -kHuge); }
+
+}  // namespace
+
+double hex_scaled_jacobian(const std::array<Vec3, 8>& p) {
+  // The three edges at each corner, in the right-handed order of the corner's
+  // parametric directions.
+  static constexpr int kCorner[8][4] = {{0, 1, 3, 4}, {1, 2, 0, 5}, {2, 3, 1, 6}, {3, 0, 2, 7},
+                                        {4, 7, 5, 0}, {5, 4, 6, 1}, {6, 5, 7, 2}, {7, 6, 4, 3}};
+  // The centre: the mean edge vector of each parametric direction (the factor cancels).
+  const Vec3 xi = (p[1] - p[0]) + (p[2] - p[3]) + (p[5] - p[4]) + (p[6] - p[7]);
+  const Vec3 et = (p[3] - p[0]) + (p[2] - p[1]) + (p[7] - p[4]) + (p[6] - p[5]);
+  const Vec3 ze = (p[4] - p[0]) + (p[5] - p[1]) + (p[6] - p[2]) + (p[7] - p[3]);
+  double jac = dot(xi, cross(et, ze));
+  const double scale = std::sqrt(norm2(xi) * norm2(et) * norm2(ze));
+  double least = scale < kTiny ? 0.0 : jac / scale;
+  for (const auto& c : kCorner) {
+    const Vec3 a = p[c[1]] - p[c[0]], b = p[c[2]] - p[c[0]], d = p[c[3]] - p[c[0]];
+    const double la = norm2(a), lb = norm2(b), ld = norm2(d);
+    if (la < kTiny || lb < kTiny || ld < kTiny) return kHuge;
+    jac = dot(a, cross(b, d)) / std::sqrt(la * lb * ld);
+    least = std::min(least, jac);
+  }
+  return clamp_result(least);
+}
+
+HexMeasure hex_measure(const std::array<Vec3, 8>& p, double q) {
+  // As hex_scaled_jacobian, with each quotient compared through its square:
+  // no root, no division. The corner and centre determinants also give the
+  // volume: for a trilinear brick it is exactly 1/3 of the mean corner
+  // determinant plus 2/3 of the centre one.
+  static constexpr int kCorner[8][4] = {{0, 1, 3, 4}, {1, 2, 0, 5}, {2, 3, 1, 6}, {3, 0, 2, 7},
+                                        {4, 7, 5, 0}, {5, 4, 6, 1}, {6, 5, 7, 2}, {7, 6, 4, 3}};
+  const double q2 = q * q;
+  HexMeasure m;
+  double corners = 0;
+  bool degenerate = false;
+  for (const auto& c : kCorner) {
+    const Vec3 a = p[c[1]] - p[c[0]], b = p[c[2]] - p[c[0]], d = p[c[3]] - p[c[0]];
+    const double la = norm2(a), lb = norm2(b), ld = norm2(d);
+    const double jac = dot(a, cross(b, d));
+    corners += jac;
+    degenerate = degenerate || la < kTiny || lb < kTiny || ld < kTiny;
+    m.below = m.below || (q > 0 ? jac <= 0 || jac * jac < q2 * (la * lb * ld) : jac < q * std::sqrt(la * lb * ld));
+  }
+  const Vec3 xi = (p[1] - p[0]) + (p[2] - p[3]) + (p[5] - p[4]) + (p[6] - p[7]);
+  const Vec3 et = (p[3] - p[0]) + (p[2] - p[1]) + (p[7] - p[4]) + (p[6] - p[5]);
+  const Vec3 ze = (p[4] - p[0]) + (p[5] - p[1]) + (p[6] - p[2]) + (p[7] - p[3]);
+  const double jac = dot(xi, cross(et, ze)), s2 = norm2(xi) * norm2(et) * norm2(ze);
+  m.volume = corners / 24.0 + jac / 96.0;
+  if (!m.below) m.below = q > 0 ? jac <= 0 || jac * jac < q2 * s2 : jac < q * std::sqrt(s2);
+  m.below = m.below || degenerate;
+  return m;
+}
+
+HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[8], double q) {
+  static constexpr int kA[8] = {1, 2, 3, 0, 7, 4, 5, 6}, kB[8] = {3, 0, 1, 2, 5, 6, 7, 4},
+                       kD[8] = {4, 5, 6, 7, 0, 1, 2, 3};
+  const float q2 = static_cast<float>(q * (1 + 1e-4) * q * (1 + 1e-4));
+  // Corner by corner in arrays of eight, each step the same for all corners: the compiler does them side by side.
+  float ax[8], ay[8], az[8], bx[8], by[8], bz[8], dx[8], dy[8], dz[8];
+  for (int c = 0; c < 8; ++c) {
+    ax[c] = x[kA[c]] - x[c], ay[c] = y[kA[c]] - y[c], az[c] = z[kA[c]] - z[c];
+    bx[c] = x[kB[c]] - x[c], by[c] = y[kB[c]] - y[c], bz[c] = z[kB[c]] - z[c];
+    dx[c] = x[kD[c]] - x[c], dy[c] = y[kD[c]] - y[c], dz[c] = z[kD[c]] - z[c];
+  }
+  float j[8];
+  int bad = q > 0 ? 0 : 1;
+  for (int c = 0; c < 8; ++c) {
+    j[c] = ax[c] * (by[c] * dz[c] - bz[c] * dy[c]) + ay[c] * (bz[c] * dx[c] - bx[c] * dz[c]) +
+           az[c] * (bx[c] * dy[c] - by[c] * dx[c]);
+    const float l = (ax[c] * ax[c] + ay[c] * ay[c] + az[c] * az[c]) * (bx[c] * bx[c] + by[c] * by[c] + bz[c] * bz[c]) *
+                    (dx[c] * dx[c] + dy[c] * dy[c] + dz[c] * dz[c]);
+    bad |= static_cast<int>(j[c] <= 0) | static_cast<int>(j[c] * j[c] < q2 * l);
+  }
+  float corners = 0;
+  for (int c = 0; c < 8; ++c) corners += j[c];  // in corner order, as the volume has always been summed
+  float v[3][3];                                // the centre's three edge sums, as in hex_scaled_jacobian
+  const float* c3[3] = {x, y, z};
+  for (int k = 0; k < 3; ++k) {
+    const float* p = c3[k];
+    v[0][k] = p[1] - p[0] + p[2] - p[3] + p[5] - p[4] + p[6] - p[7];
+    v[1][k] = p[3] - p[0] + p[2] - p[1] + p[7] - p[4] + p[6] - p[5];
+    v[2][k] = p[4] - p[0] + p[5] - p[1] + p[6] - p[2] + p[7] - p[3];
+  }
+  const float jc = v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) +
+                   v[0][1] * (v[1][2] * v[2][0] - v[1][0] * v[2][2]) +
+                   v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
+  float lc = 1;
+  for (const auto& e : v) lc *= e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+  bad |= static_cast<int>(jc <= 0) | static_cast<int>(jc * jc < q2 * lc);
+  return {static_cast<double>(corners) / 24.0 + static_cast<double>(jc) / 96.0, bad == 0};
+}
+
+double hex_volume(const std::array<Vec3, 8>& p) {
+  // The divergence theorem over the six bilinear faces: each face's flux of
+  // the position vector is its mean corner dotted with half the cross
+  // product of its diagonals, which is exact for the trilinear brick.
+  static constexpr int kFace[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                      {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  double v = 0;
+  for (const auto& f : kFace) {
+    const Vec3 a = p[f[0]], b = p[f[1]], c = p[f[2]], d = p[f[3]];
+    v += dot(a + b + c + d, cross(c - a, d - b));
+  }
+  return v / 24.0;
+}
+
+double tet_scaled_jacobian(const std::array<Vec3, 4>& p) {
+  const Vec3 s0 = p[1] - p[0], s1 = p[2] - p[1], s2 = p[0] - p[2];
+  const Vec3 s3 = p[3] - p[0], s4 = p[3] - p[1], s5 = p[3] - p[2];
+  const double jac = dot(s3, cross(s2, s0));
+  const double l0 = norm2(s0), l1 = norm2(s1), l2 = norm2(s2), l3 = norm2(s3), l4 = norm2(s4), l5 = norm2(s5);
+  const double prod = std::max({l0 * l2 * l3, l0 * l1 * l4, l1 * l2 * l5, l3 * l4 * l5});
+  double len = std::sqrt(prod);
+  if (len < std::abs(jac)) len = std::abs(jac);
+  if (len < kTiny) return kHuge;
+  return clamp_result(std::sqrt(2.0) * jac / len);
+}
+
+double tet_volume(const std::array<Vec3, 4>& p) { return dot(p[3] - p[0], cross(p[1] - p[0], p[2] - p[0])) / 6.0; }
+
+double tri_scaled_jacobian(const std::array<Vec3, 3>& p) {
+  const Vec3 a = p[1] - p[0], b = p[2] - p[0], c = p[2] - p[1];
+  const double la = norm(a), lb = norm(b), lc = norm(c);
+  const double longest = std::max({la * lb, la * lc, lb * lc});
+  if (longest < kTiny) return 0.0;
+  return clamp_result(norm(cross(a, b)) * (2.0 / std::sqrt(3.0)) / longest);
+}
+
+double quad_scaled_jacobian(const std::array<Vec3, 4>& p) {
+  // A quad whose fourth corner repeats the third is measured as the triangle.
+  if (p[3].x == p[2].x && p[3].y == p[2].y && p[3].z == p[2].z) return tri_scaled_jacobian({p[0], p[1], p[2]});
+  const Vec3 e[4] = {p[1] - p[0], p[2] - p[1], p[3] - p[2], p[0] - p[3]};
+  double len[4];
+  for (int k = 0; k < 4; ++k) {
+    len[k] = norm(e[k]);
+    if (len[k] < kTiny) return 0.0;
+  }
+  Vec3 n = cross((p[1] - p[0]) + (p[2] - p[3]), (p[3] - p[0]) + (p[2] - p[1]));
+  const double nl = norm(n);
+  if (nl >= kTiny) n = (1.0 / nl) * n;
+  double least = kHuge;
+  for (int k = 0; k < 4; ++k) {
+    const int prev = (k + 3) % 4;
+    const double area = dot(n, cross(e[prev], e[k]));
+    least = std::min(least, area / (len[prev] * len[k]));
+  }
+  return clamp_result(least);
+}
+
+double quad_area(const std::array<Vec3, 4>& p) { return 0.5 * norm(cross(p[2] - p[0], p[3] - p[1])); }
+
+double quad_warp_degrees(const std::array<Vec3, 4>& p) {
+  auto angle = [](Vec3 a, Vec3 b) {
+    const double la = norm(a), lb = norm(b);
+    if (la <= 0 || lb <= 0) return 0.0;
+    const double c = std::clamp(dot(a, b) / (la * lb), -1.0, 1.0);
+    return std::acos(c) * 57.29577951308232;
+  };
+  const double w1 = angle(cross(p[1] - p[0], p[2] - p[0]), cross(p[2] - p[0], p[3] - p[0]));
+  const double w2 = angle(cross(p[2] - p[1], p[3] - p[1]), cross(p[3] - p[1], p[0] - p[1]));
+  return std::max(w1, w2);
+}
+
+}  // namespace pngen::inspect

@@ -1,0 +1,65 @@
+// The mesh of a model file as the VTK export needs it, gathered in one walk
+// of the file: the coordinates and node data, and the cells with their
+// connectivity. Everything else the export writes is taken from the file
+// (the loads) or worked out from these while it is written.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+#include "pnmodel/read/passed.h"
+#include "pnmodel/read/model_file.h"
+
+namespace pngen::inspect {
+
+/// VTK's cell type numbers of the cells the export writes.
+enum class VtkKind : std::uint8_t {
+  None = 0,
+  Vertex = 1,
+  Line = 3,
+  Triangle = 5,
+  Quad = 9,
+  Tetra = 10,
+  Hexahedron = 12,
+  QuadraticTetra = 24
+};
+
+/// The cell of one element: its VTK kind (None when the type has no cell) and
+/// its nodes, from the record's nodes. Degenerate quads (fourth node equal to
+/// the third) are triangles, 10-node tetrahedra without mid-edge nodes 4-node ones.
+VtkKind cell_of(std::int32_t type, const ElementFields& e, std::array<std::int64_t, 10>& cell, std::size_t& ncell);
+
+/// Nodes of a cell of each kind.
+std::size_t cell_size(VtkKind k);
+
+/// The cells of one group: they follow those of the groups before it.
+struct GroupCells {
+  std::size_t first_cell = 0;
+  std::int32_t group = 0;  ///< 1-based group number
+  std::int32_t type = 0;   ///< element type code
+};
+
+struct Grid {
+  Model model;
+  std::int64_t nnodes = 0;
+  std::vector<float> xyz;               ///< three per node, the file's floats
+  std::vector<std::uint8_t> restraint;  ///< one per node
+  std::vector<float> temperature;       ///< one per node
+  std::vector<std::uint32_t> conn;      ///< 0-based node indexes of every cell
+  std::vector<VtkKind> kind;            ///< one per cell
+  std::vector<std::int32_t> material;   ///< one per cell
+  std::vector<std::int32_t> position;   ///< 1-based element number in its group, one per cell
+  std::vector<GroupCells> groups;       ///< only groups with cells
+  std::size_t cells() const { return kind.size(); }
+};
+
+/// Reads the grid of `file` in one walk. Elements with a node outside the
+/// model are reported on `err` (`reported` counts them) and left out.
+/// @return : the grid; grid.model.complete is false when the file cannot be read to its end.
+Grid gather_grid(std::string_view file, std::ostream& err, std::size_t& reported, const PassedFn& passed);
+
+}  // namespace pngen::inspect
