@@ -12,8 +12,9 @@ exported with `pnmodel vtk` as raw binary (the default), --base64,
 format. VTK's reader must give the same points, cells and point, cell and
 field data from every form, the points being the deck's nodes as single
 floats, and in a model with beams every cell its cross-section (number, A,
-I2, I3, J) as the deck gives it; meshio must give what VTK gives from every VTK XML form (meshio reads
-no grid without cells, so those are VTK's alone). Where meshio is missing its
+I2, I3, J) as the deck gives it; meshio must give what VTK gives from every
+form (meshio reads no .vtu without cells, so those are VTK's alone, and no
+legacy field data). Where meshio is missing its
 part is skipped with a line that says so; exits 77 (skipped) when VTK's
 Python module (Debian's python3-vtk9) is missing.
 """
@@ -80,8 +81,10 @@ def read_all_forms(pnmodel, model, work, what, counts, quiet=True):
         p = run([pnmodel, "vtk", *options, model, path], work)
         check(not quiet or p.stderr == "", "%s, %s: pnmodel vtk complained:\n%s" % (what, form, p.stderr))
         grids[form] = grid_by_vtk(path)
-        if meshio is not None and ending == ".vtu" and grids[form]["cells"]:
-            diff = grid_differences(grids[form], grid_by_meshio(path))
+        if meshio is not None and (ending == ".vtk" or grids[form]["cells"]):
+            # meshio reads no .vtu without cells, but the legacy file of such a grid; it reads
+            # no legacy field data.
+            diff = grid_differences(grids[form], grid_by_meshio(path), field_data=ending == ".vtu")
             check(not diff, "%s, %s: meshio reads another grid than VTK: %s" % (what, form, diff))
             counts["meshio reads"] += 1
     ref = grids["ascii"]
