@@ -4,7 +4,9 @@ usage: vtu_corpus_test.py PNGEN PNMODEL SOURCE_DIR
 
 The decks of corpus_decks.py (every element type, groups of many sizes side
 by side, models without cells and models of loads alone, load cases with and
-without moments) are converted to SHORT and to LONG model files, and each is
+without moments, a model whose arrays pass the 1 MiB blocks of --compress)
+are converted to SHORT and to LONG model files, and each, and each model file
+of the fuzzers' corpus, is
 exported with `pnmodel vtk` as raw binary (the default), --base64,
 --compress, --compress --base64 and --ascii VTK XML and as the legacy
 format. VTK's reader must give the same points, cells and point, cell and
@@ -18,6 +20,7 @@ Python module (Debian's python3-vtk9) is missing.
 
 import glob
 import os
+import subprocess
 import sys
 import tempfile
 
@@ -68,8 +71,35 @@ def check_sections(grid, what):
 SEEN = {"beams": 0}
 
 
+def read_all_forms(pnmodel, model, work, what, counts, quiet=True):
+    """Every form of the model's grid read by VTK (and by meshio where it is there and the grid has
+    cells): all alike. @return : VTK's reading of the text form."""
+    grids = {}
+    for form, options, ending in FORMS:
+        path = os.path.join(work, "out." + form.replace(" ", "_") + ending)
+        p = run([pnmodel, "vtk", *options, model, path], work)
+        check(not quiet or p.stderr == "", "%s, %s: pnmodel vtk complained:\n%s" % (what, form, p.stderr))
+        grids[form] = grid_by_vtk(path)
+        if meshio is not None and ending == ".vtu" and grids[form]["cells"]:
+            diff = grid_differences(grids[form], grid_by_meshio(path))
+            check(not diff, "%s, %s: meshio reads another grid than VTK: %s" % (what, form, diff))
+            counts["meshio reads"] += 1
+    ref = grids["ascii"]
+    for form, grid in grids.items():
+        if form == "legacy":
+            # The legacy format has no cell (point) data section where there are no cells (points).
+            for part, n in (("cell_data", len(ref["cells"])), ("point_data", len(ref["points"]))):
+                if n == 0:
+                    grid = dict(grid, **{part: ref[part]})
+        diff = grid_differences(ref, grid)
+        check(not diff, "%s: VTK reads another grid from %s than from ascii: %s" % (what, form, diff))
+    counts["models"] += 1
+    counts["cells" if ref["cells"] else "no cells"] += 1
+    return ref
+
+
 def body():
-    pngen, pnmodel = (os.path.abspath(a) for a in sys.argv[1:3])
+    pngen, pnmodel, source = (os.path.abspath(a) for a in sys.argv[1:4])
     if meshio is None:
         print("meshio's part skipped: no Python module meshio (Debian's python3-meshio)%s"
               % (", or hidden" if needs.hidden("meshio") else ""))
@@ -80,6 +110,8 @@ def body():
             with open(os.path.join(work, name + ".dat"), "w") as f:
                 f.write(text)
             for variant, extra in (("SHORT", ()), ("LONG", ("/l",))):
+                if variant == "SHORT" and name.startswith("large"):
+                    continue  # more nodes than a SHORT file holds
                 run([pngen, *switches, *extra, name + ".dat"], work)
                 made = glob.glob(os.path.join(work, name + ".q?t"))
                 check(len(made) == 1, "%s: pngen made %s" % (name, made))
@@ -87,30 +119,17 @@ def body():
                 os.replace(made[0], model)
                 run([pnmodel, "check", model], work)
                 what = "%s (%s)" % (name, variant)
-                grids = {}
-                for form, options, ending in FORMS:
-                    path = os.path.join(work, "out." + form.replace(" ", "_") + ending)
-                    p = run([pnmodel, "vtk", *options, model, path], work)
-                    check(p.stderr == "", "%s, %s: pnmodel vtk complained:\n%s" % (what, form, p.stderr))
-                    grids[form] = grid_by_vtk(path)
-                    if meshio is not None and ending == ".vtu" and grids[form]["cells"]:
-                        diff = grid_differences(grids[form], grid_by_meshio(path))
-                        check(not diff, "%s, %s: meshio reads another grid than VTK: %s" % (what, form, diff))
-                        counts["meshio reads"] += 1
-                ref = grids["ascii"]
+                ref = read_all_forms(pnmodel, model, work, what, counts)
                 check(np.array_equal(ref["points"], points), "%s: VTK's points are not the deck's nodes" % what)
                 check(list(ref["point_data"]["node"]) == list(range(1, len(points) + 1)), "%s: node numbers" % what)
                 check_sections(ref, what)
-                for form, grid in grids.items():
-                    if form == "legacy":
-                        # The legacy format has no cell (point) data section where there are no cells (points).
-                        for part, count in (("cell_data", len(ref["cells"])), ("point_data", len(points))):
-                            if count == 0:
-                                grid = dict(grid, **{part: ref[part]})
-                    diff = grid_differences(ref, grid)
-                    check(not diff, "%s: VTK reads another grid from %s than from ascii: %s" % (what, form, diff))
-                counts["models"] += 1
-                counts["cells" if ref["cells"] else "no cells"] += 1
+                os.remove(model)
+        # The fuzzers' model files: small odd models, many with elements whose nodes are outside the
+        # model (reported and left out).
+        fuzzed = sorted(glob.glob(os.path.join(source, "fuzz", "corpus", "model", "*")))
+        for path in fuzzed:
+            if subprocess.run([pnmodel, "check", path], stdout=subprocess.DEVNULL).returncode == 0:
+                read_all_forms(pnmodel, path, work, "fuzz model " + os.path.basename(path), counts, quiet=False)
     check(counts["no cells"] > 0 and counts["cells"] > 0, "the corpus lacks models with or without cells")
     check(SEEN["beams"] > 0, "no beam among the corpus")
     print("%(models)d models (%(no cells)d without cells): every form read alike by VTK; "
