@@ -305,6 +305,42 @@ std::span<const CardLayout* const> all_card_layouts() {
   return all;
 }
 
+ValueRole value_role(const std::string& name) {
+  const std::string shrt = name.substr(0, name.find(", "));
+  auto is = [&](std::initializer_list<const char*> names) {
+    for (const char* n : names)
+      if (shrt == n) return true;
+    return false;
+  };
+  if (is({"Matid", "matid", "material number"})) return ValueRole::material;
+  if (is({"E", "EE", "GN", "Gn", "En", "Es", "Et", "Gns", "C11", "C22", "G", "Stiff", "Ei", "Ej", "Ek"}))
+    return ValueRole::modulus;
+  if (is({"Mu", "Muns", "Munt", "Must"})) return ValueRole::poisson;
+  if (name.find("density") != std::string::npos) return ValueRole::density;
+  if (shrt.rfind("Alpha", 0) == 0) return ValueRole::expansion;
+  if (name.find("number of") != std::string::npos || name.find("count") != std::string::npos ||
+      is({"NUMNP", "NELTYP", "LL", "NF", "ntc", "nd", "nlay", "nnode"}))
+    return ValueRole::count;
+  if (name.find("node") != std::string::npos) return ValueRole::node;
+  if (shrt.size() >= 2 && shrt[0] == 'n' && shrt.find_first_not_of("0123456789", 1) == std::string::npos)
+    return ValueRole::node;  // n1 to n10 of the solid elements
+  return ValueRole::none;
+}
+
+bool odd_value(const Run& run, ValueRole role, double v) {
+  switch (role) {
+    case ValueRole::none: return false;
+    case ValueRole::count: return v < 0;
+    case ValueRole::node: return v < 0 || (run.mhdr.l.nnodes > 0 && v > run.mhdr.l.nnodes);
+    case ValueRole::material: return v < 1 || (run.group.nmat > 0 && v > run.group.nmat);
+    case ValueRole::modulus: return !(v > 0);
+    case ValueRole::poisson: return !(v > -1 && v < 0.5);
+    case ValueRole::density: return !(v >= 0 && v < 1e5);
+    case ValueRole::expansion: return !(v > -0.01 && v < 0.01);
+  }
+  return false;
+}
+
 std::string value_meaning(const CardLayout& layout, std::size_t k, const char* text) {
   // The coordinate system code of the first node card holds for every node.
   if ((&layout == &kNodeAhead || &layout == &kNodeCard || &layout == &kNodeSlaves) && k == 12) {
