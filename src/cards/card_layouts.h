@@ -37,6 +37,10 @@ struct CardLayout {
   /// Cards of this kind are numbered with those of another ("first load
   /// card" and "nodal load card"); nullptr for their own numbers.
   const CardLayout* counts_as = nullptr;
+  /// Free-field cards: the kinds of the values read, one letter per value
+  /// (i a whole number, r a real, which may be written whole), to tell
+  /// whether a line looks like such a card; nullptr when not given.
+  const char* shape = nullptr;
 };
 
 /// The name of value `k` (from 0) of the layout, empty when it has none.
@@ -60,6 +64,10 @@ bool odd_value(const Run& run, ValueRole role, double v);
 /// What value `k` of the layout means when its text is `text`, where a code
 /// has a meaning worth telling ("spherical coordinates"); empty otherwise.
 std::string value_meaning(const CardLayout& layout, std::size_t k, const char* text);
+/// The layout of the (first line of the) element cards of element type
+/// `type` that the element pass reads; nullptr for a type whose elements
+/// are read with its material cards (10, 13) or have no cards.
+const CardLayout* element_card_layout(std::int32_t type);
 /// Every layout, for the checks of the tables.
 std::span<const CardLayout* const> all_card_layouts();
 

@@ -1,6 +1,7 @@
 #include "cards/card_readers.h"
 
 #include "cards/card_place.h"
+#include "cards/slips.h"
 
 #include <algorithm>
 #include <array>
@@ -469,6 +470,7 @@ void check_tab(Run& run, const char* card, std::size_t len, const char* format) 
              std::to_string(in_first) + "-" + std::to_string(in_last) + ")";
   }
   pointer_line(run, run.inpln, static_cast<std::int32_t>(col), static_cast<std::int32_t>(col), where);
+  consider_slips(run);
 }
 
 void read_columns(Run& run, const char* format, std::span<const Target> args) {
