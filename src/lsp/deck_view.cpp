@@ -5,6 +5,7 @@
 
 #include "cards/card_layouts.h"
 #include "cards/card_place.h"
+#include "cards/card_readers.h"
 #include "run/run.h"
 
 namespace pngen::lsp {
@@ -192,16 +193,15 @@ std::vector<DeckValue> DeckView::values(std::int32_t n) const {
           kind_of_letter(f.letter));
     }
   } else {
+    // The values as the free-field readers found them, each read as the trace says.
     const std::string line(t);
-    const std::size_t end = std::min<std::size_t>(l->value_begin + l->value_count, trace_.values.size());
-    for (std::size_t i = l->value_begin; i < end; ++i) {
-      const DeckTrace::Value& v = trace_.values[i];
-      if (v.at >= line.size()) continue;
-      std::size_t len = free_value_length(line.c_str() + v.at);
-      // Two numbers run together: the first ends where the second begins.
-      if (i + 1 < end && trace_.values[i + 1].at > v.at)
-        len = std::min<std::size_t>(len, trace_.values[i + 1].at - v.at);
-      add(v.at + 1u, v.at + std::max<std::size_t>(len, 1), l->first_value + (i - l->value_begin), v.real ? 'f' : 'd');
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < l->value_count; ++i) {
+      const bool real = i < 64 && (l->reals >> i & 1) != 0;
+      std::size_t first = 0, end = 0;
+      if (!next_free_value(line.c_str(), from, real, first, end)) break;
+      add(first + 1, end, l->first_value + i, real ? 'f' : 'd');
+      from = end;
     }
   }
   return out;
