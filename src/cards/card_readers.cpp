@@ -383,7 +383,7 @@ void read_columns(Run& run, const char* format, std::span<const Target> args) {
   place.fixed = true;
   place.format = format;
   if (run.trace) trace_line(run, at);
-  if (run.explain)
+  if (explaining(run))
     explain(run, "line %ld: %s, by columns \"%s\": [%s]", static_cast<long>(run.inpln), card_title(run).c_str(), format,
             card);
 
@@ -425,7 +425,7 @@ void read_columns(Run& run, const char* format, std::span<const Target> args) {
         t = args[argi++];
       }
       std::string name;
-      if (run.explain) {
+      if (explaining(run)) {
         name = value_words(run, v);
         if (!name.empty()) name = " (" + name + ")";
       }
@@ -435,7 +435,7 @@ void read_columns(Run& run, const char* format, std::span<const Target> args) {
       }
       if (t.kind != want || idx >= t.n) bad_target(format);
       store_field(t, idx, field, take, item.width, format);
-      if (run.explain) explain_field(run, t, idx, first, item.width, field, name);
+      if (explaining(run)) explain_field(run, t, idx, first, item.width, field, name);
       check_field_text(run, t, idx, v, field);
       const CardLayout* l = place.layout;
       if (l && !l->kinds && l->key == static_cast<int>(v) && !place.part) {
@@ -686,7 +686,7 @@ void next_line(Run& run) {
   ++run.inpln;
   run.place.fixed = false;
   if (run.trace) trace_line(run, at);
-  if (run.explain)
+  if (explaining(run))
     explain(run, "line %ld: %s, free-field: [%s]", static_cast<long>(run.inpln), card_title(run).c_str(), run.for_line);
 }
 
@@ -837,7 +837,7 @@ std::int32_t for_getlong(Run& run) {
   run.for_ptr += j;
   if (!ends_number(s[j])) for_err(run, 3);
   const auto value = static_cast<std::int32_t>(neg ? 0u - v : v);
-  if (run.explain) {
+  if (explaining(run)) {
     char stored[16];
     std::snprintf(stored, sizeof stored, "%ld", static_cast<long>(value));
     explain_value(run, k, s, stored);
@@ -866,7 +866,7 @@ double for_getfloat(Run& run) {
     if (done) {
       run.for_ptr += i;
       const double v = static_cast<float>(s[0] == '-' ? -d : d);
-      if (run.explain) {
+      if (explaining(run)) {
         char stored[32];
         std::snprintf(stored, sizeof stored, "%.9g", v);
         explain_value(run, k, s, stored);
@@ -876,7 +876,7 @@ double for_getfloat(Run& run) {
   }
   const double v = static_cast<float>(dec_strtod(s, nullptr, true));
   pass_float(run, s);
-  if (run.explain) {
+  if (explaining(run)) {
     char stored[32];
     std::snprintf(stored, sizeof stored, "%.9g", v);
     explain_value(run, k, s, stored);
@@ -888,14 +888,14 @@ void for_skiplong(Run& run) {
   const std::size_t k = find_number(run, false);
   const char* s = run.for_line + run.for_ptr;
   pass_long(run, s);
-  if (run.explain) explain_value(run, k, s, nullptr);
+  if (explaining(run)) explain_value(run, k, s, nullptr);
 }
 
 void for_skipfloat(Run& run) {
   const std::size_t k = find_number(run, true);
   const char* s = run.for_line + run.for_ptr;
   pass_float(run, s);
-  if (run.explain) explain_value(run, k, s, nullptr);
+  if (explaining(run)) explain_value(run, k, s, nullptr);
 }
 
 void for_war(Run& run, std::int16_t errnum) {

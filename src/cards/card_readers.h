@@ -107,7 +107,7 @@ class FreeScan {
  public:
   explicit FreeScan(const char* text) : p_(text) {}
   /// A scan that tells --explain of each value, named by the current card's layout.
-  FreeScan(Run& run, const char* text) : p_(text), run_(run.explain ? &run : nullptr) {}
+  FreeScan(Run& run, const char* text) : p_(text), run_(explaining(run) ? &run : nullptr) {}
   FreeScan& ld(std::int32_t& v);
   FreeScan& hd(std::int16_t& v);
   FreeScan& lf(double& v);

@@ -392,7 +392,7 @@ void Server::convert(Open& o) {
   o.converted = o.doc.version();
   o.dirty = false;
   o.view = std::make_unique<DeckView>(o.doc, o.conv.trace, utf8_);
-  o.diagnostics = run_diagnostics(o.conv, *o.view);
+  o.diagnostics = run_diagnostics(o.conv, *o.view, settings_.max_findings);
   const auto t2 = Clock::now();
   if (settings_.lint) {
     std::vector<DeckDiagnostic> model = model_diagnostics(o.conv, *o.view, settings_.max_findings);

@@ -144,6 +144,12 @@ struct Run {
   DeckTrace* trace = nullptr;
 };
 
+/// Whether the --explain account covers the line being read: the values of
+/// lines outside --explain=FROM-TO are not even put into words.
+inline bool explaining(const Run& run) {
+  return run.explain && run.inpln >= run.explain_from && run.inpln <= run.explain_to;
+}
+
 /// One line of the --explain account (standard error); nothing without --explain.
 void explain(Run& run, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
@@ -210,7 +216,7 @@ void put_variant(Run& run, const L& rec) {
   if (run.out_long) {
     put_record(run, rec);
   } else {
-    if (run.explain) explain_narrowing(run, rec);
+    if (explaining(run)) explain_narrowing(run, rec);
     put_record(run, narrow<typename record_traits<L>::pair>(rec));
   }
 }
