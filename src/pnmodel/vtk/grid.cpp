@@ -45,7 +45,9 @@ Grid gather_grid(std::string_view file, std::ostream& err, std::size_t& reported
   bool is_long = false;
   std::int32_t type = 0;
   std::int64_t nele = 0;
+  const ElementDecoder* dec = nullptr;  // the group's element records
   std::array<std::int64_t, 10> cell{};
+  bool with_sections = false;
   auto on_record = [&](const RecordRef& r) {
     const std::uint8_t* rec = bytes + r.offset;
     switch (r.section) {
@@ -74,12 +76,20 @@ Grid gather_grid(std::string_view file, std::ostream& err, std::size_t& reported
           const auto h = decode<SHORT_FGROUP_HDR>(rec);
           type = h.type, nele = h.nele;
         }
+        dec = element_decoder(type, is_long);
         g.nnodes = static_cast<std::int64_t>(g.restraint.size());
         break;
       }
+      case Section::Table: {
+        if (std::strcmp(r.kind->name, "TY2_GR1") != 0 || r.group < 1) break;
+        if (g.sections.size() < static_cast<std::size_t>(r.group)) g.sections.resize(static_cast<std::size_t>(r.group));
+        const auto s = decode<TY2_GR1>(rec);
+        g.sections[static_cast<std::size_t>(r.group) - 1].push_back({s.A1, s.I2, s.I3, s.T1});
+        break;
+      }
       case Section::Element: {
-        ElementFields e;
-        if (!element_at(type, is_long, rec, e)) break;
+        if (!dec) break;
+        const ElementFields e = (*dec)(rec);
         std::size_t ncell = 0;
         const VtkKind k = cell_of(type, e, cell, ncell);
         if (k == VtkKind::None || ncell != cell_size(k)) break;
@@ -102,6 +112,9 @@ Grid gather_grid(std::string_view file, std::ostream& err, std::size_t& reported
         }
         if (g.groups.empty() || g.groups.back().group != r.group) g.groups.push_back({g.kind.size(), r.group, type});
         for (std::size_t i = 0; i < ncell; ++i) g.conn.push_back(static_cast<std::uint32_t>(cell[i] - 1));
+        // Beams carry a cross-section: from the first beam on, every cell has a section number.
+        if (type == 2 && !with_sections) with_sections = true, g.section.assign(g.kind.size(), 0);
+        if (with_sections) g.section.push_back(type == 2 ? e.section : 0);
         g.kind.push_back(k);
         g.material.push_back(e.matid);
         g.position.push_back(static_cast<std::int32_t>(r.index));

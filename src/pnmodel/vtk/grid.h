@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/element_decoder.h"
 #include "pnmodel/read/passed.h"
 #include "pnmodel/read/model_file.h"
 
@@ -43,6 +44,11 @@ struct GroupCells {
   std::int32_t type = 0;   ///< element type code
 };
 
+/// A beam's cross-section values, from its group's section records (TY2_GR1).
+struct BeamSection {
+  float area = 0, i2 = 0, i3 = 0, torsion = 0;  ///< A1, I2, I3 and the torsion constant T1
+};
+
 struct Grid {
   Model model;
   std::int64_t nnodes = 0;
@@ -54,6 +60,11 @@ struct Grid {
   std::vector<std::int32_t> material;   ///< one per cell
   std::vector<std::int32_t> position;   ///< 1-based element number in its group, one per cell
   std::vector<GroupCells> groups;       ///< only groups with cells
+  /// The cross-section number of each cell (0 where the element has none), once
+  /// a cell of a type with sections has come; empty before, and for models without one.
+  std::vector<std::int32_t> section;
+  /// The section records of each group, by 1-based group number (empty for groups without).
+  std::vector<std::vector<BeamSection>> sections;
   std::size_t cells() const { return kind.size(); }
 };
 
