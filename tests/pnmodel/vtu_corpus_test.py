@@ -12,13 +12,17 @@ exported with `pnmodel vtk` as raw binary (the default), --base64,
 format. VTK's reader must give the same points, cells and point, cell and
 field data from every form, the points being the deck's nodes as single
 floats, and in a model with beams every cell its cross-section (number, A,
-I2, I3, J) as the deck gives it; meshio must give what VTK gives from every VTK XML form (meshio reads
-no grid without cells, so those are VTK's alone). Where meshio is missing its
+I2, I3, J) as the deck gives it; meshio must give what VTK gives from every
+form (meshio reads no .vtu without cells, so those are VTK's alone, and no
+legacy field data). `pnmodel dump --json` of each deck's model must give
+JSON lines whose element records name their group and number and whose load
+records name their load case. Where meshio is missing its
 part is skipped with a line that says so; exits 77 (skipped) when VTK's
 Python module (Debian's python3-vtk9) is missing.
 """
 
 import glob
+import json
 import os
 import subprocess
 import sys
@@ -68,7 +72,31 @@ def check_sections(grid, what):
         SEEN["beams"] += 1
 
 
-SEEN = {"beams": 0}
+def check_dump(pnmodel, model, work, what):
+    """dump --json gives one JSON object per line; each element record names its group and its number
+    in the group, each load record its load case, which counts the loads of the cases in order."""
+    p = run([pnmodel, "dump", "--json", model], work)
+    cases, loads = [], 0
+    for line in p.stdout.splitlines():
+        r = json.loads(line)
+        if r["section"] == "element":
+            check(r["group"] >= 1 and r["element"] == r["index"], "%s: element record %s" % (what, line[:200]))
+            SEEN["elements"] += 1
+        elif r["section"] == "load_case":
+            cases.append(r["fields"]["number"])
+        elif r["section"] == "load":
+            loads += 1
+            k, before = 0, 0
+            while k < len(cases) and before + cases[k] < loads:
+                before += cases[k]
+                k += 1
+            check(r["load_case"] == k + 1, "%s: load %d names case %s, expected %d" % (what, loads, r["load_case"], k + 1))
+            SEEN["loads"] += 1
+        else:
+            check("load_case" not in r and "element" not in r, "%s: %s" % (what, line[:200]))
+
+
+SEEN = {"beams": 0, "elements": 0, "loads": 0}
 
 
 def read_all_forms(pnmodel, model, work, what, counts, quiet=True):
@@ -80,8 +108,10 @@ def read_all_forms(pnmodel, model, work, what, counts, quiet=True):
         p = run([pnmodel, "vtk", *options, model, path], work)
         check(not quiet or p.stderr == "", "%s, %s: pnmodel vtk complained:\n%s" % (what, form, p.stderr))
         grids[form] = grid_by_vtk(path)
-        if meshio is not None and ending == ".vtu" and grids[form]["cells"]:
-            diff = grid_differences(grids[form], grid_by_meshio(path))
+        if meshio is not None and (ending == ".vtk" or grids[form]["cells"]):
+            # meshio reads no .vtu without cells, but the legacy file of such a grid; it reads
+            # no legacy field data.
+            diff = grid_differences(grids[form], grid_by_meshio(path), field_data=ending == ".vtu")
             check(not diff, "%s, %s: meshio reads another grid than VTK: %s" % (what, form, diff))
             counts["meshio reads"] += 1
     ref = grids["ascii"]
@@ -123,6 +153,7 @@ def body():
                 check(np.array_equal(ref["points"], points), "%s: VTK's points are not the deck's nodes" % what)
                 check(list(ref["point_data"]["node"]) == list(range(1, len(points) + 1)), "%s: node numbers" % what)
                 check_sections(ref, what)
+                check_dump(pnmodel, model, work, what)
                 os.remove(model)
         # The fuzzers' model files: small odd models, many with elements whose nodes are outside the
         # model (reported and left out).
@@ -135,6 +166,7 @@ def body():
     print("%(models)d models (%(no cells)d without cells): every form read alike by VTK; "
           "%(meshio reads)d files read by meshio as VTK reads them" % counts)
     print("%d cells of models with beams carry their cross-section" % SEEN["beams"])
+    print("dump --json: %(elements)d element records name their group and number, %(loads)d loads their case" % SEEN)
 
 
 if __name__ == "__main__":
