@@ -4,7 +4,7 @@ editors/nvim opens a deck with a faulty field, waits for its diagnostics,
 asks for a hover over an element's node and writes what it got to a file,
 which is compared line by line. Skipped where nvim is missing.
 
-    nvim_test.py PNGEN PNMODEL SOURCE_DIR
+    nvim_test.py PNGEN SOURCE_DIR
 """
 import os
 import subprocess
@@ -56,7 +56,7 @@ WANT = [
 
 
 def main():
-    pngen, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[3])
+    pngen, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[-1])
     nvim = needs.program("nvim", "neovim")
     with tempfile.TemporaryDirectory() as work:
         lines = open(os.path.join(source, "examples", "frame.dat")).read().split("\n")
