@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "cards/card_place.h"
 #include "cards/card_readers.h"
@@ -65,14 +66,17 @@ struct NodeCard {
   fnodest rec;
 };
 
-void read_node_card(Run& run, NodeCard& c) {
-  for_newline(run, kNodeCard);
+/// Reads a node card; `as_prepass`: told in the account as the special-node
+/// pre-pass reads it, the coordinates and temperature read as not kept.
+void read_node_card(Run& run, NodeCard& c, bool as_prepass = false) {
+  for_newline(run, as_prepass ? kNodeSlaves : kNodeCard);
   read_codes(run, c.node, c.line);
-  c.rec.ptt.x = static_cast<float>(for_getfloat(run));
-  c.rec.ptt.y = static_cast<float>(for_getfloat(run));
-  c.rec.ptt.z = static_cast<float>(for_getfloat(run));
+  double (*const real)(Run&) = as_prepass ? for_takefloat : for_getfloat;
+  c.rec.ptt.x = static_cast<float>(real(run));
+  c.rec.ptt.y = static_cast<float>(real(run));
+  c.rec.ptt.z = static_cast<float>(real(run));
   for_skiplong(run);
-  c.rec.temp = static_cast<float>(for_getfloat(run));
+  c.rec.temp = static_cast<float>(real(run));
   std::uint8_t bc = 0;
   for (int j = 0; j < 6; ++j)
     if (c.line[j] != 0) bc |= static_cast<std::uint8_t>(32 >> j);
@@ -138,19 +142,35 @@ struct Spill {
   std::unique_ptr<ScratchFile> file;
   std::int16_t idmax = 3;
   DeckPlace after;  ///< the deck after the last node card
+  /// With --explain, the node cards on lines the account covers: they are
+  /// read from the deck once more (from `told_at`), to be told as the second
+  /// reading of the node cards tells them; -1 when there are none.
+  std::int32_t told_first = -1, told_last = -1;
+  DeckPlace told_at;  ///< the deck before card told_first
 };
 
 /// Reads every node card once: gathers and writes the special-node records
 /// as the pre-pass does, and keeps the node records in `s.file`. The text,
-/// warnings and errors are the pre-pass's, since it reads the same values.
-/// A scratch file that fails to take the records is dropped and the reading
-/// goes on as the pre-pass alone.
+/// warnings and errors are the pre-pass's, since it reads the same values;
+/// with --explain the account is the pre-pass's too, and the cards on lines
+/// it covers are noted, to be read and told a second time. A scratch file
+/// that fails to take the records is dropped and the reading goes on as the
+/// pre-pass alone.
 void read_once(Run& run, Spill& s) {
   if (run.mhdr.l.nnodes > 0 && run.memsize / kSpecialLong < 2) too_big(run);
   const std::uint32_t half = run.memsize / 2;
   SlaveArea a{run.membuf, std::max<std::uint32_t>(1, half / kSpecialLong - 1)};
-  std::uint8_t* const nodes = run.membuf + (half / 4) * 4;
-  const std::uint32_t cap = static_cast<std::uint32_t>(run.membuf + run.memsize - nodes) / kNodeRec;
+  std::uint8_t* nodes = run.membuf + (half / 4) * 4;
+  std::uint32_t cap = static_cast<std::uint32_t>(run.membuf + run.memsize - nodes) / kNodeRec;
+  std::vector<std::uint8_t> aside;
+  if (run.explain) {
+    // The special-node records are gathered as the pre-pass gathers them,
+    // so that the account tells of each of their writes at the same line.
+    a.cap = run.memsize / kSpecialLong - 1;
+    aside.resize(std::size_t{kNodeRec} << 12);
+    nodes = aside.data();
+    cap = 1 << 12;
+  }
   std::uint32_t n = 0;
   auto spill = [&] {
     if (s.file && n > 0 && !s.file->write(nodes, std::size_t{n} * kNodeRec)) s.file.reset();
@@ -159,9 +179,15 @@ void read_once(Run& run, Spill& s) {
   run.inpln = 2;
   start_section(run);
   const std::int32_t nnodes = run.mhdr.l.nnodes;
+  DeckPlace before;
   for (std::int32_t k = 0; k < nnodes; ++k) {
     NodeCard c;
-    read_node_card(run, c);
+    if (run.explain) before.save(run);
+    read_node_card(run, c, run.explain);
+    if (run.explain && before.inpln < run.explain_to && run.inpln >= run.explain_from) {
+      if (s.told_first < 0) s.told_first = k, s.told_at = before;
+      s.told_last = k;
+    }
     raise_idmax(s.idmax, c.line);
     gather(run, a, c.node, c.line);
     if (!s.file) continue;
@@ -197,25 +223,46 @@ bool block_from_spill(ScratchFile& f, std::uint8_t* block, std::uint32_t count, 
 
 /// Writes the node records block by block with the running count: read from
 /// the deck (gathering the special-node records too unless `noslaves`), or
-/// taken from the spill when there is one. A spill that fails to give its
+/// taken from the spill when there is one, but for the cards it notes as
+/// told, which are read from the deck again. A spill that fails to give its
 /// records is dropped, and the cards read once more from the first.
 void write_nodes(Run& run, const NodeBlocks& b, std::int32_t iit, bool noslaves, SlaveArea& slaves,
-                 std::unique_ptr<ScratchFile>& spill) {
+                 std::unique_ptr<ScratchFile>& spill, const Spill& told) {
   LONG_MAIN_HDR& h = run.mhdr.l;
   const std::int32_t nnodes = h.nnodes;
   std::int32_t remaining = nnodes;
   std::int64_t nmx = b.nmx;
+  DeckPlace first;  // the deck at the first node card
+  if (spill && told.told_first >= 0) first.save(run);
+  std::int32_t told_end = -1;  // cards told so far from the deck, once the spill is in use
   for (std::int64_t cy = 0; cy < b.ncy; ++cy) {
     const auto count = static_cast<std::uint32_t>(nmx);
     if (spill && !block_from_spill(*spill, b.fbptr, count, iit)) {
       spill.reset();
+      if (told_end >= 0) {
+        // Back to the first card; the cards told already are not told again.
+        first.restore(run);
+        start_section(run);
+      }
       NodeCard c;
-      for (std::int32_t k = 0; k < nnodes - remaining; ++k) read_node_card(run, c);
+      for (std::int32_t k = 0; k < nnodes - remaining; ++k) {
+        const bool explain = run.explain;
+        if (k <= told_end) run.explain = false;
+        read_node_card(run, c);
+        run.explain = explain;
+      }
     }
     for (std::uint32_t k = 0; k < count; ++k) {
       cntdwn(run, remaining);
+      const std::int32_t card = nnodes - remaining;
       --remaining;
-      if (spill) continue;
+      if (spill && (card < told.told_first || card > told.told_last)) continue;
+      if (spill && card == told.told_first) {
+        // As the second reading stands at this card: the deck, and the node cards counted.
+        told.told_at.restore(run);
+        run.place.counts.assign(1, {&kNodeCard, card});
+      }
+      if (spill) told_end = card;
       NodeCard c;
       read_node_card(run, c);
       raise_idmax(h.idmax, c.line);
@@ -282,8 +329,7 @@ void donodes(Run& run) {
   if (bmax < nnodes) {
     // The buffer cannot hold the node section: the special-node records are
     // written first, and the node records kept on disk until they follow.
-    // The --explain account tells of both readings, so it keeps them.
-    if (!run.explain) spill.file = run.sys.open_scratch(run.fname);
+    spill.file = run.sys.open_scratch(run.fname);
     if (spill.file)
       read_once(run, spill);
     else
@@ -308,7 +354,7 @@ void donodes(Run& run) {
   if (spill.file) h.idmax = spill.idmax;
 
   const bool spilled = spill.file != nullptr;
-  write_nodes(run, b, iit, noslaves, slaves, spill.file);
+  write_nodes(run, b, iit, noslaves, slaves, spill.file, spill);
   if (spilled && spill.file) spill.after.restore(run);
 
   say(run, "%39s\r", "");

@@ -122,6 +122,15 @@ struct Run {
 /// One line of the --explain account (standard error); nothing without --explain.
 void explain(Run& run, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
+/// True when the account covers input line `line`.
+inline bool explains_line(const Run& run, std::int32_t line) {
+  return run.explain && line >= run.explain_from && line <= run.explain_to;
+}
+/// True when an account line written now would be shown: the text of one
+/// is put together only then, so that an account of a few lines costs
+/// little more than a run without one.
+inline bool explaining(const Run& run) { return explains_line(run, run.inpln); }
+
 /// Names what the following cards are read as, for the --explain account.
 inline void reading(Run& run, const char* what) {
   if (run.explain) run.card = what;
@@ -164,7 +173,7 @@ void put_variant(Run& run, const L& rec) {
   if (run.out_long) {
     put_record(run, rec);
   } else {
-    if (run.explain) explain_narrowing(run, rec);
+    if (explaining(run)) explain_narrowing(run, rec);
     put_record(run, narrow<typename record_traits<L>::pair>(rec));
   }
 }

@@ -233,7 +233,8 @@ TEST(Large, ExplainedRunTellsOfBothReadings) {
   Conversion explained(d, {"--explain"});
   EXPECT_EQ(explained.r.out, plain.r.out);
   EXPECT_TRUE(explained.r.model == plain.r.model);
-  EXPECT_EQ(explained.sys.scratch_opened, 0);
+  // The node records wait in the scratch file; the cards the account covers are read and told again.
+  EXPECT_EQ(explained.sys.scratch_opened, 1);
   const std::string& account = explained.sys.con.hints;
   EXPECT_NE(account.find("line 1202: node card, special-node pre-pass, free-field: [1200 "), std::string::npos);
   EXPECT_NE(account.find("line 1202: node card, free-field: [1200 "), std::string::npos);
