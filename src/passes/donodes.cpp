@@ -157,16 +157,17 @@ struct Spill {
 /// that fails to take the records is dropped and the reading goes on as the
 /// pre-pass alone.
 void read_once(Run& run, Spill& s) {
-  if (run.mhdr.l.nnodes > 0 && run.memsize / kSpecialLong < 2) too_big(run);
-  const std::uint32_t half = run.memsize / 2;
+  const std::uint32_t work = block_bytes(run);
+  if (run.mhdr.l.nnodes > 0 && work / kSpecialLong < 2) too_big(run);
+  const std::uint32_t half = work / 2;
   SlaveArea a{run.membuf, std::max<std::uint32_t>(1, half / kSpecialLong - 1)};
   std::uint8_t* nodes = run.membuf + (half / 4) * 4;
-  std::uint32_t cap = static_cast<std::uint32_t>(run.membuf + run.memsize - nodes) / kNodeRec;
+  std::uint32_t cap = static_cast<std::uint32_t>(run.membuf + work - nodes) / kNodeRec;
   std::vector<std::uint8_t> aside;
   if (run.explain) {
     // The special-node records are gathered as the pre-pass gathers them,
     // so that the account tells of each of their writes at the same line.
-    a.cap = run.memsize / kSpecialLong - 1;
+    a.cap = work / kSpecialLong - 1;
     aside.resize(std::size_t{kNodeRec} << 12);
     nodes = aside.data();
     cap = 1 << 12;
@@ -276,6 +277,64 @@ void write_nodes(Run& run, const NodeBlocks& b, std::int32_t iit, bool noslaves,
   }
 }
 
+/// The one reading of a node section that the buffer holds, as write_nodes
+/// does it, with the node records waiting in `file` instead of the buffer:
+/// blocks of `work` bytes at most are filled. A file that fails to take or
+/// give them back is dropped and the node cards read once more for them.
+void write_nodes_aside(Run& run, std::int32_t iit, std::uint32_t work, ScratchFile& file, std::uint64_t fpos) {
+  LONG_MAIN_HDR& h = run.mhdr.l;
+  const std::int32_t nnodes = h.nnodes;
+  const std::uint32_t half = work / 2;
+  SlaveArea slaves{run.membuf, std::max<std::uint32_t>(1, half / kSpecialLong - 1)};
+  std::uint8_t* const block = run.membuf + (half / 4) * 4;
+  const std::uint32_t cap = static_cast<std::uint32_t>(run.membuf + work - block) / kNodeRec;
+  bool kept = true;
+  std::uint32_t n = 0;
+  for (std::int32_t remaining = nnodes; remaining > 0;) {
+    cntdwn(run, remaining);
+    --remaining;
+    NodeCard c;
+    read_node_card(run, c);
+    raise_idmax(h.idmax, c.line);
+    to_cartesian(iit, c.rec.ptt);
+    gather(run, slaves, c.node, c.line);
+    encode(c.rec, block + std::size_t{n} * kNodeRec);
+    if (++n == cap || remaining == 0) {
+      kept = kept && file.write(block, std::size_t{n} * kNodeRec);
+      n = 0;
+    }
+  }
+  write_slaves(run, slaves);
+  std::int32_t written = 0;
+  if (kept && file.rewind()) {
+    while (written < nnodes) {
+      const auto count = static_cast<std::uint32_t>(std::min<std::int64_t>(cap, nnodes - written));
+      if (file.read(block, std::size_t{count} * kNodeRec) != std::size_t{count} * kNodeRec) break;
+      put_bytes(run, block, std::size_t{count} * kNodeRec);
+      written += static_cast<std::int32_t>(count);
+    }
+  }
+  if (written == nnodes) return;
+  // The rest of the records from the cards, read again: whatever they had to
+  // say was said in the first reading.
+  DeckPlace after;
+  after.save(run);
+  rewind_nodes(run, fpos);
+  NodeCard c;
+  for (std::int32_t k = 0; k < written; ++k) read_node_card(run, c);
+  while (written < nnodes) {
+    const auto count = static_cast<std::uint32_t>(std::min<std::int64_t>(cap, nnodes - written));
+    for (std::uint32_t i = 0; i < count; ++i) {
+      read_node_card(run, c);
+      to_cartesian(iit, c.rec.ptt);
+      encode(c.rec, block + std::size_t{i} * kNodeRec);
+    }
+    put_bytes(run, block, std::size_t{count} * kNodeRec);
+    written += static_cast<std::int32_t>(count);
+  }
+  after.restore(run);
+}
+
 }  // namespace
 
 void cylin(fpoint3st* xyz) {
@@ -292,8 +351,9 @@ void sphere(fpoint3st* xyz) {
 }
 
 void doslaves(Run& run) {
-  if (run.mhdr.l.nnodes > 0 && run.memsize / kSpecialLong < 2) too_big(run);
-  SlaveArea a{run.membuf, run.memsize / kSpecialLong - 1};
+  const std::uint32_t work = block_bytes(run);
+  if (run.mhdr.l.nnodes > 0 && work / kSpecialLong < 2) too_big(run);
+  SlaveArea a{run.membuf, work / kSpecialLong - 1};
   run.inpln = 2;
   start_section(run);
   std::int32_t nnodes = run.mhdr.l.nnodes;
@@ -318,14 +378,30 @@ void donodes(Run& run) {
   run.inpln = 2;
   start_section(run);
 
-  const std::uint32_t half = run.memsize / 2;
+  // The node section is held in the buffer when it fits: its special-node
+  // records gathered in the first half, its node records in the second.
+  auto hold = [&](std::uint32_t bytes, NodeBlocks& blocks, SlaveArea& area) {
+    const std::uint32_t half = bytes / 2;
+    blocks = {run.membuf + (half / 4) * 4, nnodes, 1};
+    const std::int64_t most = std::min<std::int64_t>(half / kSpecialLong, half / kNodeRec) - 1;
+    area = {run.membuf, static_cast<std::uint32_t>(most < 1 ? 1 : most)};
+    return most;
+  };
+  const std::uint32_t work = block_bytes(run);
   SlaveArea slaves{run.membuf, 0};
-  NodeBlocks b{run.membuf + (half / 4) * 4, nnodes, 1};
-  std::int64_t bmax = std::min<std::int64_t>(half / kSpecialLong, half / kNodeRec) - 1;
-  slaves.cap = static_cast<std::uint32_t>(bmax < 1 ? 1 : bmax);
+  NodeBlocks b{};
+  std::int64_t bmax = hold(run.memsize, b, slaves);
   bool noslaves = false;
   Spill spill;
+  std::unique_ptr<ScratchFile> aside;
 
+  if (bmax >= nnodes && work < run.memsize) {
+    // A large buffer holds the node section, which is then read once; the
+    // node records wait in a scratch file rather than fill the buffer.
+    NodeBlocks w{};
+    SlaveArea wa{run.membuf, 0};
+    if (hold(work, w, wa) < nnodes) aside = run.sys.open_scratch(run.fname);
+  }
   if (bmax < nnodes) {
     // The buffer cannot hold the node section: the special-node records are
     // written first, and the node records kept on disk until they follow.
@@ -336,7 +412,7 @@ void donodes(Run& run) {
       doslaves(run);
     noslaves = true;
     b.fbptr = run.membuf;
-    bmax = run.memsize / kNodeRec - 1;
+    bmax = work / kNodeRec - 1;
     if (bmax < 1 && nnodes > 0) too_big(run);
     if (bmax < nnodes) {
       b.nmx = bmax;
@@ -354,7 +430,10 @@ void donodes(Run& run) {
   if (spill.file) h.idmax = spill.idmax;
 
   const bool spilled = spill.file != nullptr;
-  write_nodes(run, b, iit, noslaves, slaves, spill.file, spill);
+  if (aside)
+    write_nodes_aside(run, iit, work, *aside, fpos);
+  else
+    write_nodes(run, b, iit, noslaves, slaves, spill.file, spill);
   if (spilled && spill.file) spill.after.restore(run);
 
   say(run, "%39s\r", "");

@@ -1,6 +1,7 @@
 // The state of one conversion, shared by the passes, and the single way out.
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -204,6 +205,16 @@ void explain_narrowing(Run& run, const L& rec) {
             ...);
       },
       Def::fields);
+}
+
+/// Bytes of the work buffer that a pass fills with records it writes out as
+/// it goes (node, special-node and element records). A larger buffer would
+/// hold more of them at a time and write the same bytes, so it is used up to
+/// the standard buffer's size only, and the memory a run touches follows
+/// what the deck needs; under --explain all of it, as the account tells of
+/// each block's records when they are written.
+inline std::uint32_t block_bytes(const Run& run) {
+  return run.explain ? run.memsize : std::min(run.memsize, kFirstRequestBytes);
 }
 
 /// The "Problem size is too big to fit in memory" end of the run.
