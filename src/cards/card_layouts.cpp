@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "model/element_types.h"
+
 namespace pngen {
 
 namespace {
@@ -18,36 +20,13 @@ constexpr const char* kNodeNames =
     "rotation code|x coordinate|y coordinate|z coordinate|unused whole number|temperature|iit, coordinate "
     "system code|iip";
 
-/// The control card's values: what each npar value counts for the group's type.
+/// The control card's values: what each npar value counts for the group's
+/// type. An unknown type code names its values as the table's default row does.
 std::string npar_name(const Run& run, std::size_t k) {
   if (k >= run.elfr.l.npar.size()) return {};
-  const std::int32_t type = run.elfr.l.npar[0];
-  const char* what = nullptr;
-  switch (k) {
-    case 0: what = "element type code"; break;
-    case 1: what = "number of elements"; break;
-    case 2:
-      what = type == 2    ? "number of cross-section cards"
-             : type == 12 ? "number of material blocks"
-             : type == 13 ? "unused"
-                          : "number of material sets";
-      break;
-    case 3:
-      what = type == 2                  ? "number of end vector card pairs"
-             : type == 5 || type == 9   ? "number of face entry cards"
-             : type == 15 || type == 16 ? "number of laminates"
-                                        : nullptr;
-      break;
-    case 4:
-      what = type == 2 || type == 12                                ? "number of material sets"
-             : type == 4 || type == 40 || type == 50                ? "sub-type"
-             : type == 38 || type == 39 || type == 48 || type == 49 ? "number of material axis cards"
-                                                                    : nullptr;
-      break;
-    case 5: what = type == 2 ? "number of coded entries" : type == 12 ? "lines passed over" : nullptr; break;
-    case 9: what = type == 38 || type == 48 ? "number of convection and radiation cards" : nullptr; break;
-    default: break;
-  }
+  static constexpr ElementType kUnknown{};
+  const ElementType* t = element_type(run.elfr.l.npar[0]);
+  const char* what = k == 0 ? "element type code" : k == 1 ? "number of elements" : (t ? t : &kUnknown)->npar_name(k);
   std::string name = "npar[" + std::to_string(k) + "]";
   if (what) name += std::string(", ") + what;
   return name;

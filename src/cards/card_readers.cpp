@@ -316,10 +316,10 @@ void check_field_text(Run& run, const Target& t, std::size_t idx, std::size_t va
       case Target::f64: std::snprintf(stored, sizeof stored, "%.9g", static_cast<double*>(t.p)[idx]); break;
       default: std::snprintf(stored, sizeof stored, "%.9g", static_cast<double>(static_cast<float*>(t.p)[idx])); break;
     }
-    if (quiet_warning(run, kFieldText,
-                      std::string(whole ? "the field is not a whole number" : "the field is not a number") +
-                          " as it stands: it is read as " + stored + ", the rest of it is dropped"))
-      point_value(run, value);
+    quiet_warning(run, kFieldText,
+                  std::string(whole ? "the field is not a whole number" : "the field is not a number") +
+                      " as it stands: it is read as " + stored + ", the rest of it is dropped");
+    point_value(run, value);
   }
 }
 
@@ -356,12 +356,12 @@ void check_boundaries(Run& run, std::span<const NumberField> fields) {
     // how packed cards look; a shifted number ends inside a field.
     if (ends_field(w1)) continue;
     const std::string an = short_name(value_words(run, a.value)), bn = short_name(value_words(run, b.value));
-    if (quiet_warning(run, kShiftedColumn,
-                      "a number runs across columns " + std::to_string(edge) + " and " + std::to_string(edge + 1) +
-                          ", the boundary of two fields: likely a shifted column"))
-      point_columns(run, a.first, b.first + b.width - 1,
-                    (an.empty() ? "value " + std::to_string(a.value + 1) : an) + " and " +
-                        (bn.empty() ? "value " + std::to_string(b.value + 1) : bn));
+    quiet_warning(run, kShiftedColumn,
+                  "a number runs across columns " + std::to_string(edge) + " and " + std::to_string(edge + 1) +
+                      ", the boundary of two fields: likely a shifted column");
+    point_columns(run, a.first, b.first + b.width - 1,
+                  (an.empty() ? "value " + std::to_string(a.value + 1) : an) + " and " +
+                      (bn.empty() ? "value " + std::to_string(b.value + 1) : bn));
   }
 }
 
@@ -377,10 +377,12 @@ void read_columns(Run& run, const char* format, std::span<const Target> args) {
   char* const card = place.image;
   bool hit_end = false;
   std::size_t cardlen = 0;
+  const std::uint64_t at = run.trace ? run.fpin->tell() : 0;
   if (!read_card(run, card, hit_end, cardlen)) for_err(run, 1);
   ++run.inpln;
   place.fixed = true;
   place.format = format;
+  if (run.trace) trace_line(run, at);
   if (explaining(run))
     explain(run, "line %ld: %s, by columns \"%s\": [%s]", static_cast<long>(run.inpln), card_title(run).c_str(), format,
             card);
@@ -535,10 +537,11 @@ void check_free_card(Run& run, const char* converted) {
         std::snprintf(run.place.key, sizeof run.place.key, "%.23s", e.c_str());
   }
   for (std::size_t e = 0; e < entries.size(); ++e)
-    if (entries[e].empty() &&
-        quiet_warning(run, kFreeEntry,
-                      "entry " + std::to_string(e + 1) + " is empty: the values after it move forward by one"))
+    if (entries[e].empty()) {
+      quiet_warning(run, kFreeEntry,
+                    "entry " + std::to_string(e + 1) + " is empty: the values after it move forward by one");
       point_value(run, e);
+    }
 
   // How far the scan gets, and the first entry that stops it.
   const std::size_t nkinds = std::strlen(l->kinds);
@@ -581,14 +584,17 @@ void check_free_card(Run& run, const char* converted) {
     } else {
       what += ": its rest is read as the next value";
     }
-    if (quiet_warning(run, kFreeEntry, what)) point_value(run, e);
+    quiet_warning(run, kFreeEntry, what);
+    point_value(run, e);
     break;
   }
   const char* rest = run.place.image + std::min<std::size_t>(std::strlen(run.place.image), 80);
   bool more = false;
   for (const char* q = rest; *q; ++q) more |= !is_blank(*q);
-  if (more && quiet_warning(run, kFreeEntry, "the card runs past column 80: what stands after it is not read"))
+  if (more) {
+    quiet_warning(run, kFreeEntry, "the card runs past column 80: what stands after it is not read");
     point(run, ": \"" + std::string(rest) + "\"");
+  }
 }
 
 }  // namespace
@@ -601,10 +607,12 @@ void read_free_card(Run& run, std::span<char> buf) {
     begin_card(run, nullptr);
     bool hit_end = false;
     std::size_t n = 0;
+    const std::uint64_t at = run.trace ? run.fpin->tell() : 0;
     if (!read_card(run, run.place.image, hit_end, n)) for_err(run, 1);
     ++run.inpln;
     run.place.fixed = true;
     run.place.format = "A80";
+    if (run.trace) trace_line(run, at);
     n = std::min(n, kFieldMax);
     while (n > 0 && run.place.image[n - 1] == ' ') --n;
     std::memcpy(buf.data(), run.place.image, n);
@@ -714,10 +722,12 @@ bool read_plain_free_card(Run& run, const CardLayout& layout, std::span<char> bu
   CardPlace& place = run.place;
   bool hit_end = false;
   std::size_t n = 0;
+  const std::uint64_t at = run.trace ? run.fpin->tell() : 0;
   if (!read_card(run, place.image, hit_end, n)) for_err(run, 1);
   ++run.inpln;
   place.fixed = true;
   place.format = layout.format;
+  if (run.trace) trace_line(run, at);
   if (plain_free_values(place.image, n, layout.kinds, layout.key, place.key, v)) return true;
   // Not plain: read on as read_free_card does, with the warnings.
   place.key[0] = '\0';
@@ -740,10 +750,12 @@ void read_free_card(Run& run, const CardLayout& layout, std::span<char> buf) {
     CardPlace& place = run.place;
     bool hit_end = false;
     std::size_t n = 0;
+    const std::uint64_t at = run.trace ? run.fpin->tell() : 0;
     if (!read_card(run, place.image, hit_end, n)) for_err(run, 1);
     ++run.inpln;
     place.fixed = true;
     place.format = layout.format;
+    if (run.trace) trace_line(run, at);
     n = std::min(n, kFieldMax);
     while (n > 0 && place.image[n - 1] == ' ') --n;
     std::memcpy(buf.data(), place.image, n);
@@ -778,6 +790,7 @@ constexpr std::array<std::uint8_t, 256> kStarts = [] {
 /// input error 1.
 void next_line(Run& run) {
   bool hit_end = false;
+  const std::uint64_t at = run.trace ? run.fpin->tell() : 0;
   // A last line without a line end is a card, as for the column-bound reader.
   const std::size_t n = run.fpin->gets(run.for_line, kCardBytes, hit_end);
   if (n == 0 && hit_end) {
@@ -791,6 +804,7 @@ void next_line(Run& run) {
   run.for_ptr = 0;
   ++run.inpln;
   run.place.fixed = false;
+  if (run.trace) trace_line(run, at);
   if (explaining(run))
     explain(run, "line %ld: %s, free-field: [%s]", static_cast<long>(run.inpln), card_title(run).c_str(), run.for_line);
 }
@@ -801,13 +815,14 @@ void next_line(Run& run) {
 /// The card goes on in the next line: warning 1 and its pointer, the line read.
 [[gnu::noinline]] void continue_card(Run& run) {
   CardPlace& place = run.place;
-  const bool shown = (run.warned & 1) == 0;
   for_war(run, 1);
-  if (shown)
-    point_value(run, place.value, ": not on the line; it and the values after it are taken from the next line");
+  point_value(run, place.value, ": not on the line; it and the values after it are taken from the next line");
   place.seeking = true;  // for the pointer when the deck ends here
+  keep_key(run);
+  leave_line(run);
   next_line(run);
   place.line_first = place.value;
+  place.taken_from = run.inpln;
 }
 
 inline std::size_t find_number(Run& run, bool real) {
@@ -822,6 +837,7 @@ inline std::size_t find_number(Run& run, bool real) {
         run.for_ptr = p;
         const std::size_t k = place.value++;
         if (k < CardPlace::kValues) place.value_at[k] = static_cast<std::uint16_t>(p);
+        if (run.trace) trace_value(run, p, real);
         return k;
       }
     run.for_ptr = p;
@@ -886,12 +902,10 @@ void pass_float(Run& run, const char* s) {
       if (exponent) {
         exponent = false;
       } else {
-        const bool shown = (run.warned & 2) == 0;
         for_war(run, 2);
-        if (shown)
-          point_value(run, run.place.value - 1,
-                      ": two numbers run together; read as " + std::string(s, i) + ", and " + value_text(s + i) +
-                          " as the next value");
+        point_value(run, run.place.value - 1,
+                    ": two numbers run together; read as " + std::string(s, i) + ", and " + value_text(s + i) +
+                        " as the next value");
         run.for_ptr += i;
         return;
       }
@@ -990,11 +1004,12 @@ void for_skipfloat(Run& run) {
 
 void for_war(Run& run, std::int16_t errnum) {
   auto bits = static_cast<std::uint16_t>(errnum);
-  if ((bits & run.warned) == 0) {
-    const char* text = errnum == 1 ? "Premature End Of Line" : errnum == 2 ? "Float Run-together" : "Unknown warning";
-    say(run, "\a** Warning, input line #%ld: %s\n", static_cast<long>(run.inpln), text);
-  }
+  const char* text = errnum == 1 ? "Premature End Of Line" : errnum == 2 ? "Float Run-together" : "Unknown warning";
+  const bool shown = (bits & run.warned) == 0;
+  if (shown) say(run, "\a** Warning, input line #%ld: %s\n", static_cast<long>(run.inpln), text);
   run.warned |= bits;
+  // Its pointer, which follows, is shown with the console's warning only.
+  open_finding(run, Severity::warning, "reader-warning", text, !shown);
 }
 
 namespace {
@@ -1003,10 +1018,10 @@ namespace {
 /// ended before.
 void point_at_end(Run& run) {
   if (run.inpln == 0) {
-    run.sys.console().hint("pngen: the deck is empty\n");
+    pointer_line(run, 0, 0, 0, "the deck is empty");
     return;
   }
-  std::string where = "pngen: after line " + std::to_string(run.inpln) + ", " + card_words(run);
+  std::string where = "after line " + std::to_string(run.inpln) + ", " + card_words(run);
   if (run.place.seeking) {
     const std::string name = value_words(run, run.place.value);
     where += ", value " + std::to_string(run.place.value + 1) + (name.empty() ? "" : " (" + name + ")") +
@@ -1025,7 +1040,7 @@ void point_at_end(Run& run) {
   } else if (l == &kControlCard || l == &kControlFree) {
     why = " (a group is missing, or NELTYP on line 2, " + std::to_string(run.mhdr.l.ngroups) + ", is too large)";
   }
-  run.sys.console().hint(where + why + "\n");
+  pointer_line(run, run.inpln, 0, 0, where + why);
 }
 
 }  // namespace
@@ -1041,6 +1056,7 @@ void for_err(Run& run, std::int16_t errnum) {
   const char* text = errnum >= 0 && errnum <= 6 ? texts[errnum] : "Unknown error";
   say(run, " ### Input error at line #%ld: %s\n     Use \"free format\" input if possible\n",
       static_cast<long>(run.inpln), text);
+  open_finding(run, Severity::error, "input-error", text);
   if (errnum == 1)
     point_at_end(run);
   else if (errnum == 3 || errnum == 4)
@@ -1054,6 +1070,7 @@ namespace {
   char text[256];
   std::vsnprintf(text, sizeof text, fmt, ap);
   say(run, " ### Input error at line #%ld: %s\n", static_cast<long>(run.inpln), text);
+  open_finding(run, Severity::error, "input-error", text);
   if (value >= 0)
     point_value(run, static_cast<std::size_t>(value));
   else

@@ -1,8 +1,13 @@
 #include "driver/program.h"
 
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <optional>
+
+#ifndef PNGEN_VERSION
+#define PNGEN_VERSION "unknown"
+#endif
 
 #include "run/console.h"
 #include "run/work_buffer.h"
@@ -21,7 +26,7 @@ std::int16_t keycmp(const char* s, const char* t) {
 namespace {
 
 const char* const kUsage =
-    "Usage: pngen [switches] [DECK]\n"
+    "Usage: pngen [switches] [-o MODEL] [DECK]\n"
     "\n"
     "Converts the finite-element input deck DECK into the binary model file\n"
     "read by the Panorel viewer and post-processor. DECK - reads standard input.\n"
@@ -43,18 +48,28 @@ const char* const kUsage =
     "             SHORT file cannot hold with what it is stored as\n"
     "  --explain=FROM-TO  the same for input lines FROM to TO only (FROM- to the\n"
     "             end, or one line N)\n"
+    "  --lsp      serve editors as a language server on standard input and\n"
+    "             output (diagnostics, hover, outline, go to, quick fixes); the\n"
+    "             switches given with it are those of every deck it converts\n"
     "  -h, --help show this text\n"
     "  --version  show the version\n"
+    "  --strict   end the run with exit status 1, writing no model file, at the\n"
+    "             first warning or input error that would be passed over (for\n"
+    "             scripts and CI): the console's \"** Warning\" and \"!! ...\n"
+    "             data ignored.\" lines, \"WT density not consistent\", and every\n"
+    "             \"pngen: warning:\" line of standard error\n"
     "  --         the next argument is the deck, even when it looks like a switch\n"
     "\n"
     "The model file is written beside the deck, named after it: the extension of\n"
     "the deck's name (from its first \".\") becomes .qtt when the analysis code\n"
     "NDYN is 10 or 11, .qet when it is 40 or 41, and .qst otherwise\n"
     "(runs/beam.dat gives runs/beam.qst). Without DECK the name is asked for.\n"
-    "A model that would replace its own deck is refused.\n"
+    "A model that would replace its own deck is refused, and so is a file that is\n"
+    "not a text deck (a model file, a binary file). An unknown switch word (/q)\n"
+    "and an empty argument beside the deck are ignored with a warning.\n"
     "After each input error or warning a line on standard error names the card\n"
     "and the value to change (\"pngen: line 13, node card 11 (node 10), value 8\n"
-    "(x coordinate): \"1.5x\"\"); warnings of standard error alone tell of fields\n"
+    "(x coordinate), columns 16-19: \"1.5x\"\"); warnings of standard error alone tell of fields\n"
     "that are more than a number, of numbers across a column boundary and of\n"
     "empty entries of free-format cards.\n"
     "Exit status: 0 after a normal run or an empty answer, 1 after an error.\n"
@@ -114,6 +129,7 @@ void drive(Run& run, const std::vector<std::string>& args, std::optional<std::st
   dogroups(run);
   run.doing = "reading the load cards";
   doloads(run);
+  strict_check(run);
   run.doing = "writing the model file";
   redohdr(run);
   run.doing = "ending the run";
@@ -141,7 +157,8 @@ struct Command {
   std::vector<std::string> switches;  ///< the program's name, then the variant and chain switches
   std::optional<std::string> input, output;
   std::string memory;
-  bool memory_given = false, explain = false, help = false, version = false;
+  bool memory_given = false, explain = false, help = false, version = false, strict = false, lsp = false;
+  std::vector<std::string> ignored;                       ///< the warnings of arguments passed over
   std::int32_t explain_from = 0, explain_to = INT32_MAX;  ///< the input lines the account covers
 };
 
@@ -172,16 +189,28 @@ bool parse_lines(const std::string& text, std::int32_t& from, std::int32_t& to) 
   return from <= to;
 }
 
+/// A word that can only be meant as a switch: a slash or a dash and a few
+/// characters that no file name of a deck would be ("/q", "-x"), never a
+/// path or a name with an extension.
+bool is_switch_word(const std::string& a) {
+  if (a.size() < 2 || (a[0] != '/' && a[0] != '-') || a.rfind("--", 0) == 0) return false;
+  return a.find_first_of("/.\\", 1) == std::string::npos;
+}
+
 /// Sorts the arguments; an unknown option or a second deck is an error.
 /// @return : the message of the error, empty when there is none.
 std::string parse_command(const std::vector<std::string>& args, Command& c) {
-  bool options = true;  // until "--"
+  bool options = true;                    // until "--"
+  std::vector<std::string> names, words;  // deck names, and words that look like switches
+  std::size_t empties = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (i == 0) {
       c.switches.push_back(a);
     } else if (options && a == "--") {
       options = false;
+    } else if (options && a == "--strict") {
+      c.strict = true;
     } else if (options && a == "--explain") {
       c.explain = true;
     } else if (options && a.rfind("--explain=", 0) == 0) {
@@ -192,6 +221,8 @@ std::string parse_command(const std::vector<std::string>& args, Command& c) {
     } else if (options && a.rfind("--memory=", 0) == 0) {
       c.memory = a.substr(9);
       c.memory_given = true;
+    } else if (options && a == "--lsp") {
+      c.lsp = true;
     } else if (options && (a == "--help" || a == "-h")) {
       c.help = true;
     } else if (options && a == "--version") {
@@ -209,21 +240,60 @@ std::string parse_command(const std::vector<std::string>& args, Command& c) {
       return "unknown option " + a;
     } else if (options && (is_switch(a, "/l", "-l") || is_switch(a, "/s", "-s") || is_switch(a, "/c", "-c"))) {
       c.switches.push_back(a);
-    } else if (!c.input) {
-      // An empty answer at the prompt is a refusal; an empty name here is a script's unset variable.
-      if (a.empty()) return "the deck name is empty";
-      c.input = a;
+    } else if (options && is_switch_word(a)) {
+      words.push_back(a);
+    } else if (a.empty()) {
+      ++empties;
+    } else if (names.empty()) {
+      names.push_back(a);
     } else {
-      return "one deck at a time: " + *c.input + " is the deck, " + a + " is extra";
+      return "one deck at a time: " + names[0] + " is the deck, " + a + " is extra";
     }
   }
+  // A word like a switch names the deck only when nothing else does; beside
+  // a deck, such words and empty arguments are passed over with a warning.
+  // An empty argument alone is a deck that a script failed to name.
+  if (names.empty() && !words.empty()) {
+    names.push_back(words.front());
+    words.erase(words.begin());
+  }
+  if (names.empty() && empties > 0) return "the deck name is empty";
+  if (!names.empty()) c.input = names[0];
+  for (const std::string& w : words) c.ignored.push_back("unknown switch " + w + " ignored");
+  for (std::size_t k = 0; k < empties; ++k) c.ignored.push_back("empty argument ignored");
+  if (c.lsp && (c.input || c.output || c.explain))
+    return "--lsp converts the decks an editor opens: give it no deck, --output or --explain";
   if (c.input && *c.input == "-" && !c.output) return "a deck read from standard input needs --output=FILE";
   return {};
 }
 
+/// `pngen --lsp`: the editor service is a program of its own, pngen-lsp, so
+/// that a conversion carries none of its code; it is started in this one's
+/// place, from this program's folder or else along the path, with the
+/// switches that apply to every deck it converts.
+int serve_editors(const std::vector<std::string>& all_args, const Command& cmd, System& sys) {
+  std::vector<std::string> argv{"pngen-lsp"};
+  argv.insert(argv.end(), cmd.switches.begin() + 1, cmd.switches.end());
+  if (cmd.memory_given) argv.push_back("--memory=" + cmd.memory);
+  const std::string& self = all_args.empty() ? std::string() : all_args[0];
+  if (const std::size_t slash = self.rfind('/'); slash != std::string::npos)
+    sys.exec(self.substr(0, slash + 1) + "pngen-lsp", argv);
+  sys.exec("pngen-lsp", argv);
+#ifdef PNGEN_LSP
+  sys.console().hint("pngen: --lsp starts pngen-lsp, which is neither beside pngen nor on the path\n");
+#else
+  sys.console().hint(
+      "pngen: --lsp is not built in: this pngen was built without nlohmann-json (apt-get install "
+      "nlohmann-json3-dev, then configure and build again)\n");
+#endif
+  return 1;
+}
+
 }  // namespace
 
-int run_program(const std::vector<std::string>& all_args, System& sys) {
+int run_program(const std::vector<std::string>& all_args, System& sys) { return run_program(all_args, sys, {}); }
+
+int run_program(const std::vector<std::string>& all_args, System& sys, const std::function<void(Run&)>& prepare) {
   Command cmd;
   cmd.memory_given = sys.getenv("PNGEN_MEMORY", cmd.memory);
   if (std::string error = parse_command(all_args, cmd); !error.empty()) {
@@ -236,7 +306,7 @@ int run_program(const std::vector<std::string>& all_args, System& sys) {
     return 0;
   }
   if (cmd.version) {
-    sys.console().write(std::string(version) + "\n");
+    sys.console().write(std::string(version) + "\npngen " PNGEN_VERSION "\n");
     sys.console().flush();
     return 0;
   }
@@ -246,12 +316,24 @@ int run_program(const std::vector<std::string>& all_args, System& sys) {
                        "': give bytes, or a number with K, M or G, from 64000 to 1G\n");
     return 1;
   }
+  if (cmd.lsp) return serve_editors(all_args, cmd, sys);
   Run run(sys);
+  for (const std::string& w : cmd.ignored) {
+    sys.console().hint("pngen: warning: " + w + "\n");
+    open_finding(run, Severity::warning, w[0] == 'e' ? "empty-argument" : "unknown-switch", w);
+    close_finding(run);
+  }
+  if (cmd.strict && !cmd.ignored.empty()) {
+    sys.console().hint("pngen: --strict: a warning of the command line ends the run\n");
+    return 1;
+  }
+  run.strict = cmd.strict;
   run.first_request = first_request;
   run.explain = cmd.explain;
   run.explain_from = cmd.explain_from;
   run.explain_to = cmd.explain_to;
   run.output = cmd.output;
+  if (prepare) prepare(run);
   try {
     try {
       drive(run, cmd.switches, cmd.input);

@@ -88,11 +88,22 @@ struct is_i32_array : std::false_type {};
 template <std::size_t N>
 struct is_i32_array<std::array<std::int32_t, N>> : std::true_type {};
 
+/// What a field of an element record is to the readers of the file, beyond
+/// its bytes. Every element record starts with its node fields, which the
+/// element type table's node slots name; these are the others they look for.
+enum class FieldRole : std::uint8_t {
+  none,
+  material,   ///< the material number (Matid)
+  section,    ///< the beam's cross-section or the composite's laminate number
+  thickness,  ///< the element's thickness
+};
+
 /// One field of a record of a single form.
 template <class R, class T>
 struct one_field {
   const char* name;
   T R::*member;
+  FieldRole role = FieldRole::none;
 };
 
 /// One field of a record pair: its member in the LONG and in the SHORT form.
@@ -101,6 +112,7 @@ struct pair_field {
   const char* name;
   TL L::*lmember;
   TS S::*smember;
+  FieldRole role = FieldRole::none;
 };
 
 template <class R, class T>
@@ -108,8 +120,8 @@ constexpr auto field(const char* name, T R::*m) {
   return one_field<R, T>{name, m};
 }
 template <class L, class S, class TL, class TS>
-constexpr auto field(const char* name, TL L::*lm, TS S::*sm) {
-  return pair_field<L, S, TL, TS>{name, lm, sm};
+constexpr auto field(const char* name, TL L::*lm, TS S::*sm, FieldRole role = FieldRole::none) {
+  return pair_field<L, S, TL, TS>{name, lm, sm, role};
 }
 
 /// Specialised for every record type: `name`, `size` and `fields`, a tuple of
@@ -122,13 +134,13 @@ template <class F>
 struct long_view;
 template <class L, class S, class TL, class TS>
 struct long_view<pair_field<L, S, TL, TS>> {
-  static constexpr auto make(const pair_field<L, S, TL, TS>& f) { return one_field<L, TL>{f.name, f.lmember}; }
+  static constexpr auto make(const pair_field<L, S, TL, TS>& f) { return one_field<L, TL>{f.name, f.lmember, f.role}; }
 };
 template <class F>
 struct short_view;
 template <class L, class S, class TL, class TS>
 struct short_view<pair_field<L, S, TL, TS>> {
-  static constexpr auto make(const pair_field<L, S, TL, TS>& f) { return one_field<S, TS>{f.name, f.smember}; }
+  static constexpr auto make(const pair_field<L, S, TL, TS>& f) { return one_field<S, TS>{f.name, f.smember, f.role}; }
 };
 
 /// The value of a 32-bit field as its 16-bit twin: the low 16 bits.
@@ -267,7 +279,8 @@ constexpr std::size_t variant_size(bool is_long) {
 }  // namespace pngen
 
 /// Declares the pair LONG_NAME / SHORT_NAME from one field list, written
-/// with PF(member); checks both sizes at compile time.
+/// with PF(member), or PF(member, role) for a field of a FieldRole; checks
+/// both sizes at compile time.
 #define PNGEN_PAIR(NAME, LONG_SIZE, SHORT_SIZE, ...)                             \
   struct NAME##_pair {                                                           \
     using Long = LONG_##NAME;                                                    \
@@ -302,5 +315,5 @@ constexpr std::size_t variant_size(bool is_long) {
   };                                                             \
   static_assert(wire_size<NAME>() == (SIZE), #NAME " size")
 
-#define PF(m) field(#m, &L::m, &S::m)
+#define PF(m, ...) field(#m, &L::m, &S::m __VA_OPT__(, FieldRole::__VA_ARGS__))
 #define RF(m) field(#m, &R::m)

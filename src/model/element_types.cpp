@@ -40,12 +40,10 @@ std::int64_t item_size(ItemRecord t, bool is_long) {
   std::int64_t n = 0;
   if (with_item_record(t, [&](auto tag) { n = static_cast<std::int64_t>(wire_size<typename decltype(tag)::type>()); }))
     return n;
-  switch (t) {
-    case ItemRecord::TY38_MAXIS:
-    case ItemRecord::TY39_MAXIS: return static_cast<std::int64_t>(variant_size<TY39_MAXIS_pair>(is_long));
-    case ItemRecord::Laminate: return -1;
-    default: return 0;
-  }
+  if (with_item_pair(
+          t, [&](auto tag) { n = static_cast<std::int64_t>(variant_size<typename decltype(tag)::type>(is_long)); }))
+    return n;
+  return t == ItemRecord::Laminate ? -1 : 0;
 }
 
 std::uint32_t laminate_size(std::uint32_t layers) {

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <type_traits>
 
+#include "model/record_list.h"
 #include "model/records.h"
 
 namespace pngen {
@@ -18,53 +18,6 @@ namespace pngen {
 /// The fixed record after a group header: element factors (structural
 /// types) or thermal element factors (thermal and electrostatic types).
 enum class FactorRecord : std::uint8_t { Structural, Thermal };
-
-/// The element record pair of a type, named by its record; None for the
-/// types that write no element records (8, 10, 12).
-enum class ElementRecord : std::uint8_t {
-  None,
-  TY1,
-  TY2,
-  TY3,
-  TY5,
-  TY6,
-  TY7,
-  TY9,
-  TY13,
-  TY14,
-  TY15,
-  TY35,
-  TY38,
-  TY39,
-  TY40
-};
-
-/// The item record of a property array. Laminate items are one TY15_LAMH and
-/// a number of TY15_LAMREC layers; the material axes are the TY39_MAXIS pair,
-/// named TY38_MAXIS for the tetrahedra; Empty items take no bytes.
-enum class ItemRecord : std::uint8_t {
-  Empty,
-  TY1_MAT,
-  TY2_MAT,
-  TY2_GR1,
-  TY2_GR2,
-  TY2_GR3,
-  TY3_MAT,
-  TY3_TEMP,
-  TY5_MAT,
-  TY5_GR2,
-  TY6_MAT,
-  TY14_MAT,
-  TY15_MAT,
-  TY16_MAT,
-  Laminate,
-  TY38_MAT,
-  TY38_TEMP,
-  TY40_TEMP,
-  TY38_MAXIS,
-  TY39_MAXIS,
-  TY38_MCOL
-};
 
 /// Where the item count of a property array comes from.
 enum class CountFrom : std::uint8_t {
@@ -137,6 +90,19 @@ enum class VtkCell : std::uint8_t {
   QuadraticTetra = 24
 };
 
+/// Kinds of model, as bits of the `kinds` column. The main header's view code
+/// and boundary mask follow the kinds that every group of a model stands in.
+namespace model_kind {
+inline constexpr std::uint8_t thermal_plane = 1;  ///< 2-D thermal: thermal 2-D elements and thermal boundaries
+inline constexpr std::uint8_t field_plane = 2;    ///< 2-D electrostatic: its 2-D elements and voltage boundaries
+inline constexpr std::uint8_t elastic_plane = 4;  ///< 2-D elasticity: 2-D elements with boundaries and gaps
+/// 3-D elements whose nodes only translate (trusses, membranes, bricks, tetrahedra), with boundaries and gaps.
+inline constexpr std::uint8_t translational = 8;
+/// The kinds a model is of only when one of its groups `leads` it: boundaries
+/// and gaps alone make no 2-D elasticity model and no translational one.
+inline constexpr std::uint8_t need_lead = elastic_plane | translational;
+}  // namespace model_kind
+
 /// One row of the element type table.
 ///
 /// Columns:
@@ -168,6 +134,9 @@ enum class VtkCell : std::uint8_t {
 ///                  needed (-1: none)
 ///   in_2d          the type may stand in a 2-D model (2-D elements, boundaries, gaps)
 ///   field_modulus  what the material moduli of a field type are (conductivity, permittivity)
+///   npar_names     what npar[k] of the control card gives, k from 2 to 9 (nullptr: nothing the type reads)
+///   kinds          the kinds of model (model_kind bits) a group of the type may stand in
+///   leads          a group of the type makes its model of those kinds; boundaries and gaps only go with others
 struct ElementType {
   std::int32_t code = 0;
   std::array<const char*, 3> names{};
@@ -197,6 +166,9 @@ struct ElementType {
   std::int8_t plane_stress = -1;
   bool in_2d = false;
   const char* field_modulus = "";
+  std::array<const char*, 8> npar_names{"number of material sets"};
+  std::uint8_t kinds = 0;
+  bool leads = false;
 
   constexpr std::span<const PropertyArray> property_arrays() const { return {arrays.data(), narray}; }
   constexpr std::span<const Slot> node_slots() const { return {slots.data(), nslots}; }
@@ -208,6 +180,8 @@ struct ElementType {
   }
   /// True when the sub-type is one the type knows (always, for types without sub-types).
   constexpr bool knows_subtype(std::int16_t sub) const { return subtypes == 0 || (sub >= 0 && sub < subtypes); }
+  /// What npar[k] gives for the type (k from 2 to 9); nullptr when the type reads nothing from it.
+  constexpr const char* npar_name(std::size_t k) const { return k >= 2 && k < 10 ? npar_names[k - 2] : nullptr; }
   /// The printed name for the sub-type; nullptr when the sub-type is not one of the type's.
   constexpr const char* name(std::int16_t sub) const {
     if (subtypes == 0) return names[0];
@@ -239,6 +213,7 @@ constexpr ElementType truss() {
   t.arrays = {mats(I::TY1_MAT)}, t.narray = 1;
   t.shape = Shape::Line, t.vtk = VtkCell::Line, t.slots = corners(2), t.nslots = 2;
   t.noun = "truss", t.line = LineKind::Member;
+  t.kinds = model_kind::translational, t.leads = true;
   return t;
 }
 constexpr ElementType beam() {
@@ -249,6 +224,8 @@ constexpr ElementType beam() {
   t.loop_counts = {2, 3, 5};
   t.shape = Shape::Line, t.vtk = VtkCell::Line, t.slots = {S::Corner, S::Corner, S::Reference}, t.nslots = 3;
   t.noun = "beam", t.line = LineKind::Member;
+  t.npar_names = {"number of cross-section cards", "number of end vector card pairs", "number of material sets",
+                  "number of coded entries"};
   return t;
 }
 constexpr ElementType membrane(std::int32_t code) {
@@ -257,12 +234,16 @@ constexpr ElementType membrane(std::int32_t code) {
   if (code == 3) {
     t.names = {"3-D Membrane"};
     t.noun = "membrane", t.thin = true;
+    t.kinds = model_kind::translational;
   } else {
     t.names = {"2-D axisymmetric - elasticity", "2-D plane-strain - elasticity",
                "2-D plane-nmat * stress - elasticity"};
     t.subtypes = 3, t.plane = true;
     t.noun = "2-D element", t.across = true, t.plane_stress = 2, t.in_2d = true;
+    t.npar_names[2] = "sub-type";
+    t.kinds = model_kind::elastic_plane;
   }
+  t.leads = true;
   t.factor_rows = {3, 4, 5, 1, 2}, t.flags_subtype = true, t.element = ElementRecord::TY3, t.numnode = 4;
   t.tables = WorkTables::Counters, t.per_material = 2;
   t.arrays = {mats(I::TY3_MAT), counted(I::TY3_TEMP)}, t.narray = 2;
@@ -276,6 +257,8 @@ constexpr ElementType brick() {
   t.loop_counts = {3, -1, -1};
   t.shape = Shape::Brick, t.vtk = VtkCell::Hexahedron, t.slots = corners(8), t.nslots = 8;
   t.noun = "brick";
+  t.npar_names[1] = "number of face entry cards";
+  t.kinds = model_kind::translational, t.leads = true;
   return t;
 }
 constexpr ElementType plate() {
@@ -295,6 +278,7 @@ constexpr ElementType boundary() {
   t.shape = Shape::Vertex, t.vtk = VtkCell::Vertex;
   t.slots = {S::Corner, S::Direction, S::Direction, S::Direction, S::Direction}, t.nslots = 5;
   t.in_2d = true;
+  t.kinds = model_kind::elastic_plane | model_kind::translational;
   return t;
 }
 constexpr ElementType brick21() {
@@ -310,6 +294,8 @@ constexpr ElementType tetra() {
   t.loop_counts = {3, -1, -1};
   t.shape = Shape::Tetra10, t.vtk = VtkCell::QuadraticTetra, t.slots = corners(4, 6), t.nslots = 10;
   t.noun = "tetrahedron";
+  t.npar_names[1] = "number of face entry cards";
+  t.kinds = model_kind::translational, t.leads = true;
   return t;
 }
 constexpr ElementType stiffness() {
@@ -320,6 +306,7 @@ constexpr ElementType stiffness() {
 constexpr ElementType pipe() {
   ElementType t;
   t.code = 12, t.names = {"3-D Pipe"}, t.materials = MaterialsFrom::Npar4, t.loop_counts = {2, 4, -1};
+  t.npar_names = {"number of material blocks", nullptr, "number of material sets", "lines passed over"};
   return t;
 }
 constexpr ElementType rigid() {
@@ -328,6 +315,7 @@ constexpr ElementType rigid() {
   t.materials = MaterialsFrom::None, t.tables = WorkTables::RigidNodes, t.links = true;
   t.shape = Shape::Line, t.vtk = VtkCell::Line, t.slots = corners(2), t.nslots = 2;
   t.noun = "rigid link", t.line = LineKind::Link;
+  t.npar_names[0] = "unused";
   return t;
 }
 constexpr ElementType gap() {
@@ -337,6 +325,7 @@ constexpr ElementType gap() {
   t.arrays = {mats(I::TY14_MAT)}, t.narray = 1;
   t.shape = Shape::Line, t.vtk = VtkCell::Line, t.slots = corners(2), t.nslots = 2;
   t.noun = "gap", t.line = LineKind::Gap, t.in_2d = true;
+  t.kinds = model_kind::elastic_plane | model_kind::translational;
   return t;
 }
 constexpr ElementType composite(std::int32_t code) {
@@ -348,6 +337,7 @@ constexpr ElementType composite(std::int32_t code) {
   t.loop_counts = {3, -1, -1};
   t.shape = Shape::Quad, t.vtk = VtkCell::Quad, t.slots = corners(4), t.nslots = 4;
   t.noun = "shell";
+  t.npar_names[1] = "number of laminates";
   return t;
 }
 
@@ -358,6 +348,7 @@ constexpr ElementType thermal_boundary(std::int32_t code) {
   t.factor = FactorRecord::Thermal, t.element = ElementRecord::TY35, t.numnode = 1, t.materials = MaterialsFrom::None;
   t.shape = Shape::Vertex, t.vtk = VtkCell::Vertex, t.slots = corners(1), t.nslots = 1;
   t.in_2d = true;
+  t.kinds = code == 35 ? model_kind::thermal_plane : model_kind::field_plane;
   return t;
 }
 constexpr ElementType thermal_tetra(std::int32_t code) {
@@ -369,6 +360,8 @@ constexpr ElementType thermal_tetra(std::int32_t code) {
   t.loop_counts = {4, 9, -1};
   t.shape = Shape::Tetra10, t.vtk = VtkCell::QuadraticTetra, t.slots = corners(4, 6), t.nslots = 10;
   t.noun = "tetrahedron", t.field_modulus = code == 38 ? "conductivity" : "permittivity";
+  t.npar_names[2] = "number of material axis cards";
+  t.npar_names[7] = "number of convection and radiation cards";
   return t;
 }
 constexpr ElementType thermal_brick(std::int32_t code) {
@@ -380,6 +373,7 @@ constexpr ElementType thermal_brick(std::int32_t code) {
   t.loop_counts = {4, -1, -1};
   t.shape = Shape::Brick, t.vtk = VtkCell::Hexahedron, t.slots = corners(8), t.nslots = 8;
   t.noun = "brick", t.field_modulus = code == 39 ? "conductivity" : "permittivity";
+  t.npar_names[2] = "number of material axis cards";
   return t;
 }
 constexpr ElementType thermal_plane(std::int32_t code) {
@@ -395,6 +389,8 @@ constexpr ElementType thermal_plane(std::int32_t code) {
   t.arrays = {mats(I::TY38_MAT), counted(I::TY40_TEMP)}, t.narray = 2;
   t.shape = Shape::Quad, t.vtk = VtkCell::Quad, t.slots = corners(4), t.nslots = 4;
   t.noun = "2-D element", t.in_2d = true, t.field_modulus = code == 40 ? "conductivity" : "permittivity";
+  t.npar_names[2] = "sub-type";
+  t.kinds = code == 40 ? model_kind::thermal_plane : model_kind::field_plane, t.leads = true;
   return t;
 }
 
@@ -430,60 +426,6 @@ inline constexpr std::array<ElementType, 23> kElementTypes{
 
 /// The row of a type code; nullptr for an unknown code.
 const ElementType* element_type(std::int32_t code);
-
-/// Calls f(std::type_identity<Pair>{}) with the element record pair; nothing for ElementRecord::None.
-template <class F>
-void with_element_record(ElementRecord e, F&& f) {
-  using std::type_identity;
-  switch (e) {
-    case ElementRecord::TY1: f(type_identity<TY1_PROP_pair>{}); break;
-    case ElementRecord::TY2: f(type_identity<TY2_PROP_pair>{}); break;
-    case ElementRecord::TY3: f(type_identity<TY3_PROP_pair>{}); break;
-    case ElementRecord::TY5: f(type_identity<TY5_PROP_pair>{}); break;
-    case ElementRecord::TY6: f(type_identity<TY6_PROP_pair>{}); break;
-    case ElementRecord::TY7: f(type_identity<TY7_PROP_pair>{}); break;
-    case ElementRecord::TY9: f(type_identity<TY9_PROP_pair>{}); break;
-    case ElementRecord::TY13: f(type_identity<TY13_PROP_pair>{}); break;
-    case ElementRecord::TY14: f(type_identity<TY14_PROP_pair>{}); break;
-    case ElementRecord::TY15: f(type_identity<TY15_PROP_pair>{}); break;
-    case ElementRecord::TY35: f(type_identity<TY35_PROP_pair>{}); break;
-    case ElementRecord::TY38: f(type_identity<TY38_PROP_pair>{}); break;
-    case ElementRecord::TY39: f(type_identity<TY39_PROP_pair>{}); break;
-    case ElementRecord::TY40: f(type_identity<TY40_PROP_pair>{}); break;
-    case ElementRecord::None: break;
-  }
-}
-
-/// Calls f(std::type_identity<R>{}) with the one-form record of an item;
-/// false for the items without one (material axes, laminates, Empty).
-template <class F>
-bool with_item_record(ItemRecord t, F&& f) {
-  using std::type_identity;
-  switch (t) {
-    case ItemRecord::TY1_MAT: f(type_identity<TY1_MAT>{}); return true;
-    case ItemRecord::TY2_MAT: f(type_identity<TY2_MAT>{}); return true;
-    case ItemRecord::TY2_GR1: f(type_identity<TY2_GR1>{}); return true;
-    case ItemRecord::TY2_GR2: f(type_identity<TY2_GR2>{}); return true;
-    case ItemRecord::TY2_GR3: f(type_identity<TY2_GR3>{}); return true;
-    case ItemRecord::TY3_MAT: f(type_identity<TY3_MAT>{}); return true;
-    case ItemRecord::TY3_TEMP: f(type_identity<TY3_TEMP>{}); return true;
-    case ItemRecord::TY5_MAT: f(type_identity<TY5_MAT>{}); return true;
-    case ItemRecord::TY5_GR2: f(type_identity<TY5_GR2>{}); return true;
-    case ItemRecord::TY6_MAT: f(type_identity<TY6_MAT>{}); return true;
-    case ItemRecord::TY14_MAT: f(type_identity<TY14_MAT>{}); return true;
-    case ItemRecord::TY15_MAT: f(type_identity<TY15_MAT>{}); return true;
-    case ItemRecord::TY16_MAT: f(type_identity<TY16_MAT>{}); return true;
-    case ItemRecord::TY38_MAT: f(type_identity<TY38_MAT>{}); return true;
-    case ItemRecord::TY38_TEMP: f(type_identity<TY38_TEMP>{}); return true;
-    case ItemRecord::TY40_TEMP: f(type_identity<TY40_TEMP>{}); return true;
-    case ItemRecord::TY38_MCOL: f(type_identity<TY38_MCOL>{}); return true;
-    case ItemRecord::Empty:
-    case ItemRecord::Laminate:
-    case ItemRecord::TY38_MAXIS:
-    case ItemRecord::TY39_MAXIS: return false;
-  }
-  return false;
-}
 
 /// Bytes of the factor record in the variant.
 std::size_t factor_record_size(FactorRecord f, bool is_long);

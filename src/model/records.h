@@ -269,7 +269,7 @@ struct SHORT_TY1_PROP {
   i16 Matid = 0;
   float Tref = 0;
 };
-PNGEN_PAIR(TY1_PROP, 14, 10, PF(i), PF(j), PF(Matid), PF(Tref));
+PNGEN_PAIR(TY1_PROP, 14, 10, PF(i), PF(j), PF(Matid, material), PF(Tref));
 
 /// Beam element (type 2).
 struct LONG_TY2_PROP {
@@ -286,8 +286,8 @@ struct SHORT_TY2_PROP {
   i8 irel = 0, jrel = 0;
   fpoint3st idptt, jdptt;
 };
-PNGEN_PAIR(TY2_PROP, 50, 44, PF(i), PF(j), PF(k), PF(Matid), PF(Areaid), PF(ilc), PF(irel), PF(jrel), PF(idptt),
-           PF(jdptt));
+PNGEN_PAIR(TY2_PROP, 50, 44, PF(i), PF(j), PF(k), PF(Matid, material), PF(Areaid, section), PF(ilc), PF(irel), PF(jrel),
+           PF(idptt), PF(jdptt));
 
 /// Membrane and 2-D solid element (types 3, 4).
 struct LONG_TY3_PROP {
@@ -300,7 +300,8 @@ struct SHORT_TY3_PROP {
   i16 Matid = 0;
   float Thick = 0, Wang = 0, Tref = 0, Presij = 0;
 };
-PNGEN_PAIR(TY3_PROP, 34, 26, PF(i), PF(j), PF(k), PF(l), PF(Matid), PF(Thick), PF(Wang), PF(Tref), PF(Presij));
+PNGEN_PAIR(TY3_PROP, 34, 26, PF(i), PF(j), PF(k), PF(l), PF(Matid, material), PF(Thick, thickness), PF(Wang), PF(Tref),
+           PF(Presij));
 
 /// Brick element (type 5).
 struct LONG_TY5_PROP {
@@ -317,7 +318,7 @@ struct SHORT_TY5_PROP {
   i16 Iorder = 0;
   float Tref = 0;
 };
-PNGEN_PAIR(TY5_PROP, 48, 32, PF(n), PF(Matid), PF(Sload), PF(Iorder), PF(Tref));
+PNGEN_PAIR(TY5_PROP, 48, 32, PF(n), PF(Matid, material), PF(Sload), PF(Iorder), PF(Tref));
 
 /// Plate/shell element (type 6).
 struct LONG_TY6_PROP {
@@ -330,7 +331,8 @@ struct SHORT_TY6_PROP {
   i16 Matid = 0;
   float Thick = 0, Press = 0, TM = 0, TG = 0;
 };
-PNGEN_PAIR(TY6_PROP, 38, 28, PF(i), PF(j), PF(k), PF(l), PF(o), PF(Matid), PF(Thick), PF(Press), PF(TM), PF(TG));
+PNGEN_PAIR(TY6_PROP, 38, 28, PF(i), PF(j), PF(k), PF(l), PF(o), PF(Matid, material), PF(Thick, thickness), PF(Press),
+           PF(TM), PF(TG));
 
 /// 3-D boundary element (type 7).
 struct LONG_TY7_PROP {
@@ -360,7 +362,7 @@ struct SHORT_TY9_PROP {
   i16 Iorder = 0;
   float Tref = 0;
 };
-PNGEN_PAIR(TY9_PROP, 56, 36, PF(n), PF(Matid), PF(Sload), PF(Iorder), PF(Tref));
+PNGEN_PAIR(TY9_PROP, 56, 36, PF(n), PF(Matid, material), PF(Sload), PF(Iorder), PF(Tref));
 
 /// Rigid element link (type 13): one record per node after the first.
 struct LONG_TY13_PROP {
@@ -386,7 +388,7 @@ struct SHORT_TY14_PROP {
   float Stiff = 0;
   i16 Icode = 0;
 };
-PNGEN_PAIR(TY14_PROP, 16, 12, PF(i), PF(j), PF(Matid), PF(Stiff), PF(Icode));
+PNGEN_PAIR(TY14_PROP, 16, 12, PF(i), PF(j), PF(Matid, material), PF(Stiff), PF(Icode));
 
 /// Composite element (types 15, 16).
 struct LONG_TY15_PROP {
@@ -398,8 +400,8 @@ struct SHORT_TY15_PROP {
   i16 Ncode = 0, Lamno = 0;
   float Angle = 0, Press = 0, Dtcur = 0, Tref = 0;
 };
-PNGEN_PAIR(TY15_PROP, 40, 28, PF(i), PF(j), PF(k), PF(l), PF(Ncode), PF(Lamno), PF(Angle), PF(Press), PF(Dtcur),
-           PF(Tref));
+PNGEN_PAIR(TY15_PROP, 40, 28, PF(i), PF(j), PF(k), PF(l), PF(Ncode), PF(Lamno, section), PF(Angle), PF(Press),
+           PF(Dtcur), PF(Tref));
 
 /// Thermal or voltage boundary element (types 35, 45).
 struct LONG_TY35_PROP {
@@ -423,7 +425,7 @@ struct SHORT_TY38_PROP {
   i16 Matid = 0, Maxis = 0, RSint = 0, Tint = 0;
   std::array<i16, 5> BCface{};
 };
-PNGEN_PAIR(TY38_PROP, 58, 38, PF(n), PF(Matid), PF(Maxis), PF(RSint), PF(Tint), PF(BCface));
+PNGEN_PAIR(TY38_PROP, 58, 38, PF(n), PF(Matid, material), PF(Maxis), PF(RSint), PF(Tint), PF(BCface));
 
 /// Thermal or electrostatic brick (types 39, 49).
 struct LONG_TY39_PROP {
@@ -436,8 +438,8 @@ struct SHORT_TY39_PROP {
   i16 Matid = 0, Maxis = 0, RSint = 0, Tint = 0, BCface = 0;
   float Tconv = 0, Cconv = 0, Trad = 0, Crad = 0, HTgen = 0;
 };
-PNGEN_PAIR(TY39_PROP, 62, 46, PF(n), PF(Matid), PF(Maxis), PF(RSint), PF(Tint), PF(BCface), PF(Tconv), PF(Cconv),
-           PF(Trad), PF(Crad), PF(HTgen));
+PNGEN_PAIR(TY39_PROP, 62, 46, PF(n), PF(Matid, material), PF(Maxis), PF(RSint), PF(Tint), PF(BCface), PF(Tconv),
+           PF(Cconv), PF(Trad), PF(Crad), PF(HTgen));
 
 /// 2-D thermal or electrostatic element (types 40, 50).
 struct LONG_TY40_PROP {
@@ -450,8 +452,8 @@ struct SHORT_TY40_PROP {
   i16 Matid = 0, BCface = 0;
   float Tconv = 0, Cconv = 0, Trad = 0, Crad = 0, HTgen = 0, Thick = 0;
 };
-PNGEN_PAIR(TY40_PROP, 44, 36, PF(i), PF(j), PF(k), PF(l), PF(Matid), PF(BCface), PF(Tconv), PF(Cconv), PF(Trad),
-           PF(Crad), PF(HTgen), PF(Thick));
+PNGEN_PAIR(TY40_PROP, 44, 36, PF(i), PF(j), PF(k), PF(l), PF(Matid, material), PF(BCface), PF(Tconv), PF(Cconv),
+           PF(Trad), PF(Crad), PF(HTgen), PF(Thick, thickness));
 
 // ---- load section --------------------------------------------------------
 

@@ -92,7 +92,8 @@ void check_counts(Run& run, const GroupPlan& g) {
 
 void dogroups(Run& run) {
   say(run, "** Element data input ...\n\n");
-  std::int16_t grarr[51] = {};
+  // The kinds of model every group so far stands in, and those a group leads.
+  std::uint8_t kinds = 0xff, led = 0;
   LONG_MAIN_HDR& mh = run.mhdr.l;
   for (std::int32_t i = 0; i < mh.ngroups; ++i) {
     auto& npar = run.elfr.l.npar;
@@ -112,25 +113,31 @@ void dogroups(Run& run) {
 
     GroupPlan g = plan_group(npar, run.out_long != 0);
     run.ghdr.l = g.hdr;
+    if (run.trace) run.trace->groups.push_back({run.inpln, g.hdr.type, g.name, {}});
     const std::int32_t type = g.hdr.type;
-    if (type >= 0 && type <= 50) ++grarr[type];
 
     say(run, "   Element type       = %5ld (%s)\n   Number of elements = %5ld\n", static_cast<long>(type), g.name,
         static_cast<long>(g.hdr.nele));
     bool error = !g.known;
     if (error) {
-      const bool sub = type == 4 || type == 40 || type == 50;
+      // A known code whose row did not take the sub-type.
+      const bool sub = g.type != nullptr;
+      open_finding(run, Severity::error, "unknown-element", "Unknown element, program aborted");
       point_value(run, sub ? 4 : 0, sub ? ": not a sub-type of this element type" : ": not an element type code");
     }
     if (g.known) set_group(run, i + 1, g.name);
     if (!run.out_long && g.hdr.nele > 65535) {
       say(run, "\nNumber of elements %d inconsistent with short file format\n\n", static_cast<int>(g.hdr.nele));
       short_limit_hint(run, "elements in a group", 65535);
+      open_finding(run, Severity::error, "short-limit",
+                   "Number of elements " + std::to_string(g.hdr.nele) + " inconsistent with short file format");
       point_value(run, 1);
       error = true;
     }
     if (error) quit(run, 2);
     check_counts(run, g);
+    kinds &= g.type->kinds;
+    if (g.type->leads) led |= g.type->kinds;
 
     domat(run, g.nmat, g.n1, g.n2);
     doprop(run, run.ghdr.l.nele, g.n1);
@@ -138,15 +145,15 @@ void dogroups(Run& run) {
   }
   set_group(run, 0, nullptr);
 
-  const std::int32_t n = mh.ngroups;
-  auto g = [&](int t) { return static_cast<std::int32_t>(grarr[t]); };
-  if (g(40) + g(35) == n || g(50) + g(45) == n || (g(4) != 0 && g(4) + g(7) + g(14) == n)) mh.dview = 5;
+  // A model with no groups stands in every kind that needs no lead.
+  auto is = [&](std::uint8_t k) { return (kinds & k) != 0 && ((k & model_kind::need_lead) == 0 || (led & k) != 0); };
+  if (is(model_kind::thermal_plane) || is(model_kind::field_plane) || is(model_kind::elastic_plane)) mh.dview = 5;
   const std::int16_t ndyn = mh.ndyn;
   if (ndyn == 10 || ndyn == 11 || ndyn == 40 || ndyn == 41)
     mh.bcmask = 47;
-  else if (g(4) != 0 && g(4) + g(7) + g(14) == n)
+  else if (is(model_kind::elastic_plane))
     mh.bcmask = 24;
-  else if ((g(1) != 0 || g(3) != 0 || g(5) != 0 || g(9) != 0) && g(1) + g(3) + g(5) + g(7) + g(9) + g(14) == n)
+  else if (is(model_kind::translational))
     mh.bcmask = 56;
 }
 

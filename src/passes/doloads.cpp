@@ -61,10 +61,16 @@ char read_first_card(Run& run, LoadCard& c) {
   return 0;
 }
 
-void lc_error(Run& run) {
-  say(run, "!! Error in L.C. number at line #%ld, data ignored.\n", static_cast<long>(run.inpln));
-  point_value(run, 1);
+/// A card dropped for its node number or load-case number: the console's
+/// message, and the pointer at the value.
+void dropped(Run& run, const char* what, std::size_t value, const std::string& why = {}) {
+  say(run, "!! Error in %s at line #%ld, data ignored.\n", what, static_cast<long>(run.inpln));
+  open_finding(run, Severity::warning, "data-ignored",
+               "Error in " + std::string(what) + " at line #" + std::to_string(run.inpln) + ", data ignored.");
+  point_value(run, value, why);
 }
+
+void lc_error(Run& run) { dropped(run, "L.C. number", 1); }
 
 /// The pass's part of the work buffer: the load-case records at its start,
 /// then room for `lmax` + 1 load records and the load-case numbers of the
@@ -130,8 +136,7 @@ void collect_loads(Run& run, LoadArea& a, LoadCard& c, bool have) {
     if (!have) read_load_card(run, c);
     if (h.ndyn == 1 && c.lc == 0) c.lc = 2;
     if (c.node < 0 || c.node > h.nnodes) {
-      say(run, "!! Error in node number at line #%ld, data ignored.\n", static_cast<long>(run.inpln));
-      point_value(run, 0);
+      dropped(run, "node number", 0);
       continue;
     }
     if (c.lc < 0 || c.lc > a.nlcase) {
@@ -149,12 +154,15 @@ void collect_loads(Run& run, LoadArea& a, LoadCard& c, bool have) {
       say(run, "\nNumber of %s %d inconsistent with short file format\n\n", "nodal loads",
           static_cast<int>(a.lind + 1));
       short_limit_hint(run, "nodal loads", 65535);
+      open_finding(run, Severity::error, "short-limit",
+                   "Number of nodal loads " + std::to_string(a.lind + 1) + " inconsistent with short file format");
       point(run, "");
       quit(run, 2);
     }
     LONG_LCFM r{c.node, {c.v[0], c.v[1], c.v[2]}, {c.v[3], c.v[4], c.v[5]}};
     encode(r, a.lcfm + std::size_t(a.lind) * kLoadRec);
     put_le16(a.lcar + std::size_t(a.lind) * 2, static_cast<std::uint16_t>(c.lc));
+    if (run.trace) run.trace->loads.push_back({run.place.first_line, c.node, c.lc});
     ++counts[std::size_t(c.lc)];
     ++a.lind;
   }

@@ -43,6 +43,9 @@ void gather(Run& run, SlaveArea& a, std::int32_t node, const std::int32_t (&line
       say(run, "\nNumber of special nodes %d inconsistent with short file format\n\n",
           static_cast<int>(run.mhdr.l.nsnodes + 1));
       short_limit_hint(run, "special nodes", 65535);
+      open_finding(
+          run, Severity::error, "short-limit",
+          "Number of special nodes " + std::to_string(run.mhdr.l.nsnodes + 1) + " inconsistent with short file format");
       point_value(run, static_cast<std::size_t>(j) + 1);
       quit(run, 2);
     }
@@ -70,6 +73,7 @@ struct NodeCard {
 /// pre-pass reads it, the coordinates and temperature read as not kept.
 void read_node_card(Run& run, NodeCard& c, bool as_prepass = false) {
   for_newline(run, as_prepass ? kNodeSlaves : kNodeCard);
+  if (run.trace) run.trace->node(run.place.ordinal, run.place.first_line);
   read_codes(run, c.node, c.line);
   double (*const real)(Run&) = as_prepass ? for_takefloat : for_getfloat;
   c.rec.ptt.x = static_cast<float>(real(run));

@@ -6,7 +6,11 @@ namespace pngen {
 void doprop(Run& run, std::int32_t nele, std::int32_t n1) {
   if (nele > 10) say(run, "   %ld elements remaining\r", static_cast<long>(nele));
   const TypeHandlers* h = handlers_of(run.ghdr.l.type);
-  if (h && h->elements) h->elements(run, nele, n1);
+  if (h && h->elements) {
+    GroupCards c{run, run.group.nmat, n1, 0};
+    c.nele = nele;
+    h->elements(c);
+  }
   say(run, "%39s\r", "");
 }
 

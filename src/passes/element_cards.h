@@ -13,14 +13,16 @@
 
 namespace pngen {
 
-/// State of the material pass of one group. The areas live in the work
-/// buffer: `awt` (floats) and `irig` (16-bit) at byte 0, `intc` (16-bit) at
-/// n1, `amat` (floats) at n2. Every store is bounds-checked against the
-/// buffer, and amat stores against `amax`.
-struct MatCtx {
+/// The cards of one group as its type's handlers read them. The material
+/// pass fills areas of the work buffer: `awt` (floats) and `irig` (16-bit)
+/// at byte 0, `intc` (16-bit) at n1, `amat` (floats) at n2; the element pass
+/// reads the tables left at byte 0 and gathers its records from n1 on. Every
+/// store is bounds-checked against the buffer, and amat stores against `amax`.
+struct GroupCards {
   Run& run;
   std::int16_t nmat;
   std::int32_t n1, n2;
+  std::int32_t nele = 0;     ///< element cards of the group (the element pass)
   std::uint32_t amax = 0;    ///< values the material-data area holds
   std::uint32_t imax = 0;    ///< rigid element node numbers the node lists hold
   std::uint32_t jm = 0;      ///< values stored in (or taken from) the material-data area amat
@@ -99,63 +101,25 @@ struct MatCtx {
 };
 
 /// Writes the group's tables from the areas the material cards filled.
-void wmat(MatCtx& c);
+void wmat(GroupCards& c);
+
+/// One reader of an element type's cards.
+using CardHandler = void (*)(GroupCards& c);
 
 /// How one element type's cards are read: its material, table and factor
 /// cards, the tables written from them, and its element cards with their
 /// records. A null entry reads and writes nothing.
 struct TypeHandlers {
   std::int32_t code;
-  void (*materials)(MatCtx& c);
-  void (*tables)(MatCtx& c);
-  void (*elements)(Run& run, std::int32_t nele, std::int32_t n1);
+  CardHandler materials;  ///< the material, table and factor cards, into the work buffer's areas
+  CardHandler tables;     ///< the tables written from those areas
+  CardHandler elements;   ///< the element cards and their records
 };
 
 /// The handlers of every element type code, in code order.
 std::span<const TypeHandlers> type_handlers();
 /// The handlers of a type code; nullptr for an unknown code.
 const TypeHandlers* handlers_of(std::int32_t code);
-
-// The per-type readers and writers (types_line.cpp, types_solid.cpp, types_field.cpp).
-void truss_materials(MatCtx& c);
-void truss_tables(MatCtx& c);
-void truss_elements(Run& run, std::int32_t nele);
-void beam_materials(MatCtx& c);
-void beam_tables(MatCtx& c);
-void beam_elements(Run& run, std::int32_t nele);
-void stiffness_materials(MatCtx& c);
-void pipe_materials(MatCtx& c);
-void pipe_elements(Run& run, std::int32_t nele);
-void rigid_materials(MatCtx& c);
-void rigid_elements(Run& run, std::int32_t nele);
-void gap_materials(MatCtx& c);
-void gap_tables(MatCtx& c);
-void gap_elements(Run& run, std::int32_t nele, std::int32_t n1);
-void membrane_materials(MatCtx& c);
-void membrane_tables(MatCtx& c);
-void membrane_elements(Run& run, std::int32_t nele, std::int32_t n1);
-void brick_materials(MatCtx& c);
-void brick_tables(MatCtx& c);
-void brick_elements(Run& run, std::int32_t nele);
-void tetra_elements(Run& run, std::int32_t nele);
-void plate_materials(MatCtx& c);
-void plate_tables(MatCtx& c);
-void plate_elements(Run& run, std::int32_t nele);
-void boundary_elements(Run& run, std::int32_t nele);
-void composite_materials(MatCtx& c);
-void composite_tables(MatCtx& c);
-void composite_elements(Run& run, std::int32_t nele);
-void thermal_boundary_materials(MatCtx& c);
-void thermal_boundary_elements(Run& run, std::int32_t nele);
-void thermal_tetra_materials(MatCtx& c);
-void thermal_tetra_tables(MatCtx& c);
-void thermal_tetra_elements(Run& run, std::int32_t nele);
-void thermal_brick_materials(MatCtx& c);
-void thermal_brick_tables(MatCtx& c);
-void thermal_brick_elements(Run& run, std::int32_t nele);
-void thermal_plane_materials(MatCtx& c);
-void thermal_plane_tables(MatCtx& c);
-void thermal_plane_elements(Run& run, std::int32_t nele);
 
 /// Reads `nele` elements with `read_one` into LONG records gathered in the
 /// work buffer from byte `start`, and writes them block by block: LONG in one
@@ -174,6 +138,7 @@ void block_scheme(Run& run, std::int32_t nele, std::uint32_t start, ReadOne&& re
       cntdwn(run, nele - static_cast<std::int32_t>(i));
       L rec{};
       read_one(rec);
+      if (run.trace && !run.trace->groups.empty()) run.trace->groups.back().elements.push_back(run.place.first_line);
       encode(rec, block + std::size_t{i} * size);
     }
     if (run.out_long) {

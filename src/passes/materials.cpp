@@ -13,6 +13,8 @@ namespace {
 void short_limit(Run& run, const char* what, std::int64_t n) {
   say(run, "\nNumber of %s %lld inconsistent with short file format\n\n", what, static_cast<long long>(n));
   short_limit_hint(run, what, 65535);
+  open_finding(run, Severity::error, "short-limit",
+               "Number of " + std::string(what) + " " + std::to_string(n) + " inconsistent with short file format");
   point(run, "");
   quit(run, 2);
 }
@@ -26,6 +28,7 @@ void wtms(Run& run, float& wt, float& ro, float grav) {
     ro = wt / grav;
     if (old > kGiven && 0.01 * ro < std::fabs(static_cast<double>(ro) - static_cast<double>(old))) {
       say(run, "   WT density not consistent with mass density, using WTDEN.\n");
+      open_finding(run, Severity::warning, "density", "WT density not consistent with mass density, using WTDEN.");
       point_named(run, "weight density", ": kept; the mass density beside it does not agree");
     }
   } else if (static_cast<double>(ro) * grav >= kGiven) {
@@ -42,7 +45,7 @@ void domat(Run& run, std::int16_t nmat, std::int32_t n1, std::int32_t n2) {
       static_cast<std::uint32_t>(n2) > run.memsize)
     too_big(run);
 
-  MatCtx c{run, nmat, n1, n2};
+  GroupCards c{run, nmat, n1, n2};
   c.amax = static_cast<std::uint32_t>(std::max<std::int64_t>(0, (std::int64_t{run.memsize} - n2) / 4 - 1));
   c.imax = static_cast<std::uint32_t>(std::max<std::int64_t>(0, (std::int64_t{run.memsize} - n1) / 2 - 1));
   run.group.nmat = nmat;
@@ -132,7 +135,7 @@ void doarr(Run& run, std::int16_t nmat, std::uint32_t ntemp) {
   }
 }
 
-void wmat(MatCtx& c) {
+void wmat(GroupCards& c) {
   const TypeHandlers* h = handlers_of(c.type());
   if (h && h->tables) h->tables(c);
 }

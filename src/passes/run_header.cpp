@@ -1,3 +1,33 @@
+// The run header: the first pass, which opens the deck and the model file
+// and writes the provisional main header, and the last step of a run, which
+// writes the header again with what the passes added. The first pass, step
+// by step (the functions below name their steps):
+//   1. Take the deck's name from the command line, or ask for it at the console.
+//   2. An empty name ends the run (status 0).
+//   3. Open the deck. One that cannot be opened is reported and the name asked
+//      for again (step 1); standard input cannot answer the prompt.
+//   4. Start the run timer (the deck is read through its reader's own buffer).
+//   5. First look: the title card and the master control card, as text.
+//   6. A comma on the master control card means free format: the control and
+//      load cards are read comma-separated, and the model file is LONG.
+//   7. Rewind the deck and read the title card for good.
+//   8. Read the master control card: comma-separated in free format, else in
+//      its fixed columns.
+//   9. A SHORT model ends the run on a count its header holds in a signed
+//      16-bit field and that does not fit: nodes, element types, load cases.
+//  10. A gravitational constant of at most 1.0e-10 becomes 386.4.
+//  11. Print the problem summary; negative counts, and more frequencies than a
+//      16-bit field holds, end the run.
+//  12. Name the model file after the deck with the extension of the analysis
+//      code (".qtt" for 10 and 11, ".qet" for 40 and 41, ".qst" for the
+//      others), unless --output named it.
+//  13. Open the model file; one that would be the deck itself is refused.
+//  14. The model file's writes are buffered by the writer that opened it.
+//  15. Fill the provisional main header.
+//  16. Write the header in the model's variant, then the title and its
+//      terminating zero byte.
+// The last step rewinds the model file, writes the header again in place of
+// the provisional one, prints the model's name and closes the file.
 #include "passes/run_header.h"
 
 #include <climits>
@@ -139,6 +169,8 @@ void check_short_limits(Run& run, const Master& m) {
     if (n <= 32767) return;
     say(run, "\nNumber of %s %d inconsistent with short file format\n\n", what, static_cast<int>(n));
     short_limit_hint(run, what, 32767);
+    open_finding(run, Severity::error, "short-limit",
+                 "Number of " + std::string(what) + " " + std::to_string(n) + " inconsistent with short file format");
     point_value(run, value);
     quit(run, 2);
   };
@@ -236,18 +268,19 @@ void fill_header(Run& run, const Master& m, std::int32_t txtlen) {
 
 void dopnhdr(Run& run, std::optional<std::string> parm) {
   open_deck(run, parm);
-  savetime(run);
+  savetime(run);  // step 4
 
   char title[73];
   decide_format(run, title);
   Master m = read_master(run, title);
   check_short_limits(run, m);
-  if (m.grav <= 1.0e-10) m.grav = 386.4;
+  if (m.grav <= 1.0e-10) m.grav = 386.4;  // step 10
   print_summary(run, m);
 
   const std::int32_t txtlen = static_cast<std::int32_t>(std::strlen(title)) + 1;
   fill_header(run, m, txtlen);
   open_model(run, m.ndyn);
+  // Step 16.
   put_variant(run, run.mhdr.l);
   put_bytes(run, reinterpret_cast<const std::uint8_t*>(title), static_cast<std::size_t>(txtlen));
 }

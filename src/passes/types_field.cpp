@@ -17,7 +17,7 @@ constexpr std::uint32_t kMcolValues = 5;
 static_assert(wire_size<TY38_TEMP>() == wire_size<TY40_TEMP>(), "both temperature points take the same bytes");
 
 /// Material header cards with their temperature points (types 38, 39, 40).
-void read_thermal_materials(MatCtx& c) {
+void read_thermal_materials(GroupCards& c) {
   Run& run = c.run;
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     std::int32_t ntc = 0;
@@ -45,7 +45,7 @@ void read_thermal_materials(MatCtx& c) {
 }
 
 /// The material axis cards: npar[4] of them.
-void read_axes(MatCtx& c) {
+void read_axes(GroupCards& c) {
   const auto naxis = static_cast<std::uint32_t>(c.npar(4));
   for (std::uint32_t a = 0; a < naxis; ++a) {
     c.need(kAxisValues);
@@ -56,7 +56,7 @@ void read_axes(MatCtx& c) {
 }
 
 /// The convection and radiation set cards of the tetrahedra: npar[9] of them.
-void read_mcol(MatCtx& c) {
+void read_mcol(GroupCards& c) {
   const auto nset = static_cast<std::uint32_t>(c.npar(9));
   for (std::uint32_t s = 0; s < nset; ++s) {
     c.need(kMcolValues);
@@ -66,10 +66,10 @@ void read_mcol(MatCtx& c) {
   }
 }
 
-float next(MatCtx& c) { return c.amat(c.jm++); }
+float next(GroupCards& c) { return c.amat(c.jm++); }
 
 /// Material headers: ITC counts the temperature points of the earlier materials.
-void write_thermal_materials(MatCtx& c) {
+void write_thermal_materials(GroupCards& c) {
   std::uint16_t itc = 0;
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     TY38_MAT r;
@@ -86,7 +86,7 @@ void write_thermal_materials(MatCtx& c) {
 /// Temperature points, material by material; the 2-D elements name the
 /// conductivities by direction n, s, t, the others by axis i, j, k.
 template <class Temp>
-void write_temperatures(MatCtx& c) {
+void write_temperatures(GroupCards& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     const auto npts = static_cast<std::uint16_t>(c.intc(static_cast<std::uint32_t>(m)));
     for (std::uint32_t t = 0; t < npts; ++t) {
@@ -102,9 +102,9 @@ void write_temperatures(MatCtx& c) {
 }
 
 /// Material axes; node numbers are kept to 16 bits and carried unsigned in the LONG form.
-void write_axes(MatCtx& c) {
+void write_axes(GroupCards& c) {
   Run& run = c.run;
-  auto node = [&] { return static_cast<std::int32_t>(static_cast<std::uint16_t>(MatCtx::to16(next(c)))); };
+  auto node = [&] { return static_cast<std::int32_t>(static_cast<std::uint16_t>(GroupCards::to16(next(c)))); };
   const auto naxis = static_cast<std::uint32_t>(c.npar(4));
   for (std::uint32_t a = 0; a < naxis; ++a) {
     LONG_TY39_MAXIS r;
@@ -114,7 +114,7 @@ void write_axes(MatCtx& c) {
   }
 }
 
-void write_mcol(MatCtx& c) {
+void write_mcol(GroupCards& c) {
   const auto nset = static_cast<std::uint32_t>(c.npar(9));
   for (std::uint32_t s = 0; s < nset; ++s) {
     TY38_MCOL r;
@@ -138,45 +138,47 @@ void read_first_line(Run& run, L& r) {
 
 }  // namespace
 
-void thermal_boundary_materials(MatCtx& c) { c.factor_row(1); }
+void thermal_boundary_materials(GroupCards& c) { c.factor_row(1); }
 
-void thermal_tetra_materials(MatCtx& c) {
+void thermal_tetra_materials(GroupCards& c) {
   read_thermal_materials(c);
   read_axes(c);
   read_mcol(c);
   for (int row = 1; row <= 3; ++row) c.factor_row(row);
 }
 
-void thermal_brick_materials(MatCtx& c) {
+void thermal_brick_materials(GroupCards& c) {
   read_thermal_materials(c);
   read_axes(c);
   for (int row = 1; row <= 3; ++row) c.factor_row(row);
 }
 
-void thermal_plane_materials(MatCtx& c) {
+void thermal_plane_materials(GroupCards& c) {
   read_thermal_materials(c);
   c.factor_columns();
 }
 
-void thermal_tetra_tables(MatCtx& c) {
+void thermal_tetra_tables(GroupCards& c) {
   write_thermal_materials(c);
   write_temperatures<TY38_TEMP>(c);
   write_axes(c);
   write_mcol(c);
 }
 
-void thermal_brick_tables(MatCtx& c) {
+void thermal_brick_tables(GroupCards& c) {
   write_thermal_materials(c);
   write_temperatures<TY38_TEMP>(c);
   write_axes(c);
 }
 
-void thermal_plane_tables(MatCtx& c) {
+void thermal_plane_tables(GroupCards& c) {
   write_thermal_materials(c);
   write_temperatures<TY40_TEMP>(c);
 }
 
-void thermal_boundary_elements(Run& run, std::int32_t nele) {
+void thermal_boundary_elements(GroupCards& c) {
+  Run& run = c.run;
+  const std::int32_t nele = c.nele;
   block_scheme<LONG_TY35_PROP>(run, nele, 0, [&run](LONG_TY35_PROP& r) {
     for_newline(run, kFieldBoundaryElement);
     r.np = get_i32(run);
@@ -187,7 +189,9 @@ void thermal_boundary_elements(Run& run, std::int32_t nele) {
   });
 }
 
-void thermal_tetra_elements(Run& run, std::int32_t nele) {
+void thermal_tetra_elements(GroupCards& c) {
+  Run& run = c.run;
+  const std::int32_t nele = c.nele;
   block_scheme<LONG_TY38_PROP>(run, nele, 0, [&run](LONG_TY38_PROP& r) {
     read_first_line(run, r);
     for_newline(run, kFieldTetraLine2);
@@ -197,7 +201,9 @@ void thermal_tetra_elements(Run& run, std::int32_t nele) {
   });
 }
 
-void thermal_brick_elements(Run& run, std::int32_t nele) {
+void thermal_brick_elements(GroupCards& c) {
+  Run& run = c.run;
+  const std::int32_t nele = c.nele;
   block_scheme<LONG_TY39_PROP>(run, nele, 0, [&run](LONG_TY39_PROP& r) {
     read_first_line(run, r);
     for_newline(run, kFieldBrickLine2);
@@ -212,7 +218,9 @@ void thermal_brick_elements(Run& run, std::int32_t nele) {
   });
 }
 
-void thermal_plane_elements(Run& run, std::int32_t nele) {
+void thermal_plane_elements(GroupCards& c) {
+  Run& run = c.run;
+  const std::int32_t nele = c.nele;
   block_scheme<LONG_TY40_PROP>(run, nele, 0, [&run](LONG_TY40_PROP& r) {
     read_corners(run, kFieldPlaneElement, r);
     r.Matid = get_i16(run);

@@ -35,9 +35,9 @@ static void pass_lines(Run& run, std::int64_t n) {
   for (std::int64_t k = 0; k < n; ++k) for_newline(run, kPassedOver);
 }
 
-static float grav(const MatCtx& c) { return c.run.mhdr.l.grav; }
+static float grav(const GroupCards& c) { return c.run.mhdr.l.grav; }
 
-void truss_materials(MatCtx& c) {
+void truss_materials(GroupCards& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     c.need(4);
     float e = 0, alpha = 0, ro = 0, area = 0, wt = 0;
@@ -56,7 +56,7 @@ static int coded_entry_number(const char* code) {
   return 0;
 }
 
-void beam_materials(MatCtx& c) {
+void beam_materials(GroupCards& c) {
   Run& run = c.run;
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     c.need(7);
@@ -102,7 +102,7 @@ void beam_materials(MatCtx& c) {
   }
 }
 
-void stiffness_materials(MatCtx& c) {
+void stiffness_materials(GroupCards& c) {
   Run& run = c.run;
   const std::int32_t nele = run.ghdr.l.nele;
   for (std::int32_t e = 0; e < nele; ++e) {
@@ -118,7 +118,7 @@ void stiffness_materials(MatCtx& c) {
   }
 }
 
-void pipe_materials(MatCtx& c) {
+void pipe_materials(GroupCards& c) {
   Run& run = c.run;
   const auto nblocks = static_cast<std::uint32_t>(c.npar(2));
   for (std::uint32_t b = 0; b < nblocks; ++b) {
@@ -135,7 +135,7 @@ void pipe_materials(MatCtx& c) {
   for (int row = 1; row <= 5; ++row) c.factor_row(row);
 }
 
-void rigid_materials(MatCtx& c) {
+void rigid_materials(GroupCards& c) {
   Run& run = c.run;
   std::vector<std::int32_t>& ia2 = run.group.ia2;
   const std::int32_t nele = run.ghdr.l.nele;
@@ -150,6 +150,7 @@ void rigid_materials(MatCtx& c) {
     c.nrgel += nd - 1;
     if (std::uint64_t{c.im2} + static_cast<std::uint64_t>(nd) > c.imax) {
       say(run, " ### Dimension exceeded for RIGID elements at line # %ld\n", static_cast<long>(run.inpln));
+      open_finding(run, Severity::error, "too-big", "Dimension exceeded for RIGID elements");
       point_value(run, 1);
       quit(run, 2);
     }
@@ -164,7 +165,7 @@ void rigid_materials(MatCtx& c) {
   }
 }
 
-void gap_materials(MatCtx& c) {
+void gap_materials(GroupCards& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     float stiff = 0;
     for_fscanf(c.run, kGapMaterial, nullptr, &stiff);
@@ -174,9 +175,9 @@ void gap_materials(MatCtx& c) {
 }
 
 /// Takes the next value of the material-data area.
-static float next(MatCtx& c) { return c.amat(c.jm++); }
+static float next(GroupCards& c) { return c.amat(c.jm++); }
 
-static fpoint3st next_point(MatCtx& c) {
+static fpoint3st next_point(GroupCards& c) {
   fpoint3st p;
   p.x = next(c);
   p.y = next(c);
@@ -184,7 +185,7 @@ static fpoint3st next_point(MatCtx& c) {
   return p;
 }
 
-void truss_tables(MatCtx& c) {
+void truss_tables(GroupCards& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     TY1_MAT r;
     r.E = next(c), r.Alpha = next(c), r.Wden = next(c), r.Area = next(c);
@@ -192,7 +193,7 @@ void truss_tables(MatCtx& c) {
   }
 }
 
-void beam_tables(MatCtx& c) {
+void beam_tables(GroupCards& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     TY2_MAT r;
     r.E = next(c), r.GN = next(c), r.Wden = next(c);
@@ -218,13 +219,13 @@ void beam_tables(MatCtx& c) {
   const auto ncoded = static_cast<std::uint32_t>(c.npar(5));
   for (std::uint32_t k = 0; k < ncoded; ++k) {
     TY2_GR3 r;
-    r.NCL = MatCtx::to16(next(c));
+    r.NCL = GroupCards::to16(next(c));
     for (float& v : r.STIL) v = next(c);
     c.write(r);
   }
 }
 
-void gap_tables(MatCtx& c) {
+void gap_tables(GroupCards& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     TY14_MAT r;
     r.Stiff = c.awt(static_cast<std::uint32_t>(m));
@@ -232,7 +233,9 @@ void gap_tables(MatCtx& c) {
   }
 }
 
-void truss_elements(Run& run, std::int32_t nele) {
+void truss_elements(GroupCards& c) {
+  Run& run = c.run;
+  const std::int32_t nele = c.nele;
   block_scheme<LONG_TY1_PROP>(run, nele, 0, [&run](LONG_TY1_PROP& r) {
     for_newline(run, kTrussElement);
     skip_real(run);
@@ -243,7 +246,9 @@ void truss_elements(Run& run, std::int32_t nele) {
   });
 }
 
-void beam_elements(Run& run, std::int32_t nele) {
+void beam_elements(GroupCards& c) {
+  Run& run = c.run;
+  const std::int32_t nele = c.nele;
   block_scheme<LONG_TY2_PROP>(run, nele, 0, [&run](LONG_TY2_PROP& r) {
     for_newline(run, kBeamElement);
     skip_int(run);
@@ -264,7 +269,9 @@ void beam_elements(Run& run, std::int32_t nele) {
   });
 }
 
-void pipe_elements(Run& run, std::int32_t nele) {
+void pipe_elements(GroupCards& c) {
+  Run& run = c.run;
+  const std::int32_t nele = c.nele;
   for (std::int32_t e = 0; e < nele; ++e) {
     cntdwn(run, nele - e);
     char tc = 0;
@@ -273,12 +280,19 @@ void pipe_elements(Run& run, std::int32_t nele) {
   }
 }
 
-void rigid_elements(Run& run, std::int32_t nele) {
+void rigid_elements(GroupCards& c) {
+  Run& run = c.run;
+  const std::int32_t nele = c.nele;
   const std::vector<std::int32_t>& ia2 = run.group.ia2;
   auto irig = [&run](std::uint32_t i) {
     if (std::uint64_t{2} * i + 2 > run.memsize) too_big(run);
     return static_cast<std::int16_t>(get_le16(run.membuf + 2 * i));
   };
+  // For a traced run: the line of each element's rigid element card, read by the material pass.
+  std::vector<std::int32_t> cards;
+  if (run.trace)
+    for (const DeckTrace::Line& l : run.trace->lines)
+      if (l.layout == &kRigidCard && l.group == run.place.group && !l.part) cards.push_back(l.first_line);
   std::size_t next = 0;
   for (std::int32_t e = 1; e <= nele; ++e) {
     cntdwn(run, nele - e);
@@ -294,12 +308,16 @@ void rigid_elements(Run& run, std::int32_t nele) {
     for (std::int16_t k = 1; k < nd; ++k) {
       r.sec = ia2[next++];
       put_variant(run, r);
+      if (run.trace && !run.trace->groups.empty())
+        run.trace->groups.back().elements.push_back(ue < cards.size() ? cards[ue] : 0);
     }
   }
 }
 
-void gap_elements(Run& run, std::int32_t nele, std::int32_t n1) {
-  const std::int16_t nmat = run.group.nmat;
+void gap_elements(GroupCards& c) {
+  Run& run = c.run;
+  const std::int32_t nele = c.nele, n1 = c.n1;
+  const std::int16_t nmat = c.nmat;
   block_scheme<LONG_TY14_PROP>(run, nele, static_cast<std::uint32_t>(n1), [&run, nmat](LONG_TY14_PROP& r) {
     for_newline(run, kGapElement);
     skip_real(run);

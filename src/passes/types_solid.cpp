@@ -9,7 +9,7 @@ namespace pngen {
 
 /// Membrane and 2-D solid: per material a header card and its temperature
 /// points; then the four per-load-case factor cards.
-void membrane_materials(MatCtx& c) {
+void membrane_materials(GroupCards& c) {
   const float grav = c.run.mhdr.l.grav;
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     std::int32_t number = 0, ntc = 0;
@@ -34,7 +34,7 @@ void membrane_materials(MatCtx& c) {
 }
 
 /// Brick and tetrahedron: materials, face entries, five factor rows.
-void brick_materials(MatCtx& c) {
+void brick_materials(GroupCards& c) {
   const float grav = c.run.mhdr.l.grav;
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     c.need(5);
@@ -62,7 +62,7 @@ void brick_materials(MatCtx& c) {
 }
 
 /// Plate and shell: two cards per material, five factor rows.
-void plate_materials(MatCtx& c) {
+void plate_materials(GroupCards& c) {
   const float grav = c.run.mhdr.l.grav;
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     c.need(10);
@@ -82,7 +82,7 @@ void plate_materials(MatCtx& c) {
 }
 
 /// Composites: materials, laminates with their layers, five factor rows.
-void composite_materials(MatCtx& c) {
+void composite_materials(GroupCards& c) {
   const bool thick = c.type() == 16;
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     c.need(thick ? 19 : 15);
@@ -128,9 +128,9 @@ void composite_materials(MatCtx& c) {
 // ---- tables ------------------------------------------------------------------
 
 /// Takes the next value of the material-data area.
-static float next(MatCtx& c) { return c.amat(c.jm++); }
+static float next(GroupCards& c) { return c.amat(c.jm++); }
 
-void membrane_tables(MatCtx& c) {
+void membrane_tables(GroupCards& c) {
   std::int16_t itc = 0;
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     TY3_MAT r;
@@ -153,7 +153,7 @@ void membrane_tables(MatCtx& c) {
   }
 }
 
-void brick_tables(MatCtx& c) {
+void brick_tables(GroupCards& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     TY5_MAT r;
     for (float* f : {&r.EE, &r.Mu, &r.Wden, &r.Alpha, &r.Gn}) *f = next(c);
@@ -162,15 +162,15 @@ void brick_tables(MatCtx& c) {
   const auto nface = static_cast<std::uint32_t>(c.npar(3));
   for (std::uint32_t f = 0; f < nface; ++f) {
     TY5_GR2 r;
-    r.ltype = MatCtx::to16(next(c));
-    r.iface = MatCtx::to16(next(c));
+    r.ltype = GroupCards::to16(next(c));
+    r.iface = GroupCards::to16(next(c));
     r.value = next(c);
     r.yref = next(c);
     c.write(r);
   }
 }
 
-void plate_tables(MatCtx& c) {
+void plate_tables(GroupCards& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     TY6_MAT r;
     for (float* f : {&r.Ctwm, &r.Wden, &r.Alpha1, &r.Alpha2, &r.C11, &r.C12, &r.C1s, &r.C22, &r.C2s, &r.G})
@@ -179,7 +179,7 @@ void plate_tables(MatCtx& c) {
   }
 }
 
-void composite_tables(MatCtx& c) {
+void composite_tables(GroupCards& c) {
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     if (c.type() == 16) {
       TY16_MAT r;
@@ -196,15 +196,15 @@ void composite_tables(MatCtx& c) {
   const auto nlam = static_cast<std::uint32_t>(c.npar(3));
   for (std::uint32_t n = 0; n < nlam; ++n) {
     TY15_LAMH h;
-    h.offset = MatCtx::to16(next(c));
-    h.nlay = MatCtx::to16(next(c));
-    h.core = MatCtx::to16(next(c));
+    h.offset = GroupCards::to16(next(c));
+    h.nlay = GroupCards::to16(next(c));
+    h.core = GroupCards::to16(next(c));
     c.write(h);
     // Stored layer counts are never negative and never above maxlam.
     const std::int32_t nlay = h.nlay;
     for (std::int32_t k = 0; k < nlay; ++k) {
       TY15_LAMREC r;
-      r.matid = MatCtx::to16(next(c));
+      r.matid = GroupCards::to16(next(c));
       r.thick = next(c);
       r.theta = next(c);
       c.write(r);
@@ -216,8 +216,10 @@ void composite_tables(MatCtx& c) {
 
 // ---- element cards -----------------------------------------------------------
 
-void membrane_elements(Run& run, std::int32_t nele, std::int32_t n1) {
-  const std::int16_t nmat = run.group.nmat;
+void membrane_elements(GroupCards& c) {
+  Run& run = c.run;
+  const std::int32_t nele = c.nele, n1 = c.n1;
+  const std::int16_t nmat = c.nmat;
   block_scheme<LONG_TY3_PROP>(run, nele, static_cast<std::uint32_t>(n1), [&](LONG_TY3_PROP& r) {
     read_corners(run, kMembraneElement, r);
     r.Matid = get_i16(run);
@@ -251,7 +253,9 @@ static void volume_elements(Run& run, const CardLayout& layout, std::int32_t nel
   });
 }
 
-void plate_elements(Run& run, std::int32_t nele) {
+void plate_elements(GroupCards& c) {
+  Run& run = c.run;
+  const std::int32_t nele = c.nele;
   block_scheme<LONG_TY6_PROP>(run, nele, 0, [&](LONG_TY6_PROP& r) {
     read_corners(run, kPlateElement, r);
     r.o = get_i32(run);
@@ -264,7 +268,9 @@ void plate_elements(Run& run, std::int32_t nele) {
   });
 }
 
-void composite_elements(Run& run, std::int32_t nele) {
+void composite_elements(GroupCards& c) {
+  Run& run = c.run;
+  const std::int32_t nele = c.nele;
   block_scheme<LONG_TY15_PROP>(run, nele, 0, [&](LONG_TY15_PROP& r) {
     read_corners(run, kCompositeElement, r);
     r.Lamno = get_i32(run);
@@ -276,7 +282,12 @@ void composite_elements(Run& run, std::int32_t nele) {
   });
 }
 
-void boundary_elements(Run& run, std::int32_t nele) {
+/// A boundary group has one factor card and no material cards.
+void boundary_materials(GroupCards& c) { c.factor_row(1); }
+
+void boundary_elements(GroupCards& c) {
+  Run& run = c.run;
+  const std::int32_t nele = c.nele;
   block_scheme<LONG_TY7_PROP>(run, nele, 0, [&](LONG_TY7_PROP& r) {
     for_newline(run, kBoundaryElement);
     r.np = get_i32(run);  // no element number: the first value is the node
@@ -293,8 +304,8 @@ void boundary_elements(Run& run, std::int32_t nele) {
   });
 }
 
-void brick_elements(Run& run, std::int32_t nele) { volume_elements<LONG_TY5_PROP>(run, kBrickElement, nele, 2); }
+void brick_elements(GroupCards& c) { volume_elements<LONG_TY5_PROP>(c.run, kBrickElement, c.nele, 2); }
 
-void tetra_elements(Run& run, std::int32_t nele) { volume_elements<LONG_TY9_PROP>(run, kTetraElement, nele, 0); }
+void tetra_elements(GroupCards& c) { volume_elements<LONG_TY9_PROP>(c.run, kTetraElement, c.nele, 0); }
 
 }  // namespace pngen

@@ -38,12 +38,14 @@ void end_report(Run& run, int errlev) {
 }  // namespace
 
 void quit(Run& run, int errlev) {
+  close_finding(run);
   end_report(run, errlev);
   if (errlev == 512) return;
   stop(run, errlev);
 }
 
 void abort_run(Run& run) {
+  close_finding(run);
   end_report(run, 2);
   stop(run, 2);
 }
@@ -55,6 +57,7 @@ void write_failed(Run& run) {
 
 void too_big(Run& run) {
   say(run, "** Problem size is too big to fit in memory\n");
+  open_finding(run, Severity::error, "too-big", "Problem size is too big to fit in memory");
   run.sys.console().hint("   Use --memory=SIZE for a larger work buffer\n");
   abort_run(run);
 }

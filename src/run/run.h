@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "run/deck_stream.h"
+#include "run/diagnostics.h"
 #include "run/services.h"
+#include "run/trace.h"
 #include "model/records.h"
 
 namespace pngen {
@@ -45,10 +47,24 @@ struct CardPlace {
   const char* format = nullptr;  ///< its format
   bool fixed = false;            ///< the card was read by the column-bound reader
   bool seeking = false;          ///< a free-field reader looks for the next value
+  /// An earlier line of the current card: one it ran on from, or the line
+  /// before a further line of it began. Pointers at its values use it.
+  struct Line {
+    std::int32_t line = 0;
+    const CardLayout* part = nullptr;  ///< the layout of its values; nullptr: the card's own
+    bool fixed = false;                ///< read by the column-bound reader, by `format`
+    const char* format = nullptr;
+    std::size_t first_value = 0, end_value = 0;  ///< the values on it
+    std::vector<std::uint16_t> at;               ///< where each free-field value began in it
+    std::string text;
+  };
+  std::vector<Line> earlier;
+  /// The line the card ran on to, while its values are taken from there; 0 otherwise.
+  std::int32_t taken_from = 0;
   /// Cards counted per layout since the section began.
   std::vector<std::pair<const CardLayout*, std::int32_t>> counts;
   /// Warnings of standard error only, per kind, to stop repeating them.
-  std::uint32_t quiet[4] = {};
+  std::uint32_t quiet[8] = {};
 };
 
 /// Size of the work buffer when the first request is granted.
@@ -57,7 +73,7 @@ inline constexpr std::uint32_t kFirstRequestBytes = 64000;
 inline constexpr std::uint64_t kMaxMemory = std::uint64_t{1} << 30;
 
 struct Run {
-  explicit Run(System& s) : sys(s) {}
+  explicit Run(System& s) : sys(s) { diag.sink = s.diagnostics(); }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
   ~Run();
@@ -116,8 +132,17 @@ struct Run {
   CardPlace place;
   /// What the next card is read as, for the account ("node card", ...).
   std::string card = "card";
+
+  /// --strict: a warning, or an input error the run would pass over, ends the run.
+  bool strict = false;
+  /// The findings told so far.
+  Diagnostics diag;
   /// What the run is doing, for a message when memory runs out.
   const char* doing = "starting";
+
+  /// Where the model's parts came from in the deck, for an editor; nullptr
+  /// in a plain run. Owned by whoever asked for it.
+  DeckTrace* trace = nullptr;
 };
 
 /// One line of the --explain account (standard error); nothing without --explain.
@@ -146,6 +171,27 @@ void explain_narrowing(Run& run, const L& rec);
 /// propoff), wrapping at 32 bits as the field does.
 inline void add_bytes(std::int32_t& count, std::uint64_t n) {
   count = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + static_cast<std::uint32_t>(n));
+}
+
+/// Starts a finding whose message is out already (on the console or on
+/// standard error); the pointer line that follows completes it. `hidden`:
+/// the kind has been shown often enough, and its pointer stays off standard error.
+void open_finding(Run& run, Severity severity, const char* code, std::string message, bool hidden = false);
+/// Writes "pngen: <text>" to standard error unless the open finding is
+/// hidden, completes the open finding with the place (`line`, columns
+/// `first` to `last`, 0 for the whole line) and hands it on. With no finding
+/// open, the line is a note of its own.
+void pointer_line(Run& run, std::int32_t line, std::int32_t first, std::int32_t last, const std::string& text);
+/// Writes the note "pngen: <text>" to standard error and hands it on.
+void note(Run& run, const char* code, std::int32_t line, std::int32_t first, std::int32_t last, const std::string& text,
+          std::optional<DeckEdit> fix = std::nullopt);
+/// Hands on the open finding, which has no pointer.
+void close_finding(Run& run);
+/// With --strict, ends the run once a warning has been told; hands on an
+/// open finding that has no pointer.
+void strict_end(Run& run);
+inline void strict_check(Run& run) {
+  if (run.diag.is_open || run.strict) strict_end(run);
 }
 
 /// Ends the run (status 0 or 1 to the caller of the run) unless errlev is 512.

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "run/diagnostics.h"
+
 namespace pngen {
 
 /// The console: text out, colour changes, and one line in for the prompt.
@@ -103,6 +105,8 @@ class System {
     (void)beside;
     return nullptr;
   }
+  /// @return : where the findings of a run go besides standard error, or nullptr.
+  virtual DiagnosticSink* diagnostics() { return nullptr; }
   /// Calendar time in whole seconds.
   virtual std::int32_t now() = 0;
   /// @return : false when the variable is not set.

@@ -138,7 +138,11 @@ TEST(Driver, HelpAndVersion) {
   EXPECT_NE(h.out.find("Usage: pngen"), std::string::npos);
   MemSystem sys2;
   Result v = run_on(sys2, {"--version"}, "");
-  EXPECT_EQ(v.out, "PNGEN (Make Panorel input file)- 15NOV92 Ver 3.10\n");
+  // The legacy banner's line, then the program's own version.
+  EXPECT_EQ(v.out.rfind("PNGEN (Make Panorel input file)- 15NOV92 Ver 3.10\npngen ", 0), 0u) << v.out;
+  EXPECT_EQ(v.out.find('\n', 51), v.out.size() - 1) << v.out;
+  EXPECT_NE(h.out.find("pngen [switches] [-o MODEL] [DECK]"), std::string::npos);
+  EXPECT_NE(h.out.find("--strict"), std::string::npos);
 }
 
 TEST(Quit, StatusesAndReports) {
@@ -243,6 +247,36 @@ TEST(Driver, CommandLineAsAUnixTool) {
       {"--output=FILE", {"--output=beam.v1.qst", "deck.dat"}, 0, "\n\n", nullptr, "beam.v1.qst"},
       {"-o FILE", {"deck.dat", "-o", "out/m"}, 0, "\n\n", nullptr, "out/m"},
       {"-- before a name like a switch", {"--", "-sample.dat"}, 0, "\n\n", nullptr, "-sample.qst"},
+      {"unknown switch word after the deck",
+       {"deck.dat", "/q"},
+       0,
+       "\n\n",
+       "pngen: warning: unknown switch /q ignored\n",
+       "deck.qst"},
+      {"unknown switch word before the deck",
+       {"-x", "deck.dat"},
+       0,
+       "\n\n",
+       "pngen: warning: unknown switch -x ignored\n",
+       "deck.qst"},
+      {"empty argument beside the deck",
+       {"deck.dat", ""},
+       0,
+       "\n\n",
+       "pngen: warning: empty argument ignored\n",
+       "deck.qst"},
+      {"--strict and an unknown switch word",
+       {"--strict", "deck.dat", "/q"},
+       1,
+       nullptr,
+       "pngen: warning: unknown switch /q ignored\npngen: --strict: a warning of the command line ends the run\n",
+       nullptr},
+      {"a second real deck beside a switch word",
+       {"deck.dat", "/q", "b.dat"},
+       1,
+       nullptr,
+       "pngen: one deck at a time: deck.dat is the deck, b.dat is extra\n",
+       nullptr},
   };
   for (const auto& c : cases) {
     MemSystem sys;

@@ -51,14 +51,14 @@ TEST(Pointers, NameTheCardAndTheValueToChange) {
        {},
        1,
        " ### Input error at line #13: Non-float value\n     Use \"free format\" input if possible\n",
-       "pngen: line 13, node card 11 (node 10), value 8 (x coordinate): \"1.5x\": not a number\n"},
+       "pngen: line 13, node card 11 (node 10), value 8 (x coordinate), columns 16-19: \"1.5x\": not a number\n"},
       {"letter in a whole number of a node card",
        "T\n    1    0    0\n1 0 0 3y 0 0 0 0. 0. 0. 0 0. 0 0\n",
        {},
        1,
        " ### Input error at line #3: Non-long value\n",
        "pngen: line 3, first node card, read ahead for the coordinate system code (node 1), value 4 (z translation "
-       "code): \"3y\": not a whole number\n"},
+       "code), columns 7-8: \"3y\": not a whole number\n"},
       {"letter in a free-format control card",
        "T\n2,0,1x\n" + node_cards(1, 2) + "0\n\n\n",
        {},
@@ -149,7 +149,7 @@ TEST(Pointers, NameTheCardAndTheValueToChange) {
        {},
        1,
        "Material number 3 out of range 1 to 1",
-       "pngen: line 13, element card 1 (element 1) of group 1 (3-D Gap element), value 4 (Matid): \"3\"\n"},
+       "pngen: line 13, element card 1 (element 1) of group 1 (3-D Gap element), value 4 (Matid), column 7: \"3\"\n"},
   };
   for (const auto& c : cases) {
     std::string err;

@@ -106,3 +106,24 @@ TEST(ElementTypes, NodeSlotsName) {
   EXPECT_EQ(element_type(7)->node_slots()[1], Slot::Direction);
   EXPECT_TRUE(element_type(10)->node_slots().empty());
 }
+
+TEST(ElementTypes, EveryListedRecordIsTheRecordOfARow) {
+  // A record in the lists that no row names is one the converter never writes.
+#define LISTED_ELEMENT(NAME) ElementRecord::NAME,
+#define LISTED_ITEM(NAME, ...) ItemRecord::NAME,
+  const ElementRecord elements[] = {PNGEN_ELEMENT_RECORDS(LISTED_ELEMENT)};
+  const ItemRecord items[] = {PNGEN_ITEM_RECORDS(LISTED_ITEM, LISTED_ITEM, LISTED_ITEM)};
+#undef LISTED_ELEMENT
+#undef LISTED_ITEM
+  for (ElementRecord e : elements) {
+    bool used = false;
+    for (const ElementType& t : kElementTypes) used = used || t.element == e;
+    EXPECT_TRUE(used) << static_cast<int>(e);
+  }
+  for (ItemRecord item : items) {
+    bool used = false;
+    for (const ElementType& t : kElementTypes)
+      for (const PropertyArray& a : t.property_arrays()) used = used || a.item == item;
+    EXPECT_TRUE(used) << static_cast<int>(item);
+  }
+}

@@ -396,3 +396,49 @@ TEST(Groups, BlocksBehindTheMaterialTableKeepIt) {
     }
   }
 }
+
+TEST(Groups, TheViewAndTheDegreesOfFreedomFollowTheKindOfEveryGroup) {
+  // Groups without elements or materials: each type reads only its factor cards.
+  auto factor_cards = [](int type) {
+    return type == 7 || type == 35 || type == 45 ? 1 : type == 5 || type == 6 || type == 9 ? 5 : 4;
+  };
+  struct Case {
+    std::vector<int> types;
+    int ndyn;
+    int dview, bcmask;  // 7 and 63 unless the model is of a kind
+  };
+  const Case cases[] = {
+      {{1}, 0, 7, 56},      {{1, 7, 14}, 0, 7, 56}, {{3, 5, 9}, 0, 7, 56},    {{7}, 0, 7, 63},
+      {{7, 14}, 0, 7, 63},  {{4, 7}, 0, 5, 24},     {{14, 4, 7}, 0, 5, 24},   {{4, 1}, 0, 7, 63},
+      {{6, 1}, 0, 7, 63},   {{35}, 0, 5, 63},       {{40, 35, 40}, 0, 5, 63}, {{45, 50}, 0, 5, 63},
+      {{35, 50}, 0, 7, 63}, {{40, 7}, 0, 7, 63},    {{1}, 10, 7, 47},         {{4}, 41, 5, 47},
+  };
+  for (const Case& c : cases) {
+    std::string d = "T\n" + i5(0) + i5(static_cast<long>(c.types.size())) + i5(0) + i5(0) + "  0" +
+                    (c.ndyn < 10 ? " " : "") + std::to_string(c.ndyn) + "\n";
+    std::string trace;
+    for (int t : c.types) {
+      d += control({t, 0, 0}) + "\n" + std::string(static_cast<std::size_t>(factor_cards(t)), '\n');
+      trace += std::to_string(t) + " ";
+    }
+    d += c.ndyn == 0 ? "\n\n" : "\n\n\n";  // with ndyn other than 0, one multiplier card
+    SCOPED_TRACE("types " + trace + "ndyn " + std::to_string(c.ndyn));
+    const Result r = convert(d);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_GE(r.model.size(), 64u);
+    EXPECT_EQ(to_hex(r.model.substr(20, 2)), to_hex(le16(c.dview)));
+    EXPECT_EQ(to_hex(r.model.substr(50, 2)), to_hex(le16(c.bcmask)));
+  }
+}
+
+TEST(Groups, TheKindOfAModelOfMoreGroupsOfOneTypeThanA16BitCount) {
+  // 32768 truss groups: counted in 16 bits per type, they once made a model of no kind.
+  std::string d = "T\n0,32768,0\n";
+  for (int g = 0; g < 32768; ++g) d += "1,0,0\n\n\n\n\n";
+  d += "0\n\n";
+  const Result r = convert(d);
+  ASSERT_EQ(r.status, 0) << r.out.substr(0, 2000);
+  ASSERT_GE(r.model.size(), 84u);
+  EXPECT_EQ(to_hex(r.model.substr(34, 2)), to_hex(le16(7)));   // dview
+  EXPECT_EQ(to_hex(r.model.substr(68, 2)), to_hex(le16(56)));  // bcmask: translations only
+}

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "model/element_types.h"
+#include "pnmodel/lint/check.h"
 #include "pnmodel/lint/lint.h"
 #include "support/harness.h"
 
@@ -530,6 +532,24 @@ TEST(PnmodelLint, UnreadableFileIsStatusTwo) {
   EXPECT_EQ(out.str().rfind("error structure: model: offset ", 0), 0u) << out.str();
   EXPECT_NE(out.str().find("summary of cut: the file cannot be read to its end; no model checks were made\n"),
             std::string::npos);
+}
+
+TEST(PnmodelLint, EveryCheckGivesAFunctionForWhatItVisits) {
+  for (const insp::CheckInfo& c : insp::check_table()) {
+    SCOPED_TRACE(c.name);
+    const insp::Visits& v = c.visits;
+    EXPECT_TRUE(v.record || v.element || v.materials || v.group || v.model);
+    EXPECT_EQ(v.element != nullptr, v.shapes != 0);
+  }
+}
+
+// A record a type's property array holds must have its row in the material checks, even when
+// the row only says why it has nothing to check.
+TEST(PnmodelLint, EveryItemRecordHasItsMaterialChecksRow) {
+  for (const pngen::ElementType& t : pngen::kElementTypes)
+    for (const pngen::PropertyArray& a : t.property_arrays())
+      EXPECT_TRUE(insp::checks::has_record_checks(a.item))
+          << "type " << t.code << ": item record " << static_cast<int>(a.item);
 }
 
 TEST(PnmodelLint, ReadmeCarriesTheTableOfChecks) {

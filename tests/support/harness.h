@@ -46,9 +46,18 @@ class LimitAllocator : public Allocator {
   std::map<std::uint8_t*, std::uint32_t> blocks_;
 };
 
+/// Keeps every finding of a run.
+class MemSink : public DiagnosticSink {
+ public:
+  void finding(const Finding& f) override { findings.push_back(f); }
+  std::vector<Finding> findings;
+};
+
 class MemSystem : public System {
  public:
   Console& console() override { return con; }
+  DiagnosticSink* diagnostics() override { return &sink; }
+  MemSink sink;
   Allocator& allocator() override { return alloc; }
   std::unique_ptr<ByteSource> open_input(const std::string& name, std::string* why = nullptr,
                                          const std::string& model = {}) override;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <streambuf>
@@ -72,7 +73,7 @@ struct Corners {
   const std::int64_t* end() const { return v.data() + n; }
 };
 
-Corners drawn_nodes(Draw d, std::int32_t code, const ElementRef& r) {
+Corners drawn_nodes(Draw d, std::int32_t code, const ElementFields& r) {
   Corners out;
   const ElementType* t = element_type(code);
   if (!t || d == Draw::None) return out;
@@ -369,14 +370,23 @@ double scaled_jacobian(Draw s, const Corners& dn, const std::vector<fnodest>& no
 
 int html(std::string_view file, const std::string& name, const HtmlOptions& options, std::ostream& page,
          std::ostream& err) {
-  // The material records (first property array) of each group, for the picked element's values.
+  // The material records (first property array) of each group, for the picked element's values,
+  // and the beams' cross-section records (A1, I2, I3, T1 of each).
   std::vector<std::vector<RecordRef>> mats;
+  std::vector<std::vector<std::array<float, 4>>> sections;
   const Model m = read_model(
       file,
       [&](const RecordRef& r) {
-        if (r.section != Section::Table || r.array != 1 || r.group < 1) return;
-        if (mats.size() < static_cast<std::size_t>(r.group)) mats.resize(static_cast<std::size_t>(r.group));
-        auto& v = mats[static_cast<std::size_t>(r.group) - 1];
+        if (r.section != Section::Table || r.group < 1) return;
+        const auto g = static_cast<std::size_t>(r.group);
+        if (std::strcmp(r.kind->name, "TY2_GR1") == 0) {
+          if (sections.size() < g) sections.resize(g);
+          const auto s = decode<TY2_GR1>(reinterpret_cast<const std::uint8_t*>(file.data()) + r.offset);
+          if (sections[g - 1].size() < kMaxMaterialsShown) sections[g - 1].push_back({s.A1, s.I2, s.I3, s.T1});
+        }
+        if (r.array != 1) return;
+        if (mats.size() < g) mats.resize(g);
+        auto& v = mats[g - 1];
         if (v.size() < kMaxMaterialsShown) v.push_back(r);
       },
       Runs::Whole);
@@ -404,7 +414,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
       count[g] = gi.elem_count;
   }
   auto element = [&](std::size_t g, std::int64_t e) {
-    ElementRef r;
+    ElementFields r;
     const GroupInfo& gi = m.groups[g];
     element_at(gi.hdr.type, m.is_long, bytes + gi.elem_offset + static_cast<std::size_t>(e) * gi.elem_size, r);
     return r;
@@ -554,7 +564,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     std::array<std::int32_t, 3> mid{-1, -1, -1};
     const std::size_t g = group_of(o.owner);
     if (draw_of(m.groups[g].hdr.type) == Draw::Tet && o.n[3] < 0) {
-      const ElementRef r = element(g, o.owner - first[g]);
+      const ElementFields r = element(g, o.owner - first[g]);
       // Mid-edge slot of the edge between corners i and j (record order 1-2, 2-3, 3-1, 1-4, 2-4, 3-4).
       auto slot = [](int i, int j) {
         constexpr int kEdge[4][4] = {{-1, 4, 6, 7}, {4, -1, 5, 8}, {6, 5, -1, 9}, {7, 8, 9, -1}};
@@ -775,7 +785,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
       const std::size_t e = serial - first[g];
       group.push_back(static_cast<std::int32_t>(g));
       index.push_back(static_cast<std::int32_t>(e + 1));
-      const ElementRef r = element(g, static_cast<std::int64_t>(e));
+      const ElementFields r = element(g, static_cast<std::int64_t>(e));
       mat.push_back(r.matid);
       for (std::size_t i = 0; i < r.count; ++i) enodes.push_back(static_cast<std::int32_t>(r.nodes[i]));
       off.push_back(static_cast<std::int32_t>(enodes.size()));
@@ -785,6 +795,24 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     blob.i32("elem_mat", mat);
     blob.i32("elem_off", off);
     blob.i32("elem_nodes", enodes);
+    // Beams: each drawn element's cross-section number and area (0 for the others, and for a
+    // number the group has no record of), for the picked beam's values and a tube's thickness.
+    bool beams = false;
+    for (std::int32_t g : group) beams = beams || m.groups[static_cast<std::size_t>(g)].hdr.type == 2;
+    if (beams) {
+      std::vector<std::int32_t> sec;
+      std::vector<float> area;
+      for (std::uint32_t serial : elem_serial) {
+        const std::size_t g = group_of(serial);
+        const bool beam = m.groups[g].hdr.type == 2;
+        const std::int32_t n = beam ? element(g, static_cast<std::int64_t>(serial - first[g])).section : 0;
+        sec.push_back(n);
+        const bool known = n >= 1 && g < sections.size() && static_cast<std::size_t>(n) <= sections[g].size();
+        area.push_back(known ? sections[g][static_cast<std::size_t>(n) - 1][0] : 0.0f);
+      }
+      blob.i32("elem_section", sec);
+      blob.f32("elem_area", area);
+    }
   }
   blob.i32("hl_elem", hl_elem);
   blob.i32("hl_nodes", hl_nodes);
@@ -842,6 +870,16 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
           if (i) meta += ',';
           meta += field_json(fv[i]);
         }
+        meta += "]";
+      }
+      meta += "]}";
+    }
+    if (g < sections.size() && !sections[g].empty()) {
+      meta += ",\"sections\":{\"fields\":[\"A\",\"I2\",\"I3\",\"J\"],\"count\":" + std::to_string(sections[g].size()) +
+              ",\"items\":[";
+      for (std::size_t r = 0; r < sections[g].size(); ++r) {
+        meta += r ? ",[" : "[";
+        for (std::size_t i = 0; i < 4; ++i) meta += (i ? "," : "") + jnum(sections[g][r][i]);
         meta += "]";
       }
       meta += "]}";

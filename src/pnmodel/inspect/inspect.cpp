@@ -72,7 +72,8 @@ std::string json_value(const FieldValue& f) {
   return "null";
 }
 
-std::string dump_line(const RecordRef& r, std::string_view file, bool json) {
+/// `load_case`: the load case of a load record (0: none holds it).
+std::string dump_line(const RecordRef& r, std::string_view file, bool json, std::int64_t load_case = 0) {
   const auto fields = fields_of(r, file);
   std::string s;
   if (json) {
@@ -81,6 +82,9 @@ std::string dump_line(const RecordRef& r, std::string_view file, bool json) {
     if (r.group) s += ",\"group\":" + std::to_string(r.group);
     if (r.array) s += ",\"array\":" + std::to_string(r.array);
     if (r.index) s += ",\"index\":" + std::to_string(r.index);
+    // Each record says what it belongs to, so that a filter needs no state.
+    if (r.section == Section::Element) s += ",\"element\":" + std::to_string(r.index);
+    if (r.section == Section::Load) s += ",\"load_case\":" + (load_case ? std::to_string(load_case) : "null");
     s += ",\"where\":" + json_string(where(r)) + ",\"fields\":{";
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (i) s += ",";
@@ -156,8 +160,23 @@ int info(std::string_view file, const std::string& name, std::ostream& out, cons
 }
 
 int dump(std::string_view file, bool json, std::ostream& out, std::ostream& err, const PassedFn& passed) {
+  // The load records follow the load-case records, case by case: each case's
+  // count of loads, summed, tells which case a load belongs to.
+  std::vector<std::int64_t> case_ends;
+  std::size_t load_case = 0;
   const Model m = read_model(file, [&](const RecordRef& r) {
-    out << dump_line(r, file, json) << "\n";
+    std::int64_t lc = 0;
+    if (json && r.section == Section::LoadCase) {
+      std::int64_t number = 0;
+      for (const FieldValue& f : fields_of(r, file))
+        if (f.name == "number") number = static_cast<std::int64_t>(f.values.at(0));
+      case_ends.push_back((case_ends.empty() ? 0 : case_ends.back()) + std::max<std::int64_t>(0, number));
+    }
+    if (json && r.section == Section::Load) {
+      while (load_case < case_ends.size() && r.index > case_ends[load_case]) ++load_case;
+      if (load_case < case_ends.size()) lc = static_cast<std::int64_t>(load_case) + 1;
+    }
+    out << dump_line(r, file, json, lc) << "\n";
     if (passed) passed(r.offset);
   });
   if (!m.complete) {

@@ -1,6 +1,9 @@
 // Model checks: references, element shapes, nodes, supports, loads and
 // materials of a model file that reads back soundly but may still describe a
-// wrong model. Every check, with its limit and severity, stands in one table.
+// wrong model. Every check, with its limit, severity and functions, stands in
+// one table (check_table.cpp). A library on model-file bytes in memory:
+// lint_model gives the findings and the summary, lint writes them as text or
+// JSON lines.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +21,35 @@ namespace pngen::inspect {
 enum class Severity { Error, Warning, Note };
 const char* severity_name(Severity s);
 
-/// One row of the check table.
+struct CheckInfo;
+namespace checks {
+struct ElementScope;
+struct GroupScope;
+struct ModelScope;
+}  // namespace checks
+
+/// The functions a check gives for what the walk visits, as a linter's rule
+/// gives its visitors: each is called with the check's own row, in table order.
+struct Visits {
+  using ElementFn = void (*)(const CheckInfo&, checks::ElementScope&);
+  using GroupFn = void (*)(const CheckInfo&, checks::GroupScope&);
+  using ModelFn = void (*)(const CheckInfo&, checks::ModelScope&);
+  ElementFn record = nullptr;   ///< every element record: the numbers it refers to
+  ElementFn element = nullptr;  ///< every element of `shapes` as its shape's measure leaves it
+  std::uint8_t shapes = 0;      ///< bits 1 << Shape of the elements `element` is for
+  GroupFn materials = nullptr;  ///< a group's property records, before its elements
+  GroupFn group = nullptr;      ///< a group, once its elements are checked
+  ModelFn model = nullptr;      ///< the model, once it is walked
+};
+
+/// One row of the check table: a check with its metadata and its functions.
 struct CheckInfo {
   const char* name;  ///< short stable name, as `check` in the findings
   Severity severity;
   double limit;      ///< the number the measured value is compared with (NaN: none)
   const char* rule;  ///< the limit in words
   const char* what;  ///< what the check finds
+  Visits visits;
 };
 /// Every check, in report order.
 std::span<const CheckInfo> check_table();

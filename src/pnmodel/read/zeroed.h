@@ -46,6 +46,8 @@ class Zeroed {
   const T& operator[](std::size_t i) const { return p_[i]; }
   T* begin() { return p_; }
   T* end() { return p_ + n_; }
+  const T* begin() const { return p_; }
+  const T* end() const { return p_ + n_; }
 
  private:
   T* p_ = nullptr;

@@ -1,0 +1,312 @@
+// What the model checks share: the state of one lint run (the nodes, the
+// group the walk is in, the report), the scopes the walk hands each check's
+// functions, and those functions, family by family. Each family keeps its
+// checks in a file of its own (nodes.cpp, shapes.cpp, supports.cpp,
+// loads.cpp, materials.cpp); check_table.cpp lists every check with its
+// metadata and the functions it gives for the things the walk visits.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "model/element_types.h"
+#include "model/records.h"
+#include "pnmodel/lint/element_plan.h"
+#include "pnmodel/lint/lint.h"
+#include "pnmodel/lint/quality.h"
+#include "pnmodel/read/model_file.h"
+#include "pnmodel/read/ranges.h"
+#include "pnmodel/read/zeroed.h"
+
+namespace pngen::inspect::checks {
+
+inline constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+/// The least work worth a thread (nodes, cells, element records).
+inline constexpr std::size_t kGrain = 16384;
+
+// ---- text ------------------------------------------------------------------
+
+/// A measured value in findings: "%.6g", "nan", "inf".
+std::string fmt(double v);
+/// "1, 2, 3", or the first `most` and the count.
+std::string list(const std::vector<std::int64_t>& v, std::size_t most = 10);
+/// The names of the six directions: x, y, z translation, x, y, z rotation.
+inline constexpr const char* kDof[6] = {"x", "y", "z", "rx", "ry", "rz"};
+/// Restraint bit of a direction (0..5: x, y, z translation, x, y, z rotation).
+constexpr std::uint8_t dof_bit(int d) { return static_cast<std::uint8_t>(32 >> d); }
+/// "x, rz" for the directions whose bits are set.
+std::string dof_names(std::uint8_t bits);
+
+// ---- the run's state ---------------------------------------------------------
+
+/// Per node: an element gives it stiffness, it only gives directions, it has a coincident
+/// twin, a boundary element supports it.
+enum NodeFlag : std::uint8_t { kUsed = 1, kRef = 2, kTwin = 4, kSupport = 8 };
+
+/// Where one property array of the group stands in the file.
+struct ArrayAt {
+  std::size_t header = 0;  ///< offset of the array header
+  std::size_t first = 0;   ///< offset of the first item
+  std::int64_t count = 0;  ///< items present
+  std::int64_t nbytes = 0;
+};
+
+/// The group whose records the walk is in, and what its elements may refer to.
+struct Group {
+  int g = 0;  ///< 1-based; 0: none
+  std::int32_t type = 0;
+  const ElementType* row = nullptr;  ///< the type's row of the element type table
+  std::array<std::int32_t, 18> npar{};
+  std::string name;
+  std::array<ArrayAt, 4> tables{};
+  bool materials_done = false;  ///< the tables are complete and checked
+  std::int64_t elements = 0;
+  std::int64_t nmat = 0, nsec = 0;
+  bool sections = false;   ///< the element records carry a section number
+  bool laminates = false;  ///< ... of a laminate (else of a beam cross-section)
+  std::vector<bool> mat_used;
+  bool any_matid = false;  ///< the element records carry a material number
+  double total = 0;        ///< the elements' lengths, areas or volumes
+
+  /// Array `a` (1-based) when it has items, else nullptr.
+  const ArrayAt* array(int a) const;
+  std::int64_t array_count(int a) const;
+  /// The group's material count: the items of its first array counted by material sets.
+  std::int64_t material_count() const;
+  /// The group's section array (beam cross-sections, composite laminates): 0-based, -1 when none.
+  int section_array() const;
+};
+
+/// Everything one run of the checks knows of the model, filled in as the walk goes.
+struct ModelState {
+  ModelState(std::string_view f, const LintOptions& o);
+
+  std::string_view file;
+  const std::uint8_t* b;
+  LintOptions opt;
+  RangeWorkers workers;
+  Model m;
+  LintReport rep;
+  LONG_MAIN_HDR hdr;
+  bool is_long = false;
+  /// The node records, read where the file holds them: their pages are kept while the walk
+  /// gives back the others.
+  const std::uint8_t* node_at = nullptr;
+  std::size_t node_size = 0;
+  std::size_t point_at = 0;        ///< where a node record holds its point
+  std::int64_t nn = 0;             ///< node records read
+  Zeroed<std::uint8_t> bc;         ///< restraint bits of the directions really held
+  Zeroed<std::uint8_t> slaved;     ///< directions slaved to other nodes (empty without special-node records)
+  std::vector<std::uint8_t> flag;  ///< NodeFlag bits per node; element ranges on threads set them anywhere
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> twins;  ///< coincident pairs, ascending
+  std::unordered_set<std::uint64_t> unjoined;                  ///< the pairs no element joins (yet)
+  double diag = 0, tol = 0;
+  double area_limit = 0;  ///< the zero-area check's limit, which the measure of a quad needs
+  std::uint8_t dofs = 63;
+  int flat_axis = -1;  ///< the axis along which the model has no extent, -1 when none
+  double box_lo[3] = {0, 0, 0}, box_hi[3] = {0, 0, 0};
+  bool box_any = false;  ///< some node has finite coordinates
+  bool any_elements = false, field = false;
+  bool all_plane = true, any_plane = false;  ///< every group (with elements) is 2-D, boundary or gap; some 2-D
+  int axis_of[3] = {0, 1, 2};                ///< the coordinate axis of each translation direction
+  std::string axes_note;                     ///< how a 2-D model's directions are read, when not as they are named
+  Group cur;
+
+  bool lng() const { return is_long; }
+  /// Coordinate k (0 x, 1 y, 2 z) of a node.
+  float xyz(std::int64_t node, int k) const {
+    return get_lef(node_at + static_cast<std::size_t>(node - 1) * node_size + point_at +
+                   4 * static_cast<std::size_t>(k));
+  }
+  Vec3 at(std::int64_t node) const { return {xyz(node, 0), xyz(node, 1), xyz(node, 2)}; }
+  bool valid(std::int64_t node) const { return node >= 1 && node <= nn; }
+  /// Sets `bits` in a node's flags; the flags before. Element ranges on other threads set them too.
+  std::uint8_t mark(std::int64_t node, std::uint8_t bits) {
+    std::atomic_ref<std::uint8_t> f(flag[static_cast<std::size_t>(node)]);
+    const std::uint8_t was = f.load(std::memory_order_relaxed);
+    if ((was & bits) == bits) return was;
+    return f.fetch_or(bits, std::memory_order_relaxed);
+  }
+  /// A point in the frame of the model's directions (a 2-D model's plane axes as its y and z).
+  Vec3 mapped(Vec3 p) const {
+    const double c[3] = {p.x, p.y, p.z};
+    return {c[axis_of[0]], c[axis_of[1]], c[axis_of[2]]};
+  }
+  /// A vector of the directions' frame in the coordinates.
+  Vec3 unmapped(Vec3 v) const {
+    const double d[3] = {v.x, v.y, v.z};
+    double o[3];
+    for (int k = 0; k < 3; ++k) o[axis_of[k]] = d[k];
+    return {o[0], o[1], o[2]};
+  }
+  static std::uint64_t pair_key(std::uint64_t a, std::uint64_t b) { return a < b ? (a << 32) | b : (b << 32) | a; }
+
+  /// A finding of `c` about group g (0: none), element e (0: none), put in `out`.
+  Finding& put(std::vector<Finding>& out, const CheckInfo& c, int g, std::int64_t e, std::vector<std::int64_t> nodes,
+               std::string message, double value, double limit) const;
+};
+
+// ---- what the walk hands the checks --------------------------------------------
+
+/// An element as the measure of its shape leaves it for the checks of the
+/// element visit: its nodes, whether they could be read, and what its shape
+/// gives. Only the fields of its shape are set.
+struct ElementView {
+  const ElementType* row = nullptr;
+  Shape shape = Shape::None;
+  std::int64_t e = 0;          ///< 1-based position in the group
+  Rec r;                       ///< the record's nodes and numbers (a tetrahedron without mid-edge nodes: its corners)
+  int needed = 0;              ///< node slots that must not be 0
+  bool optional_rest = false;  ///< the slots after the needed ones may be 0
+  bool refs_ok = false;        ///< every needed node is there and every node is within the model
+  bool clean = false;          ///< measured, and nothing for the element checks to find
+  double measure = 0;          ///< its length, area or volume (0 when it cannot be measured)
+  // A line: its ends.
+  Vec3 a, b;
+  // A quad: its distinct corners in order, their points, longest edge and area.
+  std::array<int, 4> keep{};
+  int nkeep = 0;
+  std::array<Vec3, 4> p{};
+  double longest = 0;
+  bool has_area = false;   ///< an area above the zero-area limit
+  double signed_area = 0;  ///< in the model's plane, for a 2-D element of a flat model (else 0)
+  double warp = 0;
+  // A quad, brick or tetrahedron: its scaled Jacobian, where it was worked out.
+  double sj = 0;
+  bool sj_known = false;
+  // A brick: its distinct corners. A tetrahedron: its mid-edge nodes given, a repeated corner.
+  int distinct = 0;
+  int mids = 0;
+  bool repeated = false;
+};
+
+/// What an element check is handed: the run, the element and where its findings go.
+struct ElementScope {
+  const ModelState& m;
+  const ElementView& v;
+  std::vector<Finding>& found;
+  Finding& add(const CheckInfo& c, std::vector<std::int64_t> nodes, std::string message, double value = kNone,
+               double limit = kNone) {
+    return m.put(found, c, m.cur.g, v.e, std::move(nodes), std::move(message), value, limit);
+  }
+};
+
+/// A value of a group's property records that a material check looks at, in
+/// record order: what it is, whose it is ("material 2"), its name and numbers.
+struct Property {
+  enum Kind : std::uint8_t {
+    Modulus,        ///< v > 0 (a modulus, a conductivity, C11, ...)
+    Section,        ///< v > 0 (an area, a section value, a stiffness, a thickness)
+    Density,        ///< v >= 0
+    Poisson,        ///< -1 < v < 0.5
+    OrthoPoisson,   ///< v coupling moduli a and b
+    BeamPoisson,    ///< the ratio E / (2 G) - 1 of a beam's E = a and G = b
+    Consistency,    ///< G = v against E = a and nu = b
+    MembraneDet,    ///< C11 = a, C22 = b, C12 = v: positive definite
+    ShearAreas,     ///< S2 = a, S3 = b: not negative
+    LayerMaterial,  ///< a laminate layer's material number v
+  };
+  Kind kind;
+  std::string who;
+  std::string name;
+  double v = 0, a = 0, b = 0;
+};
+
+/// What a check of a group is handed: the run, the group, its property values, and where
+/// its findings go.
+struct GroupScope {
+  const ModelState& m;
+  const Group& g;
+  const std::vector<Property>& properties;
+  LintReport& rep;
+  Finding& add(const CheckInfo& c, std::string message, double value = kNone, double limit = kNone) {
+    return m.put(rep.findings, c, g.g, 0, {}, std::move(message), value, limit);
+  }
+};
+
+/// What a check of the whole model is handed once the walk is done.
+struct ModelScope {
+  ModelState& m;
+  Finding& add(const CheckInfo& c, std::vector<std::int64_t> nodes, std::string message, double value = kNone,
+               double limit = kNone) {
+    return m.put(m.rep.findings, c, 0, 0, std::move(nodes), std::move(message), value, limit);
+  }
+};
+
+// ---- the families' steps and checks ------------------------------------------
+// A step prepares what the checks of a family read; a check function finds
+// one check's findings, called as its row of the check table says.
+
+// Nodes (nodes.cpp): references, unused nodes, coincident nodes.
+/// Once the node section is read: the pairs of distinct nodes within tol of each other.
+void find_coincident(ModelState& m);
+void node_missing(const CheckInfo& c, ElementScope& s);
+void node_range(const CheckInfo& c, ElementScope& s);
+void unused_node(const CheckInfo& c, ModelScope& s);
+void unused_ref_node(const CheckInfo& c, ModelScope& s);
+void coincident_nodes(const CheckInfo& c, ModelScope& s);
+
+// Shapes (shapes.cpp): the measure of each shape and the checks on it.
+/// Measures element `v.e` of the current group (record `v.r`), marks its nodes as used and
+/// the coincident pairs it joins (into `joined`).
+void measure(ModelState& m, ElementView& v, std::vector<std::uint64_t>& joined);
+/// "length", "area", "volume" or "" for what the elements of a shape measure.
+const char* measure_of(Shape s);
+void beam_ref_missing(const CheckInfo& c, ElementScope& s);
+void beam_ref_axis(const CheckInfo& c, ElementScope& s);
+void zero_length(const CheckInfo& c, ElementScope& s);
+void zero_length_gap(const CheckInfo& c, ElementScope& s);
+void zero_length_link(const CheckInfo& c, ElementScope& s);
+void degenerate(const CheckInfo& c, ElementScope& s);
+void repeated_node(const CheckInfo& c, ElementScope& s);
+void zero_area(const CheckInfo& c, ElementScope& s);
+void negative_area(const CheckInfo& c, ElementScope& s);
+void inverted(const CheckInfo& c, ElementScope& s);
+void poor_shape(const CheckInfo& c, ElementScope& s);
+void warped(const CheckInfo& c, ElementScope& s);
+void midside(const CheckInfo& c, ElementScope& s);
+void element_thickness(const CheckInfo& c, ElementScope& s);
+
+// Supports (supports.cpp): the directions a 2-D model's plane gives, and what holds the model.
+/// The plane axes of a 2-D model, read as its two translation directions.
+void plane_axes(ModelState& m);
+void no_support(const CheckInfo& c, ModelScope& s);
+void rigid_body(const CheckInfo& c, ModelScope& s);
+void no_fixed_value(const CheckInfo& c, ModelScope& s);
+
+// Loads (loads.cpp): the load cases' sums, and loads that do nothing.
+/// The force, moment and loaded nodes of every load case, for the summary.
+void sum_cases(ModelState& m);
+void load_restrained(const CheckInfo& c, ModelScope& s);
+void load_no_dof(const CheckInfo& c, ModelScope& s);
+void load_unused_node(const CheckInfo& c, ModelScope& s);
+void empty_load_case(const CheckInfo& c, ModelScope& s);
+
+// Materials (materials.cpp): the property records, keyed on their record, and the numbers
+// the elements refer to them by.
+/// The values of the current group's property records that the material checks look at.
+std::vector<Property> group_properties(const ModelState& m);
+/// Whether the material checks have a row for the item record (its values, or why it has none).
+bool has_record_checks(ItemRecord item);
+void material_range(const CheckInfo& c, ElementScope& s);
+void layer_material_range(const CheckInfo& c, GroupScope& s);
+void section_range(const CheckInfo& c, ElementScope& s);
+void material_unused(const CheckInfo& c, GroupScope& s);
+void modulus(const CheckInfo& c, GroupScope& s);
+void poisson(const CheckInfo& c, GroupScope& s);
+void density(const CheckInfo& c, GroupScope& s);
+void section_values(const CheckInfo& c, GroupScope& s);
+void material_consistency(const CheckInfo& c, GroupScope& s);
+
+// The structure (check_table.cpp): the faults the walk of the file found.
+void structure(const CheckInfo& c, ModelScope& s);
+
+}  // namespace pngen::inspect::checks

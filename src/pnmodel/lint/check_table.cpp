@@ -1,0 +1,241 @@
+// The check table: every model check, in report order, with its severity,
+// limit, legend and the functions that find it (check.h names them by
+// family). The README carries the same table; a test keeps the two alike.
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "pnmodel/lint/check.h"
+
+namespace pngen::inspect {
+
+using namespace checks;
+
+namespace {
+
+constexpr Severity E = Severity::Error, W = Severity::Warning, N = Severity::Note;
+
+/// The bits of the shapes an element check is for.
+constexpr std::uint8_t of(std::initializer_list<Shape> shapes) {
+  std::uint8_t bits = 0;
+  for (Shape s : shapes) bits |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(s));
+  return bits;
+}
+constexpr std::uint8_t kAllShapes =
+    of({Shape::None, Shape::Vertex, Shape::Line, Shape::Quad, Shape::Brick, Shape::Tetra10});
+
+constexpr CheckInfo kChecks[] = {
+    {"structure",
+     E,
+     kNone,
+     "sound structure",
+     "a fault of the file's structure, as `pnmodel check` names it",
+     {.model = &structure}},
+    // References
+    {"node-missing",
+     E,
+     kNone,
+     "node > 0",
+     "an element node that is 0 where the element needs one",
+     {.element = &node_missing, .shapes = of({Shape::Vertex, Shape::Line, Shape::Quad, Shape::Brick, Shape::Tetra10})}},
+    {"node-range",
+     E,
+     kNone,
+     "1 <= node <= nnodes",
+     "an element node beyond the node count (or negative)",
+     {.element = &node_range, .shapes = kAllShapes}},
+    {"beam-ref-missing",
+     E,
+     kNone,
+     "reference node > 0",
+     "a beam without its reference node: its local axes are undefined",
+     {.element = &beam_ref_missing, .shapes = of({Shape::Line})}},
+    {"beam-ref-axis",
+     E,
+     1e-4,
+     "distance from the axis > 1e-4 x beam length",
+     "a beam reference node on the beam's axis: its local axes are undefined",
+     {.element = &beam_ref_axis, .shapes = of({Shape::Line})}},
+    {"material-range",
+     E,
+     kNone,
+     "1 <= number <= materials of the group",
+     "a material number outside the group's material records",
+     {.record = &material_range, .materials = &layer_material_range}},
+    {"section-range",
+     E,
+     kNone,
+     "1 <= number <= sections (laminates) of the group",
+     "a beam cross-section or composite laminate number outside the group's records",
+     {.record = &section_range}},
+    {"material-unused",
+     N,
+     kNone,
+     "used by an element",
+     "material records no element of the group uses",
+     {.group = &material_unused}},
+    // Shape
+    {"zero-length",
+     E,
+     1e-6,
+     "length > 1e-6 x model size (--tol)",
+     "a truss or beam whose ends are at the same place",
+     {.element = &zero_length, .shapes = of({Shape::Line})}},
+    {"zero-length-gap",
+     W,
+     1e-6,
+     "length > 1e-6 x model size",
+     "a gap whose ends are at the same place: the gap direction comes from its nodes",
+     {.element = &zero_length_gap, .shapes = of({Shape::Line})}},
+    {"zero-length-link",
+     N,
+     1e-6,
+     "length > 1e-6 x model size",
+     "a rigid link between nodes at the same place (it ties them, which may be meant)",
+     {.element = &zero_length_link, .shapes = of({Shape::Line})}},
+    {"degenerate",
+     N,
+     kNone,
+     "distinct nodes",
+     "a quad or brick with repeated nodes, and the shape it degenerates to",
+     {.element = &degenerate, .shapes = of({Shape::Quad, Shape::Brick})}},
+    {"repeated-node",
+     W,
+     kNone,
+     "distinct nodes, or node 4 = node 3 for a triangle",
+     "a quad with repeated nodes other than the usual triangle form (node 4 = node 3)",
+     {.element = &repeated_node, .shapes = of({Shape::Quad})}},
+    {"zero-area",
+     E,
+     1e-6,
+     "area > 1e-6 x (longest edge)^2",
+     "a plane or shell element with no area",
+     {.element = &zero_area, .shapes = of({Shape::Quad})}},
+    {"negative-area",
+     W,
+     0.0,
+     "signed area > 0 in the model's plane",
+     "a 2-D element whose nodes run clockwise in the plane of the model",
+     {.element = &negative_area, .shapes = of({Shape::Quad})}},
+    {"inverted",
+     E,
+     0.0,
+     "scaled Jacobian > 0 (volume > 0)",
+     "an inverted or folded brick, tetrahedron or quad (scaled Jacobian 0 or less)",
+     {.element = &inverted, .shapes = of({Shape::Quad, Shape::Brick, Shape::Tetra10})}},
+    {"poor-shape",
+     N,
+     0.2,
+     "scaled Jacobian >= 0.2 (--poor)",
+     "a badly shaped element",
+     {.element = &poor_shape, .shapes = of({Shape::Quad, Shape::Brick, Shape::Tetra10})}},
+    {"warped",
+     W,
+     15.0,
+     "warping <= 15 degrees",
+     "a quad whose corners lie far out of one plane",
+     {.element = &warped, .shapes = of({Shape::Quad})}},
+    {"midside",
+     E,
+     0.25,
+     "distance from the edge midpoint <= 0.25 x edge length",
+     "a 10-node tetrahedron whose mid-edge nodes are not at their edges (the order they fit is named)",
+     {.element = &midside, .shapes = of({Shape::Tetra10})}},
+    // Nodes
+    {"unused-node",
+     E,
+     kNone,
+     "restrained in every direction of the model",
+     "a node no element uses that is free in some direction: its stiffness is singular",
+     {.model = &unused_node}},
+    {"unused-ref-node",
+     N,
+     kNone,
+     "restrained in every direction of the model",
+     "a node that only gives directions (beam reference, boundary element) and is free in some direction",
+     {.model = &unused_ref_node}},
+    {"coincident-nodes",
+     W,
+     1e-6,
+     "distance > 1e-6 x model size (--tol)",
+     "distinct nodes at the same place that no element joins: the mesh does not hang together there",
+     {.model = &coincident_nodes}},
+    // Supports and loads
+    {"no-support", E, kNone, "some node restrained", "no node restrained in any direction", {.model = &no_support}},
+    {"rigid-body",
+     E,
+     0.0,
+     "no free rigid-body motion",
+     "the supports leave a rigid-body motion free",
+     {.model = &rigid_body}},
+    {"no-fixed-value",
+     W,
+     kNone,
+     "some node with a fixed value",
+     "a field (thermal, electrostatic) model with no fixed value: unique only through convection",
+     {.model = &no_fixed_value}},
+    {"load-restrained",
+     W,
+     kNone,
+     "load on a free direction",
+     "a load on a restrained direction: it does nothing",
+     {.model = &load_restrained}},
+    {"load-no-dof",
+     W,
+     kNone,
+     "load on a direction of the model",
+     "a load on a direction the model has no degree of freedom in",
+     {.model = &load_no_dof}},
+    {"load-unused-node",
+     W,
+     kNone,
+     "loaded node used by an element",
+     "a load on a node that no element uses",
+     {.model = &load_unused_node}},
+    {"empty-load-case", N, kNone, "at least one load", "a load case with no load", {.model = &empty_load_case}},
+    // Materials
+    {"modulus",
+     E,
+     0.0,
+     "> 0",
+     "a non-positive modulus the element type needs (E, G, membrane and solid moduli, conductivities), "
+     "at each temperature point",
+     {.materials = &modulus}},
+    {"poisson", E, 0.5, "-1 < nu < 0.5", "a Poisson's ratio outside (-1, 0.5)", {.materials = &poisson}},
+    {"density", E, 0.0, ">= 0", "a negative density", {.materials = &density}},
+    {"section",
+     E,
+     0.0,
+     "> 0",
+     "a non-positive truss area, beam section value, gap stiffness, layer or element thickness",
+     {.element = &element_thickness, .shapes = of({Shape::Quad}), .materials = &section_values}},
+    {"material-consistency",
+     W,
+     2.0,
+     "G within a factor 2 of E / (2 (1 + nu))",
+     "an isotropic material whose shear modulus does not fit its E and nu (a shifted column?)",
+     {.materials = &material_consistency}},
+};
+
+}  // namespace
+
+std::span<const CheckInfo> check_table() { return kChecks; }
+
+const CheckInfo* find_check(std::string_view name) {
+  for (const CheckInfo& c : kChecks)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+namespace checks {
+
+void structure(const CheckInfo& c, ModelScope& s) {
+  for (const Fault& f : s.m.m.faults) s.add(c, {}, describe(f));
+}
+
+}  // namespace checks
+
+}  // namespace pngen::inspect

@@ -1,0 +1,473 @@
+// The shape checks: each element measured once by the routine of its
+// shape (line, quad, brick, tetrahedron, point), which marks the nodes it
+// uses; the checks then read the measure: zero lengths and areas, repeated
+// nodes, inverted and poorly shaped elements, warped quads, misplaced
+// mid-edge nodes, beams without a usable reference node, thicknesses.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "pnmodel/lint/check.h"
+
+namespace pngen::inspect::checks {
+
+namespace {
+
+constexpr double kHuge = std::numeric_limits<double>::max();
+
+// Mid-edge nodes of a 10-node tetrahedron after its corners: edges 1-2, 2-3, 3-1, 1-4, 2-4, 3-4.
+constexpr int kTetEdge[6][2] = {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}};
+const char* const kTetEdgeName[6] = {"1-2", "2-3", "3-1", "1-4", "2-4", "3-4"};
+
+/// Whether the element's node references can be read: every needed node is
+/// not 0 and every node given is within the model.
+bool readable(const ModelState& m, const ElementView& v) {
+  for (int k = 0; k < v.r.slots; ++k) {
+    const std::int64_t n = v.r.n[static_cast<std::size_t>(k)];
+    if (n == 0 ? (k < v.needed || !v.optional_rest) : !m.valid(n)) return false;
+  }
+  return true;
+}
+
+/// Marks the element's first `count` nodes as used, and the coincident twins among them as joined.
+void use_nodes(ModelState& m, const Rec& r, int count, std::vector<std::uint64_t>& joined) {
+  int twins = 0;
+  for (int k = 0; k < count; ++k) {
+    const std::int64_t n = r.n[static_cast<std::size_t>(k)];
+    if (!m.valid(n)) continue;
+    twins += (m.mark(n, kUsed) & kTwin) != 0;
+  }
+  if (twins < 2) return;
+  for (int a = 0; a < count; ++a)
+    for (int c = a + 1; c < count; ++c) {
+      const std::int64_t x = r.n[static_cast<std::size_t>(a)], y = r.n[static_cast<std::size_t>(c)];
+      if (m.valid(x) && m.valid(y) && x != y)
+        joined.push_back(ModelState::pair_key(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y)));
+    }
+}
+
+void measure_line(ModelState& m, ElementView& v, std::vector<std::uint64_t>& joined) {
+  v.needed = 2;
+  v.refs_ok = readable(m, v);
+  use_nodes(m, v.r, 2, joined);
+  if (!v.refs_ok) return;
+  v.a = m.at(v.r.n[0]), v.b = m.at(v.r.n[1]);
+  v.measure = norm(v.b - v.a);
+}
+
+void measure_quad(ModelState& m, ElementView& v, std::vector<std::uint64_t>& joined) {
+  v.needed = 4;
+  v.optional_rest = true;
+  v.refs_ok = readable(m, v);
+  use_nodes(m, v.r, v.r.slots, joined);
+  if (!v.refs_ok) return;
+  const std::int64_t* n = v.r.n.data();
+  for (int k = 0; k < 4; ++k) {  // the distinct corners, in order
+    bool seen = false;
+    for (int i = 0; i < v.nkeep; ++i) seen = seen || n[v.keep[static_cast<std::size_t>(i)]] == n[k];
+    if (!seen) v.keep[static_cast<std::size_t>(v.nkeep++)] = k;
+  }
+  if (v.nkeep < 3) return;
+  v.p = {m.at(n[0]), m.at(n[1]), m.at(n[2]), m.at(n[3])};
+  const auto keep = [&](int k) { return v.p[static_cast<std::size_t>(v.keep[static_cast<std::size_t>(k % v.nkeep)])]; };
+  for (int k = 0; k < v.nkeep; ++k) v.longest = std::max(v.longest, norm(keep(k + 1) - keep(k)));
+  const bool tri = v.nkeep == 3;
+  v.measure = tri ? 0.5 * norm(cross(keep(1) - keep(0), keep(2) - keep(0))) : quad_area(v.p);
+  v.has_area = !(v.longest <= 0 || v.measure <= m.area_limit * v.longest * v.longest);
+  if (!v.has_area) return;
+  if (v.row->plane && m.flat_axis >= 0) {
+    const int a1 = (m.flat_axis + 1) % 3, a2 = (m.flat_axis + 2) % 3;
+    double sa = 0;
+    for (int k = 0; k < v.nkeep; ++k) {
+      const Vec3 p = keep(k), q = keep(k + 1);
+      const double c[2][3] = {{p.x, p.y, p.z}, {q.x, q.y, q.z}};
+      sa += c[0][a1] * c[1][a2] - c[1][a1] * c[0][a2];
+    }
+    v.signed_area = 0.5 * sa;
+  }
+  v.sj_known = true;
+  if (tri) {
+    v.sj = tri_scaled_jacobian({keep(0), keep(1), keep(2)});
+  } else {
+    v.sj = quad_scaled_jacobian(v.p);
+    v.warp = quad_warp_degrees(v.p);
+  }
+}
+
+/// The corners' x, y and z of an element whose nodes are all in range.
+void corners(const ModelState& m, const Rec& r, float (&x)[8], float (&y)[8], float (&z)[8]) {
+  for (int k = 0; k < 8; ++k) {
+    const std::int64_t n = r.n[static_cast<std::size_t>(k)];
+    x[k] = m.xyz(n, 0), y[k] = m.xyz(n, 1), z[k] = m.xyz(n, 2);
+  }
+}
+
+/// Most bricks in one pass: eight distinct nodes in range, no two of them coincident twins,
+/// and a shape clearly good. @return : true when the brick is measured and clean.
+bool plain_brick(ModelState& m, ElementView& v) {
+  const Rec& r = v.r;
+  if (r.slots != 8) return false;
+  bool plain = true;
+  for (int k = 0; k < 8; ++k)
+    plain &= r.n[static_cast<std::size_t>(k)] >= 1 && r.n[static_cast<std::size_t>(k)] <= m.nn;
+  for (int k = 1; k < 8; ++k)
+    for (int i = 0; i < k; ++i) plain &= r.n[static_cast<std::size_t>(i)] != r.n[static_cast<std::size_t>(k)];
+  if (!plain) return false;
+  float x[8], y[8], z[8];
+  int twins = 0;
+  for (int k = 0; k < 8; ++k) twins += (m.mark(r.n[static_cast<std::size_t>(k)], kUsed) & kTwin) != 0;
+  corners(m, r, x, y, z);
+  if (twins >= 2) return false;
+  const HexGlance glance = hex_glance(x, y, z, m.opt.poor_shape);
+  if (!glance.good) return false;
+  v.measure = glance.volume;
+  return true;
+}
+
+void measure_brick(ModelState& m, ElementView& v, std::vector<std::uint64_t>& joined) {
+  v.needed = 8;
+  if (plain_brick(m, v)) {
+    v.refs_ok = v.clean = true;
+    return;
+  }
+  // Any other brick takes the full measures from the start.
+  v.refs_ok = readable(m, v);
+  use_nodes(m, v.r, 8, joined);
+  if (!v.refs_ok) return;
+  for (int k = 0; k < 8; ++k) {
+    bool seen = false;
+    for (int i = 0; i < k; ++i) seen = seen || v.r.n[static_cast<std::size_t>(i)] == v.r.n[static_cast<std::size_t>(k)];
+    v.distinct += !seen;
+  }
+  if (v.distinct == 8) {
+    float x[8], y[8], z[8];
+    corners(m, v.r, x, y, z);
+    const HexGlance glance = hex_glance(x, y, z, m.opt.poor_shape);
+    if (glance.good) {
+      v.measure = glance.volume;
+      v.clean = true;
+      return;
+    }
+  }
+  std::array<Vec3, 8> p;
+  for (int k = 0; k < 8; ++k) p[static_cast<std::size_t>(k)] = m.at(v.r.n[static_cast<std::size_t>(k)]);
+  const HexMeasure hm = hex_measure(p, std::max(m.opt.poor_shape, 1e-300));
+  v.measure = hm.volume;
+  if (v.distinct < 8) return;
+  if (hm.volume > 0 && !hm.below) {
+    v.clean = true;
+    return;
+  }
+  v.sj = hex_scaled_jacobian(p);
+  v.sj_known = true;
+}
+
+void measure_tet(ModelState& m, ElementView& v, std::vector<std::uint64_t>& joined) {
+  for (int k = 4; k < 10; ++k) v.mids += v.r.n[static_cast<std::size_t>(k)] != 0;
+  // Four corners and no mid-edge nodes, or all six.
+  if (v.mids == 0) v.r.slots = 4;
+  v.needed = v.mids == 0 ? 4 : 10;
+  v.refs_ok = readable(m, v);
+  use_nodes(m, v.r, v.r.slots, joined);
+  if (!v.refs_ok) return;
+  const Rec& r = v.r;
+  const std::array<Vec3, 4> p{m.at(r.n[0]), m.at(r.n[1]), m.at(r.n[2]), m.at(r.n[3])};
+  v.measure = tet_volume(p);
+  v.sj = tet_scaled_jacobian(p);
+  v.sj_known = true;
+  for (int k = 0; k < 4; ++k)
+    for (int i = k + 1; i < 4; ++i)
+      v.repeated = v.repeated || r.n[static_cast<std::size_t>(k)] == r.n[static_cast<std::size_t>(i)];
+}
+
+/// A tetrahedron that repeats a corner, is inverted or flat.
+bool tet_inverted(const ElementView& v) { return v.repeated || v.sj <= 0 || v.sj >= kHuge; }
+
+/// An element of the line, quad or tetrahedron checks once it is measured and readable.
+bool line_measured(const ElementView& v) { return v.shape == Shape::Line && v.refs_ok; }
+
+}  // namespace
+
+const char* measure_of(Shape s) {
+  switch (s) {
+    case Shape::Line: return "length";
+    case Shape::Quad: return "area";
+    case Shape::Brick:
+    case Shape::Tetra10: return "volume";
+    case Shape::None:
+    case Shape::Vertex: return "";
+  }
+  return "";
+}
+
+void measure(ModelState& m, ElementView& v, std::vector<std::uint64_t>& joined) {
+  for (int k = 0; k < v.r.nref; ++k) {
+    const std::int64_t n = v.r.ref[k];
+    if (n != 0 && m.valid(n)) m.mark(n, kRef);
+  }
+  switch (v.shape) {
+    case Shape::Line: return measure_line(m, v, joined);
+    case Shape::Quad: return measure_quad(m, v, joined);
+    case Shape::Brick: return measure_brick(m, v, joined);
+    case Shape::Tetra10: return measure_tet(m, v, joined);
+    case Shape::Vertex:
+      v.needed = 1;
+      v.refs_ok = readable(m, v);
+      if (v.refs_ok) m.mark(v.r.n[0], kUsed | kSupport);  // a boundary element supports its node
+      return;
+    case Shape::None: return;
+  }
+}
+
+// ---- lines -----------------------------------------------------------------------
+
+void beam_ref_missing(const CheckInfo& c, ElementScope& s) {
+  // A beam: its third node gives its local axes.
+  if (!s.v.row->has_slot(Slot::Reference) || s.v.r.ref[0] != 0) return;
+  s.add(c, {}, "the beam has no reference node (third node 0): its local axes are undefined");
+}
+
+void beam_ref_axis(const CheckInfo& c, ElementScope& s) {
+  const ElementView& v = s.v;
+  const std::int64_t k = v.r.ref[0];
+  if (!line_measured(v) || !v.row->has_slot(Slot::Reference) || k == 0 || !s.m.valid(k) || !(v.measure > s.m.tol))
+    return;
+  const double len = v.measure;
+  const double d = norm(cross(s.m.at(k) - v.a, v.b - v.a)) / len;
+  if (d <= c.limit * len)
+    s.add(c, {k},
+          "reference node " + std::to_string(k) + " lies on the beam's axis (" + fmt(d / len) +
+              " beam lengths from it, limit " + fmt(c.limit) + "): the beam's local axes are undefined",
+          d / len, c.limit);
+}
+
+namespace {
+
+/// A line element of kind `kind` whose ends are within tol of each other.
+void zero_length_of(const CheckInfo& c, ElementScope& s, LineKind kind) {
+  const ElementView& v = s.v;
+  if (!line_measured(v) || v.row->line != kind || !(v.measure <= s.m.tol)) return;
+  const std::int64_t a = v.r.n[0], b = v.r.n[1];
+  const double len = v.measure;
+  const std::string what =
+      a == b ? "both ends are node " + std::to_string(a)
+             : "nodes " + std::to_string(a) + " and " + std::to_string(b) + " are " + fmt(len) + " apart";
+  const char* tail = kind == LineKind::Gap    ? "; the gap's direction is taken from its nodes, so it has none"
+                     : kind == LineKind::Link ? "; a link between coincident nodes ties them, which may be meant"
+                                              : "; it has no direction and no stiffness";
+  s.add(c, {a, b}, std::string("zero-length ") + v.row->noun + ": " + what + " (limit " + fmt(s.m.tol) + ")" + tail,
+        len, s.m.tol);
+}
+
+}  // namespace
+
+void zero_length(const CheckInfo& c, ElementScope& s) {
+  // Every line kind but gaps and links: members, and a kind the table may add.
+  const LineKind kind = s.v.row->line;
+  if (kind != LineKind::Gap && kind != LineKind::Link) zero_length_of(c, s, kind);
+}
+void zero_length_gap(const CheckInfo& c, ElementScope& s) { zero_length_of(c, s, LineKind::Gap); }
+void zero_length_link(const CheckInfo& c, ElementScope& s) { zero_length_of(c, s, LineKind::Link); }
+
+// ---- quads -----------------------------------------------------------------------
+
+namespace {
+
+/// A quad that could be measured: its nodes readable, three distinct corners or more.
+bool quad_measured(const ElementView& v) { return v.shape == Shape::Quad && v.refs_ok && v.nkeep >= 3; }
+
+std::string kind_of(const ElementView& v) { return std::string("the ") + v.row->noun; }
+
+}  // namespace
+
+void degenerate(const CheckInfo& c, ElementScope& s) {
+  const ElementView& v = s.v;
+  if (v.shape == Shape::Quad) {
+    if (quad_measured(v) && v.nkeep == 3 && v.r.n[3] == v.r.n[2])
+      s.add(c, {}, kind_of(v) + "'s node 4 repeats node 3: it is a triangle");
+    return;
+  }
+  if (v.shape != Shape::Brick || !v.refs_ok || v.clean || v.distinct == 8 || v.measure <= 0) return;
+  const int d = v.distinct;
+  const std::string shape = d == 6   ? "a wedge"
+                            : d == 5 ? "a pyramid"
+                            : d == 4 ? "a tetrahedron"
+                                     : "a solid of " + std::to_string(d) + " corners";
+  s.add(c, {},
+        "the brick has " + std::to_string(d) + " distinct nodes: it is " + shape + " (volume " + fmt(v.measure) + ")");
+}
+
+void repeated_node(const CheckInfo& c, ElementScope& s) {
+  const ElementView& v = s.v;
+  if (!quad_measured(v) || v.nkeep != 3 || v.r.n[3] == v.r.n[2]) return;
+  std::string which;
+  for (int k = 0; k < 4; ++k)
+    for (int i = k + 1; i < 4; ++i)
+      if (v.r.n[static_cast<std::size_t>(k)] == v.r.n[static_cast<std::size_t>(i)])
+        which = std::to_string(k + 1) + " and " + std::to_string(i + 1);
+  s.add(c, {},
+        kind_of(v) + "'s nodes " + which +
+            " are the same node: a triangle, though not in the usual form (node 4 = node 3)");
+}
+
+void zero_area(const CheckInfo& c, ElementScope& s) {
+  const ElementView& v = s.v;
+  if (v.shape != Shape::Quad || !v.refs_ok) return;
+  if (v.nkeep < 3) {
+    s.add(c, {v.r.n[0], v.r.n[1], v.r.n[2], v.r.n[3]},
+          kind_of(v) + " has only " + std::to_string(v.nkeep) + " distinct nodes: no area", 0, c.limit);
+  } else if (!v.has_area) {
+    s.add(c, {},
+          kind_of(v) + " has no area (" + fmt(v.measure) + ", limit " + fmt(c.limit) + " x longest edge squared)",
+          v.measure, c.limit * v.longest * v.longest);
+  }
+}
+
+void negative_area(const CheckInfo& c, ElementScope& s) {
+  const ElementView& v = s.v;
+  if (!quad_measured(v) || !v.has_area || !v.row->plane || s.m.flat_axis < 0 || !(v.signed_area < 0)) return;
+  const int a1 = (s.m.flat_axis + 1) % 3, a2 = (s.m.flat_axis + 2) % 3;
+  const char* names[3] = {"x", "y", "z"};
+  s.add(c, {},
+        std::string("the nodes run clockwise in the ") + names[a1] + "-" + names[a2] + " plane (signed area " +
+            fmt(v.signed_area) + ", limit > 0); whether this element type accepts that order is not known here",
+        v.signed_area, 0.0);
+}
+
+void warped(const CheckInfo& c, ElementScope& s) {
+  const ElementView& v = s.v;
+  if (!quad_measured(v) || !v.has_area || v.nkeep != 4 || !(v.warp > c.limit)) return;
+  s.add(c, {}, "the corners are out of one plane: warping " + fmt(v.warp) + " degrees, limit " + fmt(c.limit), v.warp,
+        c.limit);
+}
+
+void element_thickness(const CheckInfo& c, ElementScope& s) {
+  const ElementView& v = s.v;
+  if (!quad_measured(v) || !v.has_area) return;
+  const ElementType& use = *v.row;
+  const bool needs = use.thin || (use.plane_stress >= 0 && s.m.cur.npar[4] == use.plane_stress);
+  if (needs && !(v.r.thick > 0)) s.add(c, {}, "thickness " + fmt(v.r.thick) + ", limit > 0", v.r.thick, 0.0);
+}
+
+// ---- solids and quads: the scaled Jacobian ---------------------------------------------
+
+void inverted(const CheckInfo& c, ElementScope& s) {
+  const ElementView& v = s.v;
+  if (!v.refs_ok || v.clean) return;
+  const double vol = v.measure, sj = v.sj;
+  switch (v.shape) {
+    case Shape::Quad:
+      if (quad_measured(v) && v.has_area && v.nkeep == 4 && sj <= 0)
+        s.add(c, {}, kind_of(v) + " is folded or not convex: scaled Jacobian " + fmt(sj) + ", limit > 0", sj, 0.0);
+      return;
+    case Shape::Brick:
+      if (v.distinct < 8) {
+        if (vol <= 0)
+          s.add(c, {},
+                "the brick has repeated nodes (" + std::to_string(v.distinct) + " distinct) and volume " + fmt(vol) +
+                    ", limit > 0",
+                vol, 0.0);
+      } else if (v.sj_known && (sj <= 0 || vol <= 0 || sj >= kHuge)) {
+        s.add(c, {},
+              std::string(vol <= 0 ? "the brick is inverted" : "the brick is folded") + ": scaled Jacobian " +
+                  (sj >= kHuge ? std::string("undefined (an edge of zero length)") : fmt(sj)) + ", limit > 0 (volume " +
+                  fmt(vol) + ")",
+              sj, 0.0);
+      }
+      return;
+    case Shape::Tetra10:
+      if (tet_inverted(v))
+        s.add(c, {},
+              std::string(v.repeated ? "the tetrahedron repeats a corner node"
+                          : vol < 0  ? "the tetrahedron is inverted"
+                                     : "the tetrahedron is flat") +
+                  ": scaled Jacobian " + (sj >= kHuge ? std::string("undefined") : fmt(sj)) + ", limit > 0 (volume " +
+                  fmt(vol) + ")",
+              v.repeated || sj >= kHuge ? 0.0 : sj, 0.0);
+      return;
+    case Shape::None:
+    case Shape::Vertex:
+    case Shape::Line: return;
+  }
+}
+
+void poor_shape(const CheckInfo& c, ElementScope& s) {
+  const ElementView& v = s.v;
+  if (!v.refs_ok || v.clean || !v.sj_known) return;
+  const double sj = v.sj, q = s.m.opt.poor_shape;
+  bool poor = false;
+  switch (v.shape) {
+    case Shape::Quad: poor = v.has_area && (v.nkeep == 3 || sj > 0) && sj < q; break;
+    case Shape::Brick: poor = !(sj <= 0 || v.measure <= 0 || sj >= kHuge) && sj < q; break;
+    case Shape::Tetra10: poor = !tet_inverted(v) && sj < q; break;
+    case Shape::None:
+    case Shape::Vertex:
+    case Shape::Line: return;
+  }
+  if (poor) s.add(c, {}, "scaled Jacobian " + fmt(sj) + ", below " + fmt(q), sj, q);
+}
+
+// ---- 10-node tetrahedra -------------------------------------------------------------
+
+namespace {
+
+/// Offset of a point from an edge's midpoint, in edge lengths.
+double offset(Vec3 m, Vec3 a, Vec3 b) {
+  const double len = norm(b - a);
+  const double d = norm(m - 0.5 * (a + b));
+  return len > 0 ? d / len : (d > 0 ? std::numeric_limits<double>::infinity() : 0.0);
+}
+
+/// Which order of the edges the mid-edge nodes fit, in words.
+std::string fitting_order(const std::array<Vec3, 10>& p, double lim) {
+  int fit[6];
+  bool all = true;
+  for (int s = 0; s < 6; ++s) {
+    fit[s] = -1;
+    for (int k = 0; k < 6; ++k)
+      if (offset(p[static_cast<std::size_t>(4 + s)], p[kTetEdge[k][0]], p[kTetEdge[k][1]]) <= lim) {
+        fit[s] = k;
+        break;
+      }
+    all = all && fit[s] >= 0;
+  }
+  for (int s = 0; s < 6 && all; ++s)
+    for (int u = s + 1; u < 6; ++u) all = all && fit[s] != fit[u];
+  if (!all) return "; no common order of the mid-edge nodes fits";
+  static constexpr int kSwapLast[6] = {0, 1, 2, 3, 5, 4};
+  if (std::equal(fit, fit + 6, kSwapLast))
+    return "; they fit the order with the last two mid-edge nodes swapped (edges 1-4, 3-4, 2-4, as gmsh "
+           "lists them): the expected order is 1-2, 2-3, 3-1, 1-4, 2-4, 3-4";
+  std::string order = "; they fit the edges ";
+  for (int s = 0; s < 6; ++s) order += std::string(s ? ", " : "") + kTetEdgeName[fit[s]];
+  return order + " in slot order 5 to 10, where 1-2, 2-3, 3-1, 1-4, 2-4, 3-4 is expected";
+}
+
+}  // namespace
+
+void midside(const CheckInfo& c, ElementScope& s) {
+  const ElementView& v = s.v;
+  if (v.shape != Shape::Tetra10 || !v.refs_ok || v.mids != 6 || tet_inverted(v)) return;
+  const double lim = c.limit;
+  std::array<Vec3, 10> p;
+  for (int k = 0; k < 10; ++k) p[static_cast<std::size_t>(k)] = s.m.at(v.r.n[static_cast<std::size_t>(k)]);
+  double worst = 0;
+  int worst_slot = 0;
+  for (int k = 0; k < 6; ++k) {
+    const double o = offset(p[static_cast<std::size_t>(4 + k)], p[kTetEdge[k][0]], p[kTetEdge[k][1]]);
+    if (o > worst) worst = o, worst_slot = k;
+  }
+  if (worst <= lim) return;
+  const std::int64_t node = v.r.n[static_cast<std::size_t>(4 + worst_slot)];
+  s.add(c, {node},
+        "mid-edge node " + std::to_string(5 + worst_slot) + " (node " + std::to_string(node) + ") is " + fmt(worst) +
+            " edge lengths from the midpoint of edge " + kTetEdgeName[worst_slot] + " (limit " + fmt(lim) + ")" +
+            fitting_order(p, lim),
+        worst, lim);
+}
+
+}  // namespace pngen::inspect::checks

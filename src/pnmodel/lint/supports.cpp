@@ -1,0 +1,301 @@
+// The support checks: whether the restraints and boundary elements hold
+// the model. The directions held at each node are summed into the rigid-body
+// motions they see; the motions the model can make and the supports leave
+// free are the null space of those sums, as far as the model's nodes see it.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pnmodel/lint/check.h"
+
+namespace pngen::inspect::checks {
+
+namespace {
+
+/// The points at which one direction is seen (or held): their count and
+/// first and second moments, from which the sums of r r^T over the rows
+/// r = (e_a, p x e_a) of a translation, or (0, e_a) of a rotation, follow.
+struct Moments {
+  double n = 0, s[3] = {0, 0, 0}, q[3][3] = {};
+  void add(const Vec3& p) {
+    const double c[3] = {p.x, p.y, p.z};
+    n += 1;
+    for (int i = 0; i < 3; ++i) {
+      s[i] += c[i];
+      for (int j = 0; j < 3; ++j) q[i][j] += c[i] * c[j];
+    }
+  }
+  /// Adds the points of `o`.
+  void add(const Moments& o) {
+    n += o.n;
+    for (int i = 0; i < 3; ++i) {
+      s[i] += o.s[i];
+      for (int j = 0; j < 3; ++j) q[i][j] += o.q[i][j];
+    }
+  }
+};
+
+/// Sums of r r^T: the rigid-body motions (t, w) that a set of directions at points sees.
+struct Motions {
+  double m[6][6] = {};
+  /// Adds direction d (0..5: x, y, z translation, x, y, z rotation) at the points of `mo`.
+  void add(int d, const Moments& mo) {
+    if (mo.n == 0) return;
+    if (d >= 3) {
+      m[d][d] += mo.n;
+      return;
+    }
+    // p x e_d = C p, C's column k being e_k x e_d.
+    double c[3][3] = {};
+    for (int k = 0; k < 3; ++k) {
+      const Vec3 ek{k == 0 ? 1.0 : 0.0, k == 1 ? 1.0 : 0.0, k == 2 ? 1.0 : 0.0};
+      const Vec3 ed{d == 0 ? 1.0 : 0.0, d == 1 ? 1.0 : 0.0, d == 2 ? 1.0 : 0.0};
+      const Vec3 col = cross(ek, ed);
+      c[0][k] = col.x, c[1][k] = col.y, c[2][k] = col.z;
+    }
+    m[d][d] += mo.n;
+    for (int i = 0; i < 3; ++i) {
+      double cs = 0;
+      for (int k = 0; k < 3; ++k) cs += c[i][k] * mo.s[k];
+      m[d][3 + i] += cs;
+      m[3 + i][d] += cs;
+      for (int j = 0; j < 3; ++j) {
+        double cqc = 0;
+        for (int k = 0; k < 3; ++k)
+          for (int l = 0; l < 3; ++l) cqc += c[i][k] * mo.q[k][l] * c[j][l];
+        m[3 + i][3 + j] += cqc;
+      }
+    }
+  }
+};
+
+/// One Jacobi rotation of rows and columns p and q of `a`, kept in `vec`.
+void rotate(int n, double a[6][6], double vec[6][6], int p, int q) {
+  const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
+  const double t = (theta >= 0 ? 1 : -1) / (std::abs(theta) + std::sqrt(theta * theta + 1));
+  const double c = 1 / std::sqrt(t * t + 1), s = t * c;
+  for (int k = 0; k < n; ++k) {
+    const double akp = a[k][p], akq = a[k][q];
+    a[k][p] = c * akp - s * akq;
+    a[k][q] = s * akp + c * akq;
+  }
+  for (int k = 0; k < n; ++k) {
+    const double apk = a[p][k], aqk = a[q][k];
+    a[p][k] = c * apk - s * aqk;
+    a[q][k] = s * apk + c * aqk;
+  }
+  for (int k = 0; k < n; ++k) {
+    const double vkp = vec[k][p], vkq = vec[k][q];
+    vec[k][p] = c * vkp - s * vkq;
+    vec[k][q] = s * vkp + c * vkq;
+  }
+}
+
+/// Eigenvalues (ascending) and eigenvectors (columns) of a symmetric n x n matrix, by Jacobi rotations.
+void eigen(int n, double a[6][6], double val[6], double vec[6][6]) {
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) vec[i][j] = i == j;
+  for (int sweep = 0; sweep < 60; ++sweep) {
+    double off = 0;
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) off += a[i][j] * a[i][j];
+    if (off < 1e-300) break;
+    for (int p = 0; p < n; ++p)
+      for (int q = p + 1; q < n; ++q)
+        if (std::abs(a[p][q]) >= 1e-300) rotate(n, a, vec, p, q);
+  }
+  int idx[6] = {0, 1, 2, 3, 4, 5};
+  for (int i = 1; i < n; ++i)  // insertion sort by eigenvalue
+    for (int j = i; j > 0 && a[idx[j]][idx[j]] < a[idx[j - 1]][idx[j - 1]]; --j) std::swap(idx[j], idx[j - 1]);
+  double v2[6][6];
+  for (int k = 0; k < n; ++k) {
+    val[k] = a[idx[k]][idx[k]];
+    for (int i = 0; i < n; ++i) v2[i][k] = vec[i][idx[k]];
+  }
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < n; ++k) vec[i][k] = v2[i][k];
+}
+
+std::string direction(Vec3 v) {
+  const double l = norm(v);
+  v = (1.0 / l) * v;
+  const double a[3] = {v.x, v.y, v.z};
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(a[k]) > 0.9999) return kDof[k];
+  return "(" + fmt(std::round(v.x * 1e4) / 1e4) + ", " + fmt(std::round(v.y * 1e4) / 1e4) + ", " +
+         fmt(std::round(v.z * 1e4) / 1e4) + ")";
+}
+
+/// A free motion q = (t, w) of the centred coordinates scaled by s, in words.
+std::string describe_motion(const ModelState& m, const double q[6], Vec3 c, double s) {
+  const Vec3 t{q[0], q[1], q[2]}, w{q[3], q[4], q[5]};
+  if (norm(w) < 1e-6 * norm(t)) return "translation along " + direction(m.unmapped(t));
+  // u(p) = t + w x p: a rotation about the axis through a = (w x t) / |w|^2 (screw part ignored).
+  const Vec3 a = (1.0 / norm2(w)) * cross(w, t);
+  Vec3 through = m.unmapped(m.mapped(c) + (1.0 / s) * a);
+  // Rounding leaves traces of the centring; what is far below the model's size is 0.
+  const double tiny = 1e-9 / s;
+  for (double* v : {&through.x, &through.y, &through.z})
+    if (std::abs(*v) < tiny) *v = 0;
+  return "rotation about an axis along " + direction(m.unmapped(w)) + " through (" + fmt(through.x) + ", " +
+         fmt(through.y) + ", " + fmt(through.z) + ")";
+}
+
+/// A thermal or electrostatic model: its supports are fixed values.
+bool field_model(const ModelState& m) {
+  const std::int32_t ndyn = m.hdr.ndyn;
+  return m.field || ndyn == 10 || ndyn == 11 || ndyn == 40 || ndyn == 41;
+}
+
+/// What the directions held see of the model: the sums over the nodes the elements use.
+struct SupportSums {
+  Motions seen, held;
+  bool any_held = false;
+  Vec3 c;          ///< the centre the coordinates are taken from
+  double s = 1.0;  ///< and their scale, so that rotations and translations weigh alike
+};
+
+SupportSums support_sums(ModelState& m) {
+  SupportSums out;
+  out.c = {0.5 * (m.rep.box_min[0] + m.rep.box_max[0]), 0.5 * (m.rep.box_min[1] + m.rep.box_max[1]),
+           0.5 * (m.rep.box_min[2] + m.rep.box_max[2])};
+  out.s = m.diag > 0 ? 2.0 / m.diag : 1.0;
+  // In blocks of nodes on threads, the blocks' sums added in block order: the same sums
+  // whatever the number of threads.
+  struct Part {
+    Moments seen_at, held_at[6];
+    bool any_held = false;
+  };
+  const auto nn = static_cast<std::size_t>(m.nn);
+  std::vector<Part> parts((nn + kGrain - 1) / kGrain);
+  m.workers.in_ranges(
+      parts.size(), m.workers.ranges_for(parts.size(), 1), [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t b = from; b < to; ++b) {
+          Part& part = parts[b];
+          for (std::size_t i = b * kGrain; i < std::min(nn, (b + 1) * kGrain); ++i) {
+            const std::uint8_t f = m.flag[i + 1];
+            if (!(f & kUsed)) continue;
+            const Vec3 p = m.mapped(out.s * (m.at(static_cast<std::int64_t>(i + 1)) - out.c));
+            if (!std::isfinite(p.x + p.y + p.z)) continue;
+            part.seen_at.add(p);
+            const std::uint8_t bc = (f & kSupport) ? m.dofs : static_cast<std::uint8_t>(m.bc[i] & m.dofs);
+            if (!bc) continue;
+            part.any_held = true;
+            for (int d = 0; d < 6; ++d)
+              if (bc & dof_bit(d)) part.held_at[d].add(p);
+          }
+        }
+      });
+  Moments seen_at, held_at[6];
+  for (const Part& part : parts) {
+    seen_at.add(part.seen_at);
+    for (int d = 0; d < 6; ++d) held_at[d].add(part.held_at[d]);
+    out.any_held = out.any_held || part.any_held;
+  }
+  for (int d = 0; d < 6; ++d)
+    if (m.dofs & dof_bit(d)) {
+      out.seen.add(d, seen_at);
+      out.held.add(d, held_at[d]);
+    }
+  return out;
+}
+
+/// The rigid-body motions the supports leave free that the model's nodes see, in words.
+std::vector<std::string> free_motions(const ModelState& m, SupportSums& sums) {
+  // Motions the supports leave free: the null space of `held`, as far as the model sees it.
+  double hv[6], hvec[6][6];
+  eigen(6, sums.held.m, hv, hvec);
+  double scale = 0;
+  for (int i = 0; i < 6; ++i) scale = std::max(scale, sums.seen.m[i][i]);
+  const double tol = 1e-9 * std::max(scale, 1.0);
+  int nnull = 0;
+  double nullv[6][6];
+  for (int k = 0; k < 6; ++k)
+    if (hv[k] <= tol) {
+      for (int i = 0; i < 6; ++i) nullv[i][nnull] = hvec[i][k];
+      ++nnull;
+    }
+  if (nnull == 0) return {};
+  double proj[6][6] = {}, pv[6], pvec[6][6];
+  for (int a = 0; a < nnull; ++a)
+    for (int b = 0; b < nnull; ++b) {
+      double v = 0;
+      for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) v += nullv[i][a] * sums.seen.m[i][j] * nullv[j][b];
+      proj[a][b] = v;
+    }
+  eigen(nnull, proj, pv, pvec);
+  std::vector<std::string> modes;
+  for (int k = 0; k < nnull; ++k) {
+    if (pv[k] <= tol) continue;
+    double q[6] = {};
+    for (int i = 0; i < 6; ++i)
+      for (int a = 0; a < nnull; ++a) q[i] += nullv[i][a] * pvec[a][k];
+    modes.push_back(describe_motion(m, q, sums.c, sums.s));
+  }
+  return modes;
+}
+
+/// Whether the support checks of a structural model apply: elements and nodes to hold.
+bool structural(const ModelState& m) { return m.any_elements && m.nn != 0 && !field_model(m); }
+
+}  // namespace
+
+void plane_axes(ModelState& m) {
+  // A 2-D model lies in a coordinate plane and has two translation directions: they are
+  // read as the plane's two axes, in order, whatever their names (the header names a 2-D
+  // model's directions y and z).
+  if (!(m.all_plane && m.any_plane) || m.flat_axis < 0) return;
+  int dof[3], nd = 0;
+  for (int d = 0; d < 3; ++d)
+    if (m.dofs & dof_bit(d)) dof[nd++] = d;
+  if (nd != 2) return;
+  int axis[2], na = 0;
+  for (int k = 0; k < 3; ++k)
+    if (k != m.flat_axis) axis[na++] = k;
+  const int third = 3 - dof[0] - dof[1];
+  m.axis_of[dof[0]] = axis[0], m.axis_of[dof[1]] = axis[1], m.axis_of[third] = m.flat_axis;
+  if (m.axis_of[0] != 0 || m.axis_of[1] != 1 || m.axis_of[2] != 2)
+    m.axes_note = std::string(" (the 2-D model's directions ") + kDof[dof[0]] + ", " + kDof[dof[1]] +
+                  " read as its plane's " + kDof[axis[0]] + ", " + kDof[axis[1]] + ")";
+}
+
+void no_support(const CheckInfo& c, ModelScope& s) {
+  ModelState& m = s.m;
+  if (!structural(m) || support_sums(m).any_held) return;
+  s.add(c, {},
+        "no node used by an element is restrained in any direction (" + dof_names(m.dofs) +
+            "), and no boundary element supports one: the model can move as a rigid body");
+}
+
+void rigid_body(const CheckInfo& c, ModelScope& s) {
+  ModelState& m = s.m;
+  if (!structural(m)) return;
+  SupportSums sums = support_sums(m);
+  if (!sums.any_held) return;
+  const std::vector<std::string> modes = free_motions(m, sums);
+  if (modes.empty()) return;
+  std::string text;
+  for (std::size_t i = 0; i < modes.size(); ++i) text += (i ? "; " : "") + modes[i];
+  s.add(c, {},
+        "the supports leave " + std::to_string(modes.size()) + " rigid-body motion" + (modes.size() == 1 ? "" : "s") +
+            " free: " + text + m.axes_note,
+        static_cast<double>(modes.size()), 0.0);
+}
+
+void no_fixed_value(const CheckInfo& c, ModelScope& s) {
+  const ModelState& m = s.m;
+  if (!m.any_elements || m.nn == 0 || !field_model(m)) return;
+  for (std::int64_t n = 1; n <= m.nn; ++n) {
+    const std::uint8_t f = m.flag[static_cast<std::size_t>(n)];
+    if ((f & kUsed) && ((f & kSupport) || (m.bc[static_cast<std::size_t>(n - 1)] & m.dofs))) return;
+  }
+  s.add(c, {},
+        "no node has a fixed value (restraint code or boundary element); the field is fixed only if convection "
+        "or radiation acts, which these checks do not follow");
+}
+
+}  // namespace pngen::inspect::checks

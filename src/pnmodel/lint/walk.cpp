@@ -1,0 +1,426 @@
+// The walk of the model checks. One walk of the file's structure finds the
+// sections; the nodes are read once (coordinates and restraint bits are all
+// that is kept per node), the element records once, group by group, and the
+// load and material records once. Each check is called where its row of the
+// check table says: for every element record, every measured element, a
+// group's property records, a group, or the model once it is walked.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "pnmodel/lint/check.h"
+
+namespace pngen::inspect {
+
+namespace checks {
+
+namespace {
+
+/// Where a node record holds its point.
+std::size_t point_offset() {
+  std::size_t at = 0;
+  visit_fields(fnodest{}, [&](const char*, std::size_t off, const auto& v) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(v)>, fpoint3st>) at = off;
+  });
+  return at;
+}
+
+}  // namespace
+
+ModelState::ModelState(std::string_view f, const LintOptions& o)
+    : file(f),
+      b(reinterpret_cast<const std::uint8_t*>(f.data())),
+      opt(o),
+      point_at(point_offset()),
+      area_limit(find_check("zero-area")->limit) {}
+
+Finding& ModelState::put(std::vector<Finding>& out, const CheckInfo& c, int g, std::int64_t e,
+                         std::vector<std::int64_t> nodes, std::string message, double value, double limit) const {
+  Finding f;
+  f.check = &c;
+  f.group = g;
+  if (g > 0 && g == cur.g) {
+    f.type = cur.type;
+    f.type_name = cur.name;
+  }
+  f.element = e;
+  f.nodes = std::move(nodes);
+  if (!std::isnan(value)) f.value = value;
+  if (!std::isnan(limit)) f.limit = limit;
+  f.message = std::move(message);
+  out.push_back(std::move(f));
+  return out.back();
+}
+
+const ArrayAt* Group::array(int a) const {
+  const ArrayAt& x = tables[static_cast<std::size_t>(a - 1)];
+  return x.count > 0 ? &x : nullptr;
+}
+
+std::int64_t Group::array_count(int a) const {
+  const ArrayAt* x = array(a);
+  return x ? x->count : 0;
+}
+
+std::int64_t Group::material_count() const {
+  if (!row) return 0;
+  const auto arrays = row->property_arrays();
+  for (std::size_t a = 0; a < arrays.size(); ++a)
+    if (arrays[a].count == CountFrom::Materials) return array_count(static_cast<int>(a + 1));
+  return 0;
+}
+
+int Group::section_array() const {
+  if (!row) return -1;
+  const auto arrays = row->property_arrays();
+  for (std::size_t a = 0; a < arrays.size(); ++a)
+    if (arrays[a].item == ItemRecord::TY2_GR1 || arrays[a].item == ItemRecord::Laminate) return static_cast<int>(a);
+  return -1;
+}
+
+}  // namespace checks
+
+namespace {
+
+using namespace checks;
+
+class Linter {
+ public:
+  Linter(std::string_view file, const LintOptions& opt) : m_(file, opt) {}
+
+  /// One walk: the structure reader calls back for every record in file
+  /// order; the nodes are complete before the first group, each group's
+  /// tables before its element records, every element before the loads.
+  LintReport run(const PassedFn& passed, const KeepFn& keep) {
+    passed_ = &passed;
+    keep_ = &keep;
+    m_.m = read_model(
+        m_.file,
+        [&](const RecordRef& r) {
+          if (passed) passed(r.offset);  // the runs of node and element records are passed as they are read
+          on_record(r);
+        },
+        Runs::Whole);
+    LintReport& rep = m_.rep;
+    std::vector<Finding> found = std::move(rep.findings);
+    rep.findings.clear();
+    // The structure check looks at every file, the others only at one that reads to its end.
+    ModelScope scope{m_};
+    for (const CheckInfo& c : check_table())
+      if (c.visits.model == &structure) c.visits.model(c, scope);
+    if (!m_.m.complete) {
+      rep.groups.clear();
+      return std::move(rep);
+    }
+    rep.readable = true;
+    for (Finding& f : found) rep.findings.push_back(std::move(f));
+    finish_nodes();
+    end_group();
+    plane_axes(m_);
+    sum_cases(m_);
+    for (const CheckInfo& c : check_table())
+      if (c.visits.model && c.visits.model != &structure) c.visits.model(c, scope);
+    std::stable_sort(rep.findings.begin(), rep.findings.end(), [](const Finding& a, const Finding& b) {
+      return a.check < b.check;  // table order, file order within a check
+    });
+    return std::move(rep);
+  }
+
+ private:
+  ModelState m_;
+  const PassedFn* passed_ = nullptr;
+  const KeepFn* keep_ = nullptr;
+  bool nodes_done_ = false;
+  /// The checks the current group's element records and elements are handed to, in table order.
+  std::vector<const CheckInfo*> on_record_, on_element_;
+
+  /// What the checks of one block of element records leave behind, merged in file order.
+  struct alignas(64) Lane {  // a cache line of its own: threads write their lanes all the time
+    std::vector<Finding> found;
+    std::vector<std::uint64_t> joined;  ///< coincident pairs an element joins
+    std::vector<bool> mat_used;
+    bool any_matid = false;
+    double measure = 0;  ///< the sum of the elements' lengths, areas or volumes
+  };
+  /// Element records checked between two hand-backs of their file pages.
+  static constexpr std::size_t kWindow = std::size_t{1} << 17;
+  static constexpr std::size_t kBlock = 4096;
+
+  void on_record(const RecordRef& r) {
+    switch (r.section) {
+      case Section::Header:
+        m_.is_long = r.size == wire_size<LONG_MAIN_HDR>();
+        m_.hdr = decode_long<MAIN_HDR_pair>(m_.b + r.offset, m_.is_long);
+        m_.dofs = static_cast<std::uint8_t>(m_.hdr.bcmask & 63);
+        break;
+      case Section::SpecialNode: read_special_nodes(r); break;
+      case Section::Node: read_nodes(r); break;
+      case Section::GroupHeader: start_group(r); break;
+      case Section::Factors:
+        if (m_.cur.row && m_.cur.row->factor == FactorRecord::Thermal)
+          m_.cur.npar = decode_long<TELFACTOR_pair>(m_.b + r.offset, m_.lng()).npar;
+        else
+          m_.cur.npar = decode_long<ELFACTOR_pair>(m_.b + r.offset, m_.lng()).npar;
+        m_.cur.name = type_name(m_.cur.type, m_.cur.npar[4]);
+        break;
+      case Section::ArrayHeader:
+      case Section::Table: note_record(r); break;
+      case Section::Element:
+        if (!m_.cur.materials_done) start_elements();
+        m_.cur.elements += r.count;
+        if (m_.cur.row && m_.cur.row->element != ElementRecord::None) check_elements(r);
+        break;
+      case Section::LoadCase:
+        finish_nodes();
+        end_group();
+        break;
+      case Section::Title:
+      case Section::Load:
+      case Section::Aux:
+      case Section::End:
+      case Section::Trailing: break;
+    }
+  }
+
+  /// The run of special-node records: the directions they slave, marked in
+  /// slaved by ranges of records on threads. The node records follow; the
+  /// table is made only when the file has room for as many as the header
+  /// counts (else the walk stops before them).
+  void read_special_nodes(const RecordRef& r) {
+    const auto n = static_cast<std::size_t>(r.count);
+    const std::int64_t nodes = m_.hdr.nnodes;
+    const std::size_t after = r.offset + n * r.size;
+    if (nodes <= 0 || after > m_.file.size() ||
+        static_cast<std::uint64_t>(nodes) > (m_.file.size() - after) / wire_size<fnodest>())
+      return;
+    m_.slaved.assign(static_cast<std::size_t>(nodes));
+    m_.workers.in_ranges(n, m_.workers.ranges_for(n, kGrain), [&](std::size_t, std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) {
+        const LONG_SPECIAL_NODE sn = decode_long<SPECIAL_NODE_pair>(m_.b + r.offset + i * r.size, m_.lng());
+        const std::int32_t code[6] = {sn.dx, sn.dy, sn.dz, sn.rx, sn.ry, sn.rz};
+        std::uint8_t bits = 0;
+        for (int d = 0; d < 6; ++d)
+          if (code[d] > 1) bits |= dof_bit(d);  // a code above 1 slaves the direction to another node's
+        if (bits && sn.node >= 1 && sn.node <= nodes)
+          std::atomic_ref<std::uint8_t>(m_.slaved[static_cast<std::size_t>(sn.node - 1)])
+              .fetch_or(bits, std::memory_order_relaxed);
+      }
+    });
+  }
+
+  /// The run of node records (the walk has made sure that all of them are
+  /// there): restraints, and the bounding box of the nodes with finite
+  /// coordinates, in ranges on threads. The coordinates are read from the
+  /// records whenever they are needed.
+  void read_nodes(const RecordRef& r) {
+    const auto nn = static_cast<std::size_t>(r.count);
+    m_.nn = r.count;
+    m_.node_at = m_.b + r.offset;
+    m_.node_size = r.size;
+    if (keep_ && *keep_) (*keep_)(r.offset, r.offset + nn * r.size);
+    m_.bc.assign(nn);
+    struct Box {
+      float lo[3], hi[3];
+      bool any = false;
+    };
+    std::vector<Box> boxes(m_.workers.ranges_for(nn, kGrain));
+    m_.workers.in_ranges(nn, boxes.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+      Box b;  // here, not in `boxes`: the ranges' boxes share cache lines
+      for (std::size_t i = from; i < to; ++i) {
+        const fnodest n = decode<fnodest>(m_.b + r.offset + i * r.size);
+        const float c[3] = {n.ptt.x, n.ptt.y, n.ptt.z};
+        // A slaved direction sets the restraint bit but holds nothing.
+        m_.bc[i] = m_.slaved.empty() ? n.bc : static_cast<std::uint8_t>(n.bc & ~m_.slaved[i]);
+        if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) continue;
+        for (int d = 0; d < 3; ++d) {
+          if (!b.any || c[d] < b.lo[d]) b.lo[d] = c[d];
+          if (!b.any || c[d] > b.hi[d]) b.hi[d] = c[d];
+        }
+        b.any = true;
+      }
+      boxes[k] = b;
+    });
+    for (const Box& b : boxes) {
+      if (!b.any) continue;
+      for (int d = 0; d < 3; ++d) {
+        if (!m_.box_any || b.lo[d] < m_.box_lo[d]) m_.box_lo[d] = b.lo[d];
+        if (!m_.box_any || b.hi[d] > m_.box_hi[d]) m_.box_hi[d] = b.hi[d];
+      }
+      m_.box_any = true;
+    }
+    if (passed_ && *passed_ && nn > 0) (*passed_)(r.offset + (nn - 1) * r.size);
+  }
+
+  /// Once the node section is read: bounding box, model size, flat axis, coincident nodes.
+  void finish_nodes() {
+    if (nodes_done_) return;
+    nodes_done_ = true;
+    const auto nn = static_cast<std::size_t>(m_.nn);
+    LintReport& rep = m_.rep;
+    rep.nnodes = m_.nn;
+    m_.flag.assign(nn + 1, 0);
+    const double* lo = m_.box_lo;
+    const double* hi = m_.box_hi;
+    if (nn > 0) {
+      rep.has_box = true;
+      for (int k = 0; k < 3; ++k) rep.box_min[k] = lo[k], rep.box_max[k] = hi[k];
+    }
+    m_.diag = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                        (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    m_.tol = m_.opt.coincident_tol * m_.diag;
+    if (nn > 1 && m_.diag > 0) {
+      for (int k = 2; k >= 0; --k)
+        if (hi[k] - lo[k] <= m_.tol) m_.flat_axis = k;
+    }
+    find_coincident(m_);
+  }
+
+  void start_group(const RecordRef& r) {
+    finish_nodes();
+    end_group();
+    const LONG_FGROUP_HDR h = decode_long<FGROUP_HDR_pair>(m_.b + r.offset, m_.lng());
+    m_.cur = Group{};
+    m_.cur.g = r.group;
+    m_.cur.type = h.type;
+    m_.cur.row = element_type(h.type);
+  }
+
+  void note_record(const RecordRef& r) {
+    Group& cur = m_.cur;
+    if (r.group != cur.g || r.array < 1 || r.array > 4) return;
+    ArrayAt& a = cur.tables[static_cast<std::size_t>(r.array - 1)];
+    if (r.section == Section::ArrayHeader) {
+      a.header = r.offset;
+      a.nbytes = decode_long<FARRAY_HDR_pair>(m_.b + r.offset, m_.lng()).nbytes;
+    } else if (r.section == Section::Table) {
+      if (a.count == 0) a.first = r.offset;
+      a.count = std::max(a.count, r.index);
+    }
+  }
+
+  /// The group's tables are complete: check them, count what the elements may refer to, and
+  /// choose the checks its element records and elements are handed to.
+  void start_elements() {
+    Group& cur = m_.cur;
+    cur.materials_done = true;
+    const std::vector<Property> properties = group_properties(m_);
+    GroupScope scope{m_, cur, properties, m_.rep};
+    for (const CheckInfo& c : check_table())
+      if (c.visits.materials) c.visits.materials(c, scope);
+    cur.nmat = cur.material_count();
+    cur.mat_used.assign(static_cast<std::size_t>(std::max<std::int64_t>(cur.nmat, 0)), false);
+    const int sa = cur.section_array();
+    cur.sections = sa >= 0;
+    cur.laminates = sa >= 0 && cur.row->arrays[static_cast<std::size_t>(sa)].item == ItemRecord::Laminate;
+    cur.nsec = sa >= 0 ? cur.array_count(sa + 1) : 0;
+    on_record_.clear();
+    on_element_.clear();
+    const unsigned shape = cur.row ? 1u << static_cast<unsigned>(cur.row->shape) : 0;
+    for (const CheckInfo& c : check_table()) {
+      if (c.visits.record) on_record_.push_back(&c);
+      if (c.visits.element && (c.visits.shapes & shape)) on_element_.push_back(&c);
+    }
+  }
+
+  /// Checks element e of the group; returns its length, area or volume.
+  double element_record(Lane& L, std::int64_t e, const Rec& r) {
+    const Group& cur = m_.cur;
+    if (r.has_matid) {
+      if (r.matid >= 1 && r.matid <= cur.nmat) L.mat_used[static_cast<std::size_t>(r.matid - 1)] = true;
+      L.any_matid = true;
+    }
+    ElementView v;
+    v.row = cur.row;
+    v.shape = cur.row->shape;
+    v.e = e;
+    v.r = r;
+    ElementScope scope{m_, v, L.found};
+    for (const CheckInfo* c : on_record_) c->visits.record(*c, scope);
+    measure(m_, v, L.joined);
+    if (!v.clean)
+      for (const CheckInfo* c : on_element_) c->visits.element(*c, scope);
+    return v.measure;
+  }
+
+  /// Checks the run of the group's element records in windows, each in
+  /// blocks of kBlock records on threads, merged in file order. A block sums
+  /// its elements' measures in order and the blocks' sums are added in order:
+  /// the same total whatever the number of threads.
+  void check_elements(const RecordRef& run) {
+    Group& cur = m_.cur;
+    const auto total = static_cast<std::size_t>(run.count);
+    RecPlan plan;
+    with_element_record(cur.row->element, [&](auto tag) {
+      using P = typename decltype(tag)::type;
+      plan = m_.lng() ? rec_plan<typename P::Long, typename P::Long>(*cur.row)
+                      : rec_plan<typename P::Short, typename P::Long>(*cur.row);
+    });
+    const bool passing = passed_ && *passed_;
+    std::size_t checked_to = 0;  // the file offset up to which the element records are checked
+    for (std::size_t w = 0; w < total; w += kWindow) {
+      const std::size_t n = std::min(kWindow, total - w);
+      const std::uint8_t* first = m_.b + run.offset + w * run.size;
+      std::vector<Lane> lanes((n + kBlock - 1) / kBlock);
+      // One more task than blocks: the pages of the window before are passed while the blocks
+      // of this one are checked (nothing else passes pages meanwhile).
+      m_.workers.in_ranges(lanes.size() + 1, lanes.size() + 1, [&](std::size_t k, std::size_t, std::size_t) {
+        if (k == lanes.size()) {
+          if (passing && checked_to > 0) (*passed_)(checked_to);
+          return;
+        }
+        Lane& L = lanes[k];
+        L.mat_used.assign(cur.mat_used.size(), false);
+        for (std::size_t i = k * kBlock; i < std::min(n, (k + 1) * kBlock); ++i)
+          L.measure += element_record(L, static_cast<std::int64_t>(w + i) + 1, rec_at(plan, first + i * run.size));
+      });
+      for (Lane& L : lanes) {
+        for (Finding& f : L.found) m_.rep.findings.push_back(std::move(f));
+        for (std::uint64_t key : L.joined) m_.unjoined.erase(key);
+        for (std::size_t k = 0; k < L.mat_used.size(); ++k)
+          if (L.mat_used[k]) cur.mat_used[k] = true;
+        cur.any_matid = cur.any_matid || L.any_matid;
+        cur.total += L.measure;
+      }
+      checked_to = run.offset + (w + n - 1) * run.size;
+    }
+    // The last window's pages are passed with the record after the run.
+  }
+
+  /// The walk has left the group: its group checks and its summary.
+  void end_group() {
+    Group& cur = m_.cur;
+    if (cur.g == 0) return;
+    if (!cur.materials_done) start_elements();
+    const std::vector<Property> none;
+    GroupScope scope{m_, cur, none, m_.rep};
+    for (const CheckInfo& c : check_table())
+      if (c.visits.group) c.visits.group(c, scope);
+    GroupSummary s;
+    s.group = cur.g;
+    s.type = cur.type;
+    s.name = cur.name;
+    s.elements = cur.elements;
+    s.measure = cur.row ? measure_of(cur.row->shape) : "";
+    s.total = cur.total;
+    m_.rep.groups.push_back(std::move(s));
+    m_.any_elements = m_.any_elements || cur.elements > 0;
+    if (cur.elements > 0 && cur.row) {
+      m_.all_plane = m_.all_plane && cur.row->in_2d;
+      m_.any_plane = m_.any_plane || cur.row->plane;
+    }
+    m_.field = m_.field || (cur.row && cur.row->factor == FactorRecord::Thermal);
+    m_.cur = Group{};
+  }
+};
+
+}  // namespace
+
+LintReport lint_model(std::string_view file, const LintOptions& opt, const PassedFn& passed, const KeepFn& keep) {
+  return Linter(file, opt).run(passed, keep);
+}
+
+}  // namespace pngen::inspect
