@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ class DeckReader {
   std::size_t gets(char* buf, std::size_t cap, bool& hit_end);
   /// True when the line of the last gets holds a NUL character.
   bool had_nul() const { return nul_; }
+
+  /// The bytes read ahead and not yet taken, as the last read of the file
+  /// left them: a look at what follows that waits for nothing more.
+  std::span<const std::uint8_t> ahead() const { return {buf_.data() + pos_, len_ - pos_}; }
 
   /// Byte offset of the read pointer in the file.
   std::uint64_t tell() const { return base_ + pos_; }

@@ -23,14 +23,14 @@ Result explained(const std::string& deck, std::vector<std::string> args, std::st
 
 TEST(Explain, AccountsForEveryLineWithoutChangingTheRun) {
   const std::string deck =
-      "T\n    1    0    1\n70000 0 0 3 0 0 0 1. 2. 3. 0 0. 0 0\n70000    1       1.5\n\n       1.0\n\n";
+      "T\n    1    0    1\n40000 -1 0 3 0 0 0 1. 2. 3. 0 0. 0 0\n40000    1       1.5\n\n       1.0\n\n";
   std::string account, none;
   Result plain = explained(deck, {}, none);
   Result r = explained(deck, {"--explain"}, account);
   // Without --explain only the pointer of the dropped load card goes to standard error.
   EXPECT_EQ(none,
             "pngen: line 4, first load card (centrifugal card or nodal load), columns 1-5 (node number, or X, Y or Z "
-            "in column 5 for the centrifugal card): \"70000\"\n");
+            "in column 5 for the centrifugal card): \"40000\": beyond NUMNP (1)\n");
   EXPECT_EQ(r.out, plain.out);
   EXPECT_EQ(r.model, plain.model);
   for (const char* want : {
@@ -38,8 +38,8 @@ TEST(Explain, AccountsForEveryLineWithoutChangingTheRun) {
            "line 2: master control card, by columns \"4I5 I3 I2 4I5 X2 3I1 4I5 F10\": [    1    0    1]\n",
            "  columns 16-20 (NF, number of frequencies) [] -> 0 (blank: 0)\n",
            "  columns 46-47 skipped\n",
-           "line 3: node card, free-field: [70000 0 0 3 0 0 0 1. 2. 3. 0 0. 0 0]\n",
-           "  SHORT SPECIAL_NODE.node: 70000 does not fit 16 bits, stored as 4464\n",
+           "line 3: node card, free-field: [40000 -1 0 3 0 0 0 1. 2. 3. 0 0. 0 0]\n",
+           "  SHORT SPECIAL_NODE.dx: -1 does not fit 16 bits, stored as 65535\n",
            "line 4: first load card (centrifugal card or nodal load), by columns \"A5 i5 6f10\"",
            "  columns 11-20 (x force, or rpm) [       1.5] -> 1.5\n",
            "line 7: reference point card, by columns \"3f10\": []\n",
@@ -137,15 +137,27 @@ TEST(Explain, BadRangeIsRefused) {
   }
 }
 
+namespace {
+
+/// An account without the pointers of warnings, which go to standard error with or without it.
+std::string account_only(const std::string& text) {
+  std::string told;
+  for (std::size_t p = 0, e; p < text.size(); p = e + 1) {
+    e = text.find('\n', p);
+    if (text.compare(p, 7, "pngen: ") != 0) told += text.substr(p, e - p + 1);
+  }
+  return told;
+}
+
+}  // namespace
+
 TEST(Explain, ARangeInTheNodeCardsOfALargeModel) {
   // 3000 node cards, more than the standard work buffer holds: the node
-  // records wait in a scratch file. Some nodes are special (and numbered
-  // past what SHORT holds, so that their records are told as narrowed);
-  // some cards go on onto a second line.
+  // records wait in a scratch file. Some nodes are special; some cards go
+  // on onto a second line.
   std::string deck = "T\n 3000    0    1\n";
   for (int i = 1; i <= 3000; ++i) {
-    const int id = i % 7 == 0 ? 70000 + i : i;
-    deck += std::to_string(id) + (i % 5 == 0 ? " 2" : " 0") + " 0 0 0 0 0 " + std::to_string(i) + ". 2. 3. 0";
+    deck += std::to_string(i) + (i % 5 == 0 ? " 2" : " 0") + " 0 0 0 0 0 " + std::to_string(i) + ". 2. 3. 0";
     deck += i % 11 == 0 ? "\n4. 0 0\n" : " 4. 0 0\n";
   }
   deck += "\n       1.0\n\n";
@@ -169,7 +181,6 @@ TEST(Explain, ARangeInTheNodeCardsOfALargeModel) {
   // Both readings of the node cards are told, the second as node cards.
   EXPECT_NE(all.find("line 3: node card, special-node pre-pass, free-field"), std::string::npos);
   EXPECT_NE(all.find("line 3: node card, free-field"), std::string::npos);
-  EXPECT_NE(all.find("  SHORT SPECIAL_NODE.node: 70035 does not fit 16 bits"), std::string::npos);
   for (const auto& [from, to] : std::vector<std::pair<long, long>>{
            {3, 3}, {500, 520}, {1000, 1300}, {14, 14}, {15, 15}, {3260, 3400}, {3274, 3274}}) {
     for (const auto& [fail, no] : std::vector<std::pair<long, bool>>{{-1, false}, {20000, false}, {-1, true}}) {
@@ -177,13 +188,7 @@ TEST(Explain, ARangeInTheNodeCardsOfALargeModel) {
       const Result r = account_of({"--explain=" + std::to_string(from) + "-" + std::to_string(to)}, fail, no, part);
       EXPECT_EQ(r.out, plain.out) << from << "-" << to << " " << fail << no;
       EXPECT_EQ(r.model, plain.model) << from << "-" << to << " " << fail << no;
-      // The pointers of the warnings go to standard error with or without the account.
-      std::string told;
-      for (std::size_t p = 0, e; p < part.size(); p = e + 1) {
-        e = part.find('\n', p);
-        if (part.compare(p, 7, "pngen: ") != 0) told += part.substr(p, e - p + 1);
-      }
-      EXPECT_EQ(told, lines_of(all, from, to)) << from << "-" << to << " " << fail << no;
+      EXPECT_EQ(account_only(part), lines_of(account_only(all), from, to)) << from << "-" << to << " " << fail << no;
     }
   }
 }

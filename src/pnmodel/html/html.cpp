@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "model/element_decoder.h"
 #include "model/element_types.h"
 #include "model/le.h"
 #include "pnmodel/inspect/inspect.h"
@@ -405,19 +406,18 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   // ---- elements: what each draws -------------------------------------------
   // Element records are decoded from the file where they are needed, never held all at once.
   std::vector<std::int64_t> count(m.groups.size(), 0);  // readable element records per group
+  std::vector<const ElementDecoder*> decoder(m.groups.size(), nullptr);
   for (std::size_t g = 0; g < m.groups.size(); ++g) {
     const GroupInfo& gi = m.groups[g];
-    const ElementType* t = element_type(gi.hdr.type);
-    if (t && gi.elem_size != 0 && gi.elem_size == element_record_size(t->element, m.is_long) &&
-        gi.elem_offset <= file.size() &&
+    decoder[g] = element_decoder(gi.hdr.type, m.is_long);
+    if (decoder[g] && gi.elem_size == decoder[g]->size && gi.elem_offset <= file.size() &&
         (file.size() - gi.elem_offset) / gi.elem_size >= static_cast<std::uint64_t>(gi.elem_count))
       count[g] = gi.elem_count;
   }
   auto element = [&](std::size_t g, std::int64_t e) {
-    ElementFields r;
     const GroupInfo& gi = m.groups[g];
-    element_at(gi.hdr.type, m.is_long, bytes + gi.elem_offset + static_cast<std::size_t>(e) * gi.elem_size, r);
-    return r;
+    return decoder[g] ? (*decoder[g])(bytes + gi.elem_offset + static_cast<std::size_t>(e) * gi.elem_size)
+                      : ElementFields{};
   };
   std::vector<std::uint32_t> first(m.groups.size() + 1, 0);  // element serials per group
   // Solid faces are matched in buckets by their smallest node: this pass counts them per
