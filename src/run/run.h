@@ -150,12 +150,6 @@ struct Run {
   DeckTrace* trace = nullptr;
 };
 
-/// Whether the --explain account covers the line being read: the values of
-/// lines outside --explain=FROM-TO are not even put into words.
-inline bool explaining(const Run& run) {
-  return run.explain && run.inpln >= run.explain_from && run.inpln <= run.explain_to;
-}
-
 /// One line of the --explain account (standard error); nothing without --explain.
 void explain(Run& run, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
