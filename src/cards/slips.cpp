@@ -183,22 +183,25 @@ Fit fits(const Run& run, const std::string& line, const CardLayout& layout, bool
     return Fit::yes;
   }
   if (!layout.format) return Fit::unknown;
+  // Cut by the format as the reader cuts it: each number field blank or one
+  // number of its kind, nothing past the last field.
   const std::vector<Field> fs = fields_of(layout.format);
   std::vector<double> values(fs.size(), 0);
   std::vector<bool> filled(fs.size(), false);
-  for (const Token& t : ts) {
-    std::size_t f = 0;
-    while (f < fs.size() && fs[f].last < t.first) ++f;
-    if (f == fs.size()) return Fit::no;                                                       // past the card's fields
-    if (t.last > fs[f].last && f + 1 < fs.size() && fs[f + 1].letter != 'X') return Fit::no;  // across a boundary
+  std::size_t end = 0;
+  for (std::size_t f = 0; f < fs.size(); ++f) {
+    end = fs[f].last;
     const char letter = fs[f].letter;
-    if (letter == 'X' || letter == 'A' || letter == 'a') continue;
-    if (filled[f]) return Fit::no;  // two words in one field
+    if (letter == 'X' || letter == 'A' || letter == 'a' || fs[f].first > line.size()) continue;
+    const std::vector<Token> in = tokens(line.substr(fs[f].first - 1, fs[f].last - fs[f].first + 1));
+    if (in.empty()) continue;
+    if (in.size() > 1 || in[0].kind == 'w') return Fit::no;
+    if ((letter == 'I' || letter == 'i') && in[0].kind != 'i') return Fit::no;
     filled[f] = true;
-    if ((letter == 'I' || letter == 'i') && t.kind != 'i') return Fit::no;
-    if ((letter == 'F' || letter == 'f') && t.kind == 'w') return Fit::no;
-    values[f] = t.value;
+    values[f] = in[0].value;
   }
+  for (std::size_t c = end; c < line.size(); ++c)
+    if (!separates(line[c])) return Fit::no;
   for (std::size_t f = 0; f < fs.size(); ++f) {
     const char letter = fs[f].letter;
     if (letter == 'X' || letter == 'A' || letter == 'a') continue;
@@ -231,12 +234,19 @@ std::string card_called(const Run& run, const CardLayout& layout, std::int32_t o
                         const char* group_name, const std::string& line) {
   if (&layout == &kControlCard || &layout == &kControlFree) {
     std::string s = "the element group control card of group " + std::to_string(group);
-    const std::vector<Token> ts = tokens(line);
-    if (!ts.empty()) {
-      const ElementType* t = element_type(static_cast<std::int32_t>(ts[0].value));
-      const auto sub = static_cast<std::int16_t>(ts.size() > 4 ? ts[4].value : 0);
-      if (t && t->knows_subtype(sub)) s += std::string(" (") + t->name(sub) + ")";
+    // The type code and the sub-type: columns 1-5 and 21-25, or entries 1 and 5.
+    long code = 0, sub = 0;
+    if (layout.kinds) {
+      const std::vector<Token> ts = tokens(line);
+      code = ts.empty() ? 0 : static_cast<long>(ts[0].value);
+      sub = ts.size() > 4 ? static_cast<long>(ts[4].value) : 0;
+    } else {
+      code = std::strtol(line.substr(0, std::min<std::size_t>(line.size(), 5)).c_str(), nullptr, 10);
+      sub = line.size() > 20 ? std::strtol(line.substr(20, 5).c_str(), nullptr, 10) : 0;
     }
+    const ElementType* t = element_type(static_cast<std::int32_t>(code));
+    if (t && t->knows_subtype(static_cast<std::int16_t>(sub)))
+      s += std::string(" (") + t->name(static_cast<std::int16_t>(sub)) + ")";
     return s;
   }
   if (&layout == &kFirstLoadCard || &layout == &kFirstLoadFree || &layout == &kLoadCard || &layout == &kLoadFree)
@@ -331,6 +341,7 @@ void follow_card(Run& run, const CardLayout* layout) {
     r.layout = layout;
   }
   if (layout == r.layout) {
+    if (line <= r.last_line) return;  // one of them read again
     if (r.read > 0 && r.read == r.count - 1) r.before_text = card_first_line(run);
     ++r.read;
     r.last_line = line;

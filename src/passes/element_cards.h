@@ -103,8 +103,9 @@ struct GroupCards {
 /// Writes the group's tables from the areas the material cards filled.
 void wmat(GroupCards& c);
 
-/// One reader of an element type's cards.
-using CardHandler = void (*)(GroupCards& c);
+/// One reader of an element type's cards: every handler has this signature.
+using CardRoutine = void(GroupCards& c);
+using CardHandler = CardRoutine*;
 
 /// How one element type's cards are read: its material, table and factor
 /// cards, the tables written from them, and its element cards with their
@@ -128,7 +129,7 @@ template <class L, class ReadOne>
 void block_scheme(Run& run, std::int32_t nele, std::uint32_t start, ReadOne&& read_one) {
   constexpr std::uint32_t size = wire_size<L>();
   if (nele <= 0) return;
-  const std::uint32_t room = start < run.memsize ? run.memsize - start : 0;
+  const std::uint32_t room = start < run.memsize ? std::min(run.memsize - start, block_bytes(run)) : 0;
   if (room / size < 2) too_big(run);
   const std::uint32_t maxp = room / size - 1;
   std::uint8_t* const block = run.membuf + start;

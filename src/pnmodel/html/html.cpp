@@ -746,7 +746,7 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
     }
     std::string note = std::to_string(measured) + " solid and surface elements measured";
     if (outside) note += "; " + std::to_string(outside) + " with no defined value (an edge of zero length) left out";
-    lint_json = "{\"total\":" + std::to_string(rep.findings.size()) + ",\"shown\":" + std::to_string(shown) +
+    lint_json = "{\"total\":" + std::to_string(rep.total()) + ",\"shown\":" + std::to_string(shown) +
                 ",\"errors\":" + std::to_string(rep.count(Severity::Error)) +
                 ",\"warnings\":" + std::to_string(rep.count(Severity::Warning)) +
                 ",\"notes\":" + std::to_string(rep.count(Severity::Note)) + ",\"findings\":[" + list +

@@ -215,8 +215,7 @@ constexpr bool in_item_order() {
   return true;
 }
 static_assert(in_item_order(), "one row per item record, in the order of ItemRecord, with its values or a reason");
-static_assert(std::size(kRecords) == static_cast<std::size_t>(ItemRecord::TY38_MCOL) + 1,
-              "every item record has its row");
+static_assert(std::size(kRecords) == kItemRecordCount, "every item record has its row");
 
 /// "material 3", "materials 3, 5 of 8 are" ...
 std::string materials_phrase(const std::vector<std::int64_t>& unused, std::int64_t nmat) {
@@ -365,11 +364,12 @@ void material_consistency(const CheckInfo& c, GroupScope& s) {
     if (!(e > 0 && gm > 0 && nu > -1 && nu < 0.5)) continue;
     const double want = e / (2 * (1 + nu));
     const double ratio = gm / want;
-    if (ratio > c.limit || ratio < 1 / c.limit)
+    const double lim = s.m.limit(c);
+    if (ratio > lim || ratio < 1 / lim)
       s.add(c,
             q.who + ": G is " + fmt(gm) + ", but E / (2 (1 + nu)) is " + fmt(want) + " (ratio " + fmt(ratio) +
-                ", limit a factor " + fmt(c.limit) + "); a shifted column? (fine for a material that is not isotropic)",
-            ratio, c.limit);
+                ", limit a factor " + fmt(lim) + "); a shifted column? (fine for a material that is not isotropic)",
+            ratio, lim);
   }
 }
 
