@@ -263,26 +263,30 @@ void plane_axes(ModelState& m) {
                   " read as its plane's " + kDof[axis[0]] + ", " + kDof[axis[1]] + ")";
 }
 
+void hold_model(ModelState& m) {
+  if (!structural(m)) return;
+  m.hold.looked = true;
+  SupportSums sums = support_sums(m);
+  m.hold.any_held = sums.any_held;
+  if (sums.any_held) m.hold.free_motions = free_motions(m, sums);
+}
+
 void no_support(const CheckInfo& c, ModelScope& s) {
-  ModelState& m = s.m;
-  if (!structural(m) || support_sums(m).any_held) return;
+  const ModelState& m = s.m;
+  if (!m.hold.looked || m.hold.any_held) return;
   s.add(c, {},
         "no node used by an element is restrained in any direction (" + dof_names(m.dofs) +
             "), and no boundary element supports one: the model can move as a rigid body");
 }
 
 void rigid_body(const CheckInfo& c, ModelScope& s) {
-  ModelState& m = s.m;
-  if (!structural(m)) return;
-  SupportSums sums = support_sums(m);
-  if (!sums.any_held) return;
-  const std::vector<std::string> modes = free_motions(m, sums);
+  const std::vector<std::string>& modes = s.m.hold.free_motions;
   if (modes.empty()) return;
   std::string text;
   for (std::size_t i = 0; i < modes.size(); ++i) text += (i ? "; " : "") + modes[i];
   s.add(c, {},
         "the supports leave " + std::to_string(modes.size()) + " rigid-body motion" + (modes.size() == 1 ? "" : "s") +
-            " free: " + text + m.axes_note,
+            " free: " + text + s.m.axes_note,
         static_cast<double>(modes.size()), 0.0);
 }
 
