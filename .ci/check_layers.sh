@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The folders of src/ are layers that point one way:
-#   model <- run <- cards <- passes <- driver,   and   model <- pnmodel.
+#   model <- run <- cards <- passes <- lsp <- driver,   and   model <- pnmodel.
 # pnmodel's own folders are layers too: read/ (the model file) and write/
 # (output streams, JSON) at the bottom, the command families above them,
 # html/ over lint/ and inspect/ (its page lists findings and facts), cli/ on top:
 #   read, write <- inspect, lint, vtk <- html <- cli.
+# The editor service (lsp) stands above the passes and pnmodel's checks
+# (read, lint, html) and below the driver: the driver's pngen-lsp starts it and
+# hands it the program's run as a function, so that lsp never includes the driver.
 # A file may include its own folder and the folders below it, never one above
 # or beside it. Prints every #include that breaks this; status 1 if any does.
 #   .ci/check_layers.sh [REPO_ROOT]
@@ -17,7 +20,8 @@ declare -A may=(
   [run]="model run"
   [cards]="model run cards"
   [passes]="model run cards passes"
-  [driver]="model run cards passes driver"
+  [lsp]="model run cards passes pnmodel/read pnmodel/write pnmodel/lint pnmodel/inspect pnmodel/html lsp"
+  [driver]="model run cards passes lsp driver"
   [pnmodel/read]="model pnmodel/read"
   [pnmodel/write]="model pnmodel/write"
   [pnmodel/inspect]="model pnmodel/read pnmodel/write pnmodel/inspect"

@@ -1,4 +1,4 @@
-# cmake --install puts both programs and both manual pages under the prefix,
+# cmake --install puts the programs and both manual pages under the prefix,
 # and the installed pngen runs.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -13,5 +13,16 @@ endforeach()
 execute_process(COMMAND "${PREFIX}/bin/pngen" --help RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "Usage: pngen")
   message(FATAL_ERROR "installed pngen --help: ${rc}\n${out}")
+endif()
+# The installed pngen --lsp starts the installed pngen-lsp, which ends with its input.
+if(LSP)
+  if(NOT EXISTS "${PREFIX}/bin/pngen-lsp")
+    message(FATAL_ERROR "not installed: bin/pngen-lsp")
+  endif()
+  execute_process(COMMAND "${PREFIX}/bin/pngen" --lsp INPUT_FILE /dev/null RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  if(NOT rc EQUAL 1 OR NOT out STREQUAL "" OR NOT err STREQUAL "")
+    message(FATAL_ERROR "installed pngen --lsp at the end of its input: ${rc}\n${out}${err}")
+  endif()
 endif()
 file(REMOVE_RECURSE "${PREFIX}")

@@ -1,5 +1,6 @@
 #include "cards/card_place.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -21,27 +22,13 @@ bool is_value_letter(char c) { return std::strchr("IiFfAa", c) != nullptr && c !
 
 /// The columns (from 1) of value `k` of a format; false when it has fewer values.
 bool value_columns(const char* f, std::size_t k, std::size_t& first, std::size_t& width) {
-  std::size_t column = 1, value = 0;
-  for (;;) {
-    while (*f == ' ') ++f;
-    if (*f == '\0') return false;
-    if (*f == '*') ++f;
-    unsigned rep = 0, w = 0;
-    while (*f >= '0' && *f <= '9') rep = rep * 10 + static_cast<unsigned>(*f++ - '0');
-    const char letter = *f ? *f++ : ' ';
-    while (*f >= '0' && *f <= '9') w = w * 10 + static_cast<unsigned>(*f++ - '0');
-    if (rep == 0) rep = 1;
-    if (w == 0) w = 1;
-    while (*f && *f != ' ') ++f;
-    for (unsigned r = 0; r < rep; ++r, column += w) {
-      if (!is_value_letter(letter)) continue;
-      if (value++ == k) {
-        first = column;
-        width = w;
-        return true;
-      }
+  for (const FormatField& field : format_fields(f))
+    if (field.value == static_cast<long>(k)) {
+      first = field.first;
+      width = field.width;
+      return true;
     }
-  }
+  return false;
 }
 
 std::string trimmed(const char* p, std::size_t n) {
@@ -67,6 +54,56 @@ std::string quoted(const std::string& text) {
 }
 
 }  // namespace
+
+std::vector<FormatField> format_fields(const char* f) {
+  std::vector<FormatField> fields;
+  std::size_t column = 1;
+  long value = 0;
+  for (;;) {
+    while (*f == ' ') ++f;
+    if (*f == '\0') return fields;
+    if (*f == '*') ++f;
+    unsigned rep = 0, w = 0;
+    while (*f >= '0' && *f <= '9') rep = rep * 10 + static_cast<unsigned>(*f++ - '0');
+    const char letter = *f ? *f++ : ' ';
+    while (*f >= '0' && *f <= '9') w = w * 10 + static_cast<unsigned>(*f++ - '0');
+    if (rep == 0) rep = 1;
+    if (w == 0) w = 1;
+    while (*f && *f != ' ') ++f;
+    for (unsigned r = 0; r < rep; ++r, column += w)
+      fields.push_back({column, w, letter, is_value_letter(letter) ? value++ : -1});
+  }
+}
+
+std::size_t free_value_length(const char* s) {
+  if (!s[0]) return 0;
+  std::size_t n = 1;
+  while (!ends_value(s[n])) ++n;
+  return n;
+}
+
+void trace_line(Run& run, std::uint64_t offset) {
+  if (!run.trace) return;
+  const CardPlace& c = run.place;
+  DeckTrace::Line& l = run.trace->line(run.inpln);
+  l.offset = offset;
+  l.layout = c.layout;
+  l.part = c.part;
+  l.group = c.group;
+  l.ordinal = c.ordinal;
+  l.first_line = c.first_line;
+  l.first_value = static_cast<std::uint16_t>(std::min<std::size_t>(c.value, UINT16_MAX));
+  l.value_begin = static_cast<std::uint32_t>(run.trace->values.size());
+  l.value_count = 0;
+  l.fixed = c.fixed;
+}
+
+void trace_value(Run& run, std::size_t at, bool real) {
+  DeckTrace& t = *run.trace;
+  t.values.push_back({static_cast<std::uint8_t>(std::min<std::size_t>(at, UINT8_MAX)), real});
+  DeckTrace::Line& l = t.line(run.inpln);
+  if (l.value_count < UINT16_MAX) ++l.value_count;
+}
 
 std::vector<std::pair<std::size_t, std::size_t>> free_entry_spans(const char* text) {
   std::vector<std::pair<std::size_t, std::size_t>> spans;

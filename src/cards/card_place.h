@@ -50,6 +50,25 @@ std::vector<std::string> free_entries(const char* text);
 /// one after it (an empty entry at the comma that ends it).
 std::vector<std::pair<std::size_t, std::size_t>> free_entry_spans(const char* text);
 
+/// One field of a column-bound format.
+struct FormatField {
+  std::size_t first = 1;  ///< its first column, from 1
+  std::size_t width = 1;
+  char letter = ' ';  ///< its descriptor: I i F f A a, or a letter of columns passed over
+  long value = -1;    ///< the value it gives, from 0; -1 for columns passed over
+};
+/// The fields of a column-bound format, in column order.
+std::vector<FormatField> format_fields(const char* format);
+/// The length of the free-field value that begins at `s`, as the readers take it.
+std::size_t free_value_length(const char* s);
+
+/// Notes in the run's trace, when it keeps one, the line just read, which
+/// began at byte `offset` of the deck.
+void trace_line(Run& run, std::uint64_t offset);
+/// Notes in the run's trace, which it must keep, the free-field value of the
+/// current line that begins at byte `at`, read as a real or a whole number.
+void trace_value(Run& run, std::size_t at, bool real);
+
 /// The kinds of the warnings of standard error alone; each is shown a few
 /// times a run, then left out.
 enum QuietWarning { kFieldText, kShiftedColumn, kFreeEntry, kTab, kTakenFrom, kQuietKinds };

@@ -377,10 +377,12 @@ void read_columns(Run& run, const char* format, std::span<const Target> args) {
   char* const card = place.image;
   bool hit_end = false;
   std::size_t cardlen = 0;
+  const std::uint64_t at = run.trace ? run.fpin->tell() : 0;
   if (!read_card(run, card, hit_end, cardlen)) for_err(run, 1);
   ++run.inpln;
   place.fixed = true;
   place.format = format;
+  if (run.trace) trace_line(run, at);
   if (run.explain)
     explain(run, "line %ld: %s, by columns \"%s\": [%s]", static_cast<long>(run.inpln), card_title(run).c_str(), format,
             card);
@@ -605,10 +607,12 @@ void read_free_card(Run& run, std::span<char> buf) {
     begin_card(run, nullptr);
     bool hit_end = false;
     std::size_t n = 0;
+    const std::uint64_t at = run.trace ? run.fpin->tell() : 0;
     if (!read_card(run, run.place.image, hit_end, n)) for_err(run, 1);
     ++run.inpln;
     run.place.fixed = true;
     run.place.format = "A80";
+    if (run.trace) trace_line(run, at);
     n = std::min(n, kFieldMax);
     while (n > 0 && run.place.image[n - 1] == ' ') --n;
     std::memcpy(buf.data(), run.place.image, n);
@@ -627,10 +631,12 @@ void read_free_card(Run& run, const CardLayout& layout, std::span<char> buf) {
     CardPlace& place = run.place;
     bool hit_end = false;
     std::size_t n = 0;
+    const std::uint64_t at = run.trace ? run.fpin->tell() : 0;
     if (!read_card(run, place.image, hit_end, n)) for_err(run, 1);
     ++run.inpln;
     place.fixed = true;
     place.format = layout.format;
+    if (run.trace) trace_line(run, at);
     n = std::min(n, kFieldMax);
     while (n > 0 && place.image[n - 1] == ' ') --n;
     std::memcpy(buf.data(), place.image, n);
@@ -665,6 +671,7 @@ constexpr std::array<std::uint8_t, 256> kStarts = [] {
 /// input error 1.
 void next_line(Run& run) {
   bool hit_end = false;
+  const std::uint64_t at = run.trace ? run.fpin->tell() : 0;
   // A last line without a line end is a card, as for the column-bound reader.
   const std::size_t n = run.fpin->gets(run.for_line, kCardBytes, hit_end);
   if (n == 0 && hit_end) {
@@ -678,6 +685,7 @@ void next_line(Run& run) {
   run.for_ptr = 0;
   ++run.inpln;
   run.place.fixed = false;
+  if (run.trace) trace_line(run, at);
   if (run.explain)
     explain(run, "line %ld: %s, free-field: [%s]", static_cast<long>(run.inpln), card_title(run).c_str(), run.for_line);
 }
@@ -710,6 +718,7 @@ inline std::size_t find_number(Run& run, bool real) {
         run.for_ptr = p;
         const std::size_t k = place.value++;
         if (k < CardPlace::kValues) place.value_at[k] = static_cast<std::uint16_t>(p);
+        if (run.trace) trace_value(run, p, real);
         return k;
       }
     run.for_ptr = p;

@@ -48,6 +48,9 @@ const char* const kUsage =
     "             SHORT file cannot hold with what it is stored as\n"
     "  --explain=FROM-TO  the same for input lines FROM to TO only (FROM- to the\n"
     "             end, or one line N)\n"
+    "  --lsp      serve editors as a language server on standard input and\n"
+    "             output (diagnostics, hover, outline, go to, quick fixes); the\n"
+    "             switches given with it are those of every deck it converts\n"
     "  -h, --help show this text\n"
     "  --version  show the version\n"
     "  --strict   end the run with exit status 1, writing no model file, at the\n"
@@ -154,7 +157,7 @@ struct Command {
   std::vector<std::string> switches;  ///< the program's name, then the variant and chain switches
   std::optional<std::string> input, output;
   std::string memory;
-  bool memory_given = false, explain = false, help = false, version = false, strict = false;
+  bool memory_given = false, explain = false, help = false, version = false, strict = false, lsp = false;
   std::vector<std::string> ignored;                       ///< the warnings of arguments passed over
   std::int32_t explain_from = 0, explain_to = INT32_MAX;  ///< the input lines the account covers
 };
@@ -218,6 +221,8 @@ std::string parse_command(const std::vector<std::string>& args, Command& c) {
     } else if (options && a.rfind("--memory=", 0) == 0) {
       c.memory = a.substr(9);
       c.memory_given = true;
+    } else if (options && a == "--lsp") {
+      c.lsp = true;
     } else if (options && (a == "--help" || a == "-h")) {
       c.help = true;
     } else if (options && a == "--version") {
@@ -256,13 +261,39 @@ std::string parse_command(const std::vector<std::string>& args, Command& c) {
   if (!names.empty()) c.input = names[0];
   for (const std::string& w : words) c.ignored.push_back("unknown switch " + w + " ignored");
   for (std::size_t k = 0; k < empties; ++k) c.ignored.push_back("empty argument ignored");
+  if (c.lsp && (c.input || c.output || c.explain))
+    return "--lsp converts the decks an editor opens: give it no deck, --output or --explain";
   if (c.input && *c.input == "-" && !c.output) return "a deck read from standard input needs --output=FILE";
   return {};
 }
 
+/// `pngen --lsp`: the editor service is a program of its own, pngen-lsp, so
+/// that a conversion carries none of its code; it is started in this one's
+/// place, from this program's folder or else along the path, with the
+/// switches that apply to every deck it converts.
+int serve_editors(const std::vector<std::string>& all_args, const Command& cmd, System& sys) {
+  std::vector<std::string> argv{"pngen-lsp"};
+  argv.insert(argv.end(), cmd.switches.begin() + 1, cmd.switches.end());
+  if (cmd.memory_given) argv.push_back("--memory=" + cmd.memory);
+  const std::string& self = all_args.empty() ? std::string() : all_args[0];
+  if (const std::size_t slash = self.rfind('/'); slash != std::string::npos)
+    sys.exec(self.substr(0, slash + 1) + "pngen-lsp", argv);
+  sys.exec("pngen-lsp", argv);
+#ifdef PNGEN_LSP
+  sys.console().hint("pngen: --lsp starts pngen-lsp, which is neither beside pngen nor on the path\n");
+#else
+  sys.console().hint(
+      "pngen: --lsp is not built in: this pngen was built without nlohmann-json (apt-get install "
+      "nlohmann-json3-dev, then configure and build again)\n");
+#endif
+  return 1;
+}
+
 }  // namespace
 
-int run_program(const std::vector<std::string>& all_args, System& sys) {
+int run_program(const std::vector<std::string>& all_args, System& sys) { return run_program(all_args, sys, {}); }
+
+int run_program(const std::vector<std::string>& all_args, System& sys, const std::function<void(Run&)>& prepare) {
   Command cmd;
   cmd.memory_given = sys.getenv("PNGEN_MEMORY", cmd.memory);
   if (std::string error = parse_command(all_args, cmd); !error.empty()) {
@@ -285,6 +316,7 @@ int run_program(const std::vector<std::string>& all_args, System& sys) {
                        "': give bytes, or a number with K, M or G, from 64000 to 1G\n");
     return 1;
   }
+  if (cmd.lsp) return serve_editors(all_args, cmd, sys);
   Run run(sys);
   for (const std::string& w : cmd.ignored) {
     sys.console().hint("pngen: warning: " + w + "\n");
@@ -301,6 +333,7 @@ int run_program(const std::vector<std::string>& all_args, System& sys) {
   run.explain_from = cmd.explain_from;
   run.explain_to = cmd.explain_to;
   run.output = cmd.output;
+  if (prepare) prepare(run);
   try {
     try {
       drive(run, cmd.switches, cmd.input);

@@ -113,6 +113,7 @@ void dogroups(Run& run) {
 
     GroupPlan g = plan_group(npar, run.out_long != 0);
     run.ghdr.l = g.hdr;
+    if (run.trace) run.trace->groups.push_back({run.inpln, g.hdr.type, g.name, {}});
     const std::int32_t type = g.hdr.type;
 
     say(run, "   Element type       = %5ld (%s)\n   Number of elements = %5ld\n", static_cast<long>(type), g.name,

@@ -156,6 +156,7 @@ void collect_loads(Run& run, LoadArea& a, LoadCard& c, bool have) {
     LONG_LCFM r{c.node, {c.v[0], c.v[1], c.v[2]}, {c.v[3], c.v[4], c.v[5]}};
     encode(r, a.lcfm + std::size_t(a.lind) * kLoadRec);
     put_le16(a.lcar + std::size_t(a.lind) * 2, static_cast<std::uint16_t>(c.lc));
+    if (run.trace) run.trace->loads.push_back({run.place.first_line, c.node, c.lc});
     ++counts[std::size_t(c.lc)];
     ++a.lind;
   }

@@ -70,6 +70,7 @@ struct NodeCard {
 
 void read_node_card(Run& run, NodeCard& c) {
   for_newline(run, kNodeCard);
+  if (run.trace) run.trace->node(run.place.ordinal, run.place.first_line);
   read_codes(run, c.node, c.line);
   c.rec.ptt.x = static_cast<float>(for_getfloat(run));
   c.rec.ptt.y = static_cast<float>(for_getfloat(run));

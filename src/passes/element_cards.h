@@ -138,6 +138,7 @@ void block_scheme(Run& run, std::int32_t nele, std::uint32_t start, ReadOne&& re
       cntdwn(run, nele - static_cast<std::int32_t>(i));
       L rec{};
       read_one(rec);
+      if (run.trace && !run.trace->groups.empty()) run.trace->groups.back().elements.push_back(run.place.first_line);
       encode(rec, block + std::size_t{i} * size);
     }
     if (run.out_long) {

@@ -288,6 +288,11 @@ void rigid_elements(GroupCards& c) {
     if (std::uint64_t{2} * i + 2 > run.memsize) too_big(run);
     return static_cast<std::int16_t>(get_le16(run.membuf + 2 * i));
   };
+  // For a traced run: the line of each element's rigid element card, read by the material pass.
+  std::vector<std::int32_t> cards;
+  if (run.trace)
+    for (const DeckTrace::Line& l : run.trace->lines)
+      if (l.layout == &kRigidCard && l.group == run.place.group && !l.part) cards.push_back(l.first_line);
   std::size_t next = 0;
   for (std::int32_t e = 1; e <= nele; ++e) {
     cntdwn(run, nele - e);
@@ -303,6 +308,8 @@ void rigid_elements(GroupCards& c) {
     for (std::int16_t k = 1; k < nd; ++k) {
       r.sec = ia2[next++];
       put_variant(run, r);
+      if (run.trace && !run.trace->groups.empty())
+        run.trace->groups.back().elements.push_back(ue < cards.size() ? cards[ue] : 0);
     }
   }
 }

@@ -11,6 +11,7 @@
 #include "run/deck_stream.h"
 #include "run/diagnostics.h"
 #include "run/services.h"
+#include "run/trace.h"
 #include "model/records.h"
 
 namespace pngen {
@@ -137,6 +138,10 @@ struct Run {
   Diagnostics diag;
   /// What the run is doing, for a message when memory runs out.
   const char* doing = "starting";
+
+  /// Where the model's parts came from in the deck, for an editor; nullptr
+  /// in a plain run. Owned by whoever asked for it.
+  DeckTrace* trace = nullptr;
 };
 
 /// One line of the --explain account (standard error); nothing without --explain.

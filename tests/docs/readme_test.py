@@ -150,7 +150,13 @@ def body():
                 skipped += 1
                 continue
             if kind == "indented":
-                status, out = run_script("set -e\n" + "\n".join(commands) + "\n", work, env)
+                # xvfb-run -a can lose the display number it chose to another X server starting at the
+                # same time (as another test run's may): such a block is tried up to three times.
+                tries = 3 if any("xvfb-run" in programs(c) for c in commands) else 1
+                for _ in range(tries):
+                    status, out = run_script("set -e\n" + "\n".join(commands) + "\n", work, env)
+                    if status == 0:
+                        break
                 if status != 0:
                     raise Failure("README line %d: the block ended with status %d:\n%s\n---\n%s"
                                   % (line, status, "\n".join(commands), out))

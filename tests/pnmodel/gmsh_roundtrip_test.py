@@ -10,8 +10,8 @@ tetrahedra and a box of 10-node tetrahedra (type 9); a tilted disc of quads
 and triangles (plate/shell, type 6). Each mesh is read from gmsh's .msh with
 meshio, written as a free-format deck (a LONG model file), converted with
 pngen /l, checked with `pnmodel check`, exported with `pnmodel vtk` in every
-form (raw binary, text and zlib VTK XML, binary and text legacy .vtk) and read
-back with meshio; every form gives the same grid. `pnmodel lint` must find no
+form (raw binary and base64, text, zlib and zlib base64 VTK XML, binary and text
+legacy .vtk) and read back with meshio; every form gives the same grid. `pnmodel lint` must find no
 error and no warning in it. Exits 77 (skipped) when gmsh or meshio is not there.
 """
 

@@ -18,6 +18,7 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -95,6 +96,12 @@ def check_page(b, page, name, groups, supports):
           % (name, got, (faces, lines, markers)))
     check(int(body["supports"]) == supports, "%s: %s supports drawn, expected %d" % (name, body["supports"], supports))
     check(not b.errors(), "%s: script errors: %s" % (name, b.errors()))
+    # Only a model with beams carries cross-sections, and offers to colour by them.
+    beams = any(etype == 2 for etype, _ in groups)
+    offered = b.eval("!!document.querySelector('#colour-by option[value=section]')")
+    carried = b.eval("!!pnview.model.a.elem_section && !!pnview.model.a.elem_area")
+    check(offered == beams and carried == beams, "%s: beams %s, colour by section offered %s, sections carried %s"
+          % (name, beams, offered, carried))
 
     # Each group's legend colour is seen, inside the part of the picture where its nodes are.
     b.eval("pnview.setLoadCase(-1)")
@@ -182,6 +189,17 @@ def sample(pngen, pnmodel, b, tmp):
     b.eval("pnview.colourBy('material')")
     want = ["group %d material 1 (%d drawn)" % (g, n) for g, n in ((1, 4), (2, 4), (3, 1), (4, 1))]
     check(b.eval(legend) == want, "frame: legend by material %s" % b.eval(legend))
+    # By section: the beams' one cross-section, every other element as having none.
+    b.eval("pnview.colourBy('section')")
+    want = ["group 1 section 1 (4 drawn)", "no section (6 drawn)"]
+    check(b.eval(legend) == want, "frame: legend by section %s" % b.eval(legend))
+    # The page's data carry each drawn element's section number and area (for a tube's
+    # thickness): the 4 beams section 1 of area 14.7 (as a single float), the rest 0.
+    per_elem = b.eval("[...pnview.model.a.elem_group].map((g, e) => [g, pnview.model.a.elem_section[e], "
+                      "pnview.model.a.elem_area[e]])")
+    a147 = struct.unpack("f", struct.pack("f", 14.7))[0]
+    check(sorted(map(tuple, per_elem)) == [(0, 1, a147)] * 4 + [(1, 0, 0)] * 4 + [(2, 0, 0), (3, 0, 0)],
+          "frame: section and area per drawn element %s" % per_elem)
     b.eval("pnview.colourBy('group')")
     facts = b.eval("document.getElementById('facts').textContent")
     info = run([pnmodel, "info", "frame.qst"], tmp).stdout
@@ -223,6 +241,9 @@ def sample(pngen, pnmodel, b, tmp):
     check(elem.get("group") == "1: 3-D Beam" and elem.get("element") == "2 of 4 in group 1"
           and elem.get("nodes") == "2 6" and elem.get("reference node") == "9" and elem.get("E") == "29000",
           "frame: a column picked, the page shows %s" % elem)
+    # Its cross-section: section card 1 of the deck (A1 14.7, T1 0.57, I2 310, I3 110).
+    want = {"section": "1", "A": "14.7", "I2": "310", "I3": "110", "J": "0.57"}
+    check({k: elem.get(k) for k in want} == want, "frame: the column's section, the page shows %s" % elem)
     check(not b.errors(), "frame: script errors: %s" % b.errors())
     print("frame     counts, colours, hiding, facts, load cases and picking as expected")
 

@@ -18,6 +18,7 @@ import io
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -41,7 +42,10 @@ SAMPLE_CELL_DATA = {
     "element_type": [2, 2, 2, 2, 1, 1, 1, 1, 6, 5],
     "material": [1] * 10,
     "element": [1, 2, 3, 4, 1, 2, 3, 4, 1, 1],
+    "section": [1, 1, 1, 1, 0, 0, 0, 0, 0, 0],  # the beams' cross-section number
 }
+# The beams' section values (section card 1: A1 14.7, T1 0.57, I2 310, I3 110), 0 for the other cells.
+SAMPLE_SECTIONS = {"section_A": 14.7, "section_I2": 310.0, "section_I3": 110.0, "section_J": 0.57}
 # Point data: name -> (VTK data type name, components).
 SAMPLE_POINT_DATA = {"node": ("int", 1), "restraint": ("unsigned char", 1), "temperature": ("float", 1),
                      "force_1": ("float", 3), "force_2": ("float", 3)}
@@ -75,11 +79,17 @@ def check_sample(path, what):
     check(grid.GetNumberOfPoints() == 17, "%s: %d points" % (what, grid.GetNumberOfPoints()))
     check(cell_types(grid) == SAMPLE_TYPES, "%s: cell types %s" % (what, cell_types(grid)))
     cd = arrays(grid.GetCellData())
-    check(sorted(cd) == sorted(SAMPLE_CELL_DATA), "%s: cell data %s" % (what, sorted(cd)))
+    check(sorted(cd) == sorted(list(SAMPLE_CELL_DATA) + list(SAMPLE_SECTIONS)), "%s: cell data %s" % (what, sorted(cd)))
     for name, want in SAMPLE_CELL_DATA.items():
         a = cd[name]
         check(a.GetDataTypeAsString() == "int", "%s: cell data %s is %s" % (what, name, a.GetDataTypeAsString()))
         check([int(v) for v in values(a)] == want, "%s: cell data %s = %s" % (what, name, values(a)))
+    for name, value in SAMPLE_SECTIONS.items():
+        a = cd[name]
+        check(a.GetDataTypeAsString() == "float", "%s: cell data %s is %s" % (what, name, a.GetDataTypeAsString()))
+        got = values(a)
+        want = [float(struct.unpack("f", struct.pack("f", value))[0])] * 4 + [0.0] * 6
+        check(got == want, "%s: cell data %s = %s, expected %s" % (what, name, got, want))
     pd = arrays(grid.GetPointData())
     check(sorted(pd) == sorted(SAMPLE_POINT_DATA), "%s: point data %s" % (what, sorted(pd)))
     for name, (kind, components) in SAMPLE_POINT_DATA.items():

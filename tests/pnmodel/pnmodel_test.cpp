@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pnmodel/inspect/inspect.h"
@@ -309,11 +311,12 @@ TEST(PnmodelCheck, EveryTruncationIsAFault) {
         insp::read_model(b);
         insp::dump(b, true, out, err);
         insp::info(b, "m", out);
-        // Every form of the export: text, raw, zlib and legacy, by the byte's position.
+        // Every form of the export: text, raw, zlib, base64 and legacy, by the byte's position.
         insp::VtkOptions opt = kAsciiVtk;
         opt.ascii = at % 4 == 0;
         opt.compress = at % 4 == 1;
         opt.legacy = at % 4 == 2;
+        opt.base64 = at % 8 == 1 || at % 8 == 3;
         insp::vtk(b, opt, vtu, err);
       }
     }
@@ -369,6 +372,42 @@ TEST(PnmodelDump, JsonLines) {
   EXPECT_NE(lines[11].find("\"i\":1,\"j\":2,\"k\":3,\"l\":3,\"o\":0,\"Matid\":1,\"Thick\":0.1"), std::string::npos)
       << lines[11];
   EXPECT_NE(lines[7].find("\"npar\":[6,2,1,0"), std::string::npos) << lines[7];
+}
+
+// Each record of dump --json says what it belongs to: a load its load case,
+// an element its group and its number in the group, so that a filter needs
+// no state. The sample deck loads nodes 5 and 6 in case 1, nodes 9, 7 and 8
+// in case 2; its groups hold 4 beams, 4 trusses, a plate and a brick.
+TEST(PnmodelDump, JsonLoadsNameTheirCaseAndElementsTheirGroup) {
+  std::ifstream in(std::string(PNGEN_SOURCE_DIR) + "/examples/frame.dat", std::ios::binary);
+  std::stringstream deck;
+  deck << in.rdbuf();
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"/l"}}) {
+    const Result r = convert(deck.str(), args);
+    ASSERT_TRUE(r.has_model);
+    std::ostringstream out, err;
+    ASSERT_EQ(insp::dump(r.model, true, out, err), 0) << err.str();
+    std::vector<std::string> loads, elements;
+    for (const std::string& l : lines_of(out.str())) {
+      auto field = [&](const std::string& name) {
+        const auto at = l.find("\"" + name + "\":");
+        return at == std::string::npos ? std::string("-")
+                                       : l.substr(at + name.size() + 3, l.find(',', at) - at - name.size() - 3);
+      };
+      if (l.find("\"section\":\"load\"") != std::string::npos)
+        loads.push_back("node " + field("node") + " case " + field("load_case"));
+      if (l.find("\"section\":\"element\"") != std::string::npos)
+        elements.push_back(field("group") + "." + field("element"));
+      if (l.find("\"section\":\"node\"") != std::string::npos) {
+        EXPECT_EQ(field("load_case"), "-") << l;
+        EXPECT_EQ(field("element"), "-") << l;
+      }
+    }
+    EXPECT_EQ(loads, (std::vector<std::string>{"node 5 case 1", "node 6 case 1", "node 9 case 2", "node 7 case 2",
+                                               "node 8 case 2"}));
+    EXPECT_EQ(elements,
+              (std::vector<std::string>{"1.1", "1.2", "1.3", "1.4", "2.1", "2.2", "2.3", "2.4", "3.1", "4.1"}));
+  }
 }
 
 TEST(PnmodelDump, DamagedFileStopsWithItsFault) {
@@ -593,6 +632,98 @@ TEST(PnmodelVtk, RawAppendedBinary) {
   // force_1: node 3 has (0, 0, -5): -5.0f is c0a00000.
   EXPECT_EQ(to_hex(appended_array(v, "force_1", n).substr(24, 12)), to_hex(hex("00000000 00000000 0000a0c0")));
   EXPECT_EQ(v.substr(v.size() - 30), "\n  </AppendedData>\n</VTKFile>\n");
+}
+
+namespace {
+
+/// The offsets of the appended arrays, in the order the header lists them.
+std::vector<std::uint64_t> header_offsets(const std::string& vtu) {
+  std::vector<std::uint64_t> out;
+  const auto end = vtu.find("<AppendedData");
+  for (auto at = vtu.find("offset=\""); at < end; at = vtu.find("offset=\"", at + 1))
+    out.push_back(std::stoull(vtu.substr(at + 8)));
+  return out;
+}
+
+/// Standard base64 up to its first padding character or the end of `text`.
+std::string from_base64(std::string_view text) {
+  std::string out;
+  unsigned acc = 0;
+  int bits = 0;
+  for (char c : text) {
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = std::strchr(digits, c);
+    if (c == '=' || c == '\0' || at == nullptr) break;
+    acc = acc << 6 | static_cast<unsigned>(at - digits);
+    bits += 6;
+    if (bits >= 8) out += static_cast<char>((acc >> (bits -= 8)) & 0xff);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The appended blocks stand in the reverse of the header's order: the last
+// array of the header at offset 0, each earlier one after the later ones, the
+// first one last. A reader that walks the blocks from the front and finds each
+// by its offset, rewriting the offsets of those it has found (meshio), then
+// never meets a rewritten offset before the array it looks for.
+TEST(PnmodelVtk, AppendedBlocksInTheReverseOfTheHeadersOrder) {
+  for (const bool compress : {false, true}) {
+    SCOPED_TRACE(compress ? "zlib" : "raw");
+    if (compress && !insp::zlib_available()) continue;
+    insp::VtkOptions opt;
+    opt.compress = compress;
+    std::ostringstream vtu, err;
+    ASSERT_EQ(insp::vtk(short_plate_model(), opt, vtu, err), 0) << err.str();
+    const std::string v = vtu.str();
+    const auto offsets = header_offsets(v);
+    std::size_t arrays = 0;
+    for (auto at = v.find("<DataArray"); at != std::string::npos; at = v.find("<DataArray", at + 1)) ++arrays;
+    ASSERT_EQ(offsets.size(), arrays);
+    EXPECT_EQ(offsets.back(), 0u);
+    for (std::size_t i = 1; i < offsets.size(); ++i) EXPECT_GT(offsets[i - 1], offsets[i]) << i;
+    // The first array of the header is the last block: it ends where the appended data end.
+    const std::size_t data = v.find('_', v.find("<AppendedData encoding=\"raw\">")) + 1;
+    const std::size_t end = v.size() - std::string("\n  </AppendedData>\n</VTKFile>\n").size();
+    std::uint64_t first = 0;  // the field data array's byte count (raw) or block count (zlib)
+    for (int i = 7; i >= 0; --i) first = first << 8 | static_cast<unsigned char>(v[data + offsets[0] + i]);
+    if (!compress) { EXPECT_EQ(data + offsets[0] + 8 + first, end); }
+  }
+}
+
+// --base64: the same blocks in the same order, each array's byte count and
+// values encoded as one base64 part; compressed, the header and the blocks
+// as two.
+TEST(PnmodelVtk, Base64AppendedDataDecodeToTheRawBlocks) {
+  std::ostringstream raw, err;
+  ASSERT_EQ(insp::vtk(short_plate_model(), {}, raw, err), 0) << err.str();
+  insp::VtkOptions opt;
+  opt.base64 = true;
+  std::ostringstream b64;
+  ASSERT_EQ(insp::vtk(short_plate_model(), opt, b64, err), 0) << err.str();
+  const std::string r = raw.str(), b = b64.str();
+  EXPECT_EQ(b.find("<AppendedData encoding=\"raw\">"), std::string::npos);
+  const std::size_t data = b.find('_', b.find("<AppendedData encoding=\"base64\">")) + 1;
+  EXPECT_EQ(b.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=", data),
+            b.size() - std::string("\n  </AppendedData>\n</VTKFile>\n").size());
+  const auto offsets = header_offsets(b);
+  ASSERT_EQ(offsets.size(), header_offsets(r).size());
+  for (const char* name : {"Points", "types", "connectivity", "offsets", "node", "restraint", "force_1", "element",
+                           "cases_without_moments"}) {
+    SCOPED_TRACE(name);
+    std::uint64_t n = 0;
+    const std::string want = appended_array(r, name, n);
+    const auto at = b.find(std::string("Name=\"") + name + "\"");
+    const std::size_t offset = std::stoull(b.substr(b.find("offset=\"", at) + 8));
+    const std::string got = from_base64(std::string_view(b).substr(data + offset));
+    ASSERT_GE(got.size(), 8 + want.size());
+    EXPECT_EQ(to_hex(got.substr(8, want.size())), to_hex(want));
+    std::string count;
+    for (int i = 0; i < 8; ++i) count += static_cast<char>((n >> (8 * i)) & 0xff);
+    EXPECT_EQ(to_hex(got.substr(0, 8)), to_hex(count));
+    EXPECT_EQ(offset % 4, 0u);  // every part is a whole number of base64 groups
+  }
 }
 
 // Legacy .vtk: big-endian binary, cells as counts and nodes.

@@ -4,8 +4,8 @@ usage: vtu_meshio_test.py PNGEN PNMODEL SOURCE_DIR
 
 Converts examples/frame.dat (a copy in a temporary directory) to a SHORT and
 to a LONG model file, exports each with `pnmodel vtk` in every form (raw
-binary, text and zlib VTK XML, binary and text legacy .vtk) and reads the
-grid back with meshio: 17 points at the deck's coordinates, the 4 beams and
+binary and base64, text, zlib and zlib base64 VTK XML, binary and text legacy
+.vtk) and reads the grid back with meshio: 17 points at the deck's coordinates, the 4 beams and
 4 trusses as lines, the floor plate as a quad, the footing brick as a
 hexahedron, each with its nodes, group, element type, material and position
 in its group, and the point data taken from the node and load cards; every
@@ -92,6 +92,15 @@ def check_grid(mesh, what, path):
     for name, col in (("group", 2), ("element_type", 3), ("material", 4), ("element", 5)):
         check(data.get(name) == [c[col] for c in CELLS],
               what + "cell data %s = %s, expected %s" % (name, data.get(name), [c[col] for c in CELLS]))
+    # The beams' cross-section (section card 1 of the deck: A1 14.7, T1 0.57, I2 310, I3 110) as
+    # single floats; the other cells have no section (0 for all of them).
+    beams = [c[3] == 2 for c in CELLS]
+    check(data.get("section") == [1 if b else 0 for b in beams], what + "section %s" % data.get("section"))
+    for name, value in (("section_A", 14.7), ("section_I2", 310.0), ("section_I3", 110.0), ("section_J", 0.57)):
+        got = data.get(name)
+        want = [float(np.float32(value)) if b else 0.0 for b in beams]
+        check(got == want,
+              what + "cell data %s = %s, expected %s" % (name, got, want))
 
     pd = mesh.point_data
     check(list(pd["node"]) == list(range(1, 18)), what + "node %s" % list(pd["node"]))

@@ -34,14 +34,16 @@ def run(cmd, cwd):
 # the default; every other must give back the same grid.
 ENCODINGS = [
     ("raw", (), ".vtu"),
+    ("base64", ("--base64",), ".vtu"),
     ("ascii", ("--ascii",), ".vtu"),
     ("zlib", ("--compress",), ".vtu"),
+    ("zlib base64", ("--compress", "--base64"), ".vtu"),
     ("legacy", (), ".vtk"),
     ("legacy ascii", ("--ascii",), ".vtk"),
 ]
 # A pnmodel built without zlib refuses --compress (the build tells the tests).
 if os.environ.get("PNMODEL_ZLIB") == "0":
-    ENCODINGS = [e for e in ENCODINGS if e[0] != "zlib"]
+    ENCODINGS = [e for e in ENCODINGS if not e[0].startswith("zlib")]
 
 
 def convert(pngen, pnmodel, workdir, deck_name, switches=()):
@@ -74,10 +76,12 @@ def export_all(pnmodel, model, workdir):
             check(b'header_type="UInt64"' in head, "%s: header_type is not UInt64" % name)
             appended = b'format="appended"' in head
             check(appended == (name != "ascii"), "%s: appended data %s" % (name, appended))
-            check((b'compressor="vtkZLibDataCompressor"' in head) == (name == "zlib"), "%s: compressor" % name)
+            check((b'compressor="vtkZLibDataCompressor"' in head) == name.startswith("zlib"), "%s: compressor" % name)
             if appended:
+                encoding = b"base64" if "--base64" in options else b"raw"
                 with open(path, "rb") as f:
-                    check(b'<AppendedData encoding="raw">' in f.read(), "%s: appended data not raw" % name)
+                    check(b'<AppendedData encoding="' + encoding + b'">' in f.read(),
+                          "%s: appended data not %s" % (name, encoding.decode()))
         out[name] = path
     return out
 
@@ -146,7 +150,7 @@ def cells_in_order(mesh):
         cells.extend((block.type, tuple(int(v) for v in row)) for row in block.data)
     data = {}
     for name, blocks in mesh.cell_data.items():
-        data[name] = [int(v) for b in blocks for v in b]
+        data[name] = [float(v) if b.dtype.kind == "f" else int(v) for b in blocks for v in b]
     return cells, data
 
 
@@ -158,3 +162,79 @@ def main(body):
         print("FAIL: %s" % f, file=sys.stderr)
         sys.exit(1)
     print("ok")
+
+
+# ---- the same grid through two readers ---------------------------------------------------
+
+def grid_by_vtk(path):
+    """What VTK's own reader (XML or legacy, by the file's ending) gives: {points, cells
+    [(VTK cell type, node ids)], point_data, cell_data, field_data {name: numpy array}}."""
+    import numpy as np
+    from vtkmodules.util.numpy_support import vtk_to_numpy
+    from vtkmodules.vtkIOLegacy import vtkUnstructuredGridReader
+    from vtkmodules.vtkIOXML import vtkXMLUnstructuredGridReader
+    r = vtkUnstructuredGridReader() if path.endswith(".vtk") else vtkXMLUnstructuredGridReader()
+    r.SetFileName(path)
+    r.Update()
+    g = r.GetOutput()
+    if g.GetPoints() is not None and g.GetNumberOfPoints():
+        points = vtk_to_numpy(g.GetPoints().GetData())
+    else:
+        points = np.zeros((0, 3), np.float32)
+    cells = []
+    for i in range(g.GetNumberOfCells()):
+        ids = g.GetCell(i).GetPointIds()
+        cells.append((g.GetCellType(i), tuple(ids.GetId(k) for k in range(ids.GetNumberOfIds()))))
+
+    def arrays(d):
+        return {d.GetAbstractArray(i).GetName(): vtk_to_numpy(d.GetAbstractArray(i))
+                for i in range(d.GetNumberOfArrays())}
+    return {"points": points, "cells": cells, "point_data": arrays(g.GetPointData()),
+            "cell_data": arrays(g.GetCellData()), "field_data": arrays(g.GetFieldData())}
+
+
+def grid_by_meshio(path):
+    """What meshio gives, in the form of grid_by_vtk."""
+    import contextlib
+    import io
+    import meshio
+    import numpy as np
+    from meshio._vtk_common import meshio_to_vtk_type
+    with contextlib.redirect_stdout(io.StringIO()):
+        m = meshio.read(path)
+    cells = []
+    for b in m.cells:
+        cells.extend((meshio_to_vtk_type[b.type], tuple(int(v) for v in row)) for row in b.data)
+    return {"points": m.points, "cells": cells, "point_data": dict(m.point_data),
+            "cell_data": {k: np.concatenate([np.asarray(x) for x in v]) for k, v in m.cell_data.items()},
+            "field_data": {k: np.asarray(v) for k, v in m.field_data.items()}}
+
+
+def grid_differences(a, b, field_data=True):
+    """How two grids of the form of grid_by_vtk differ: a list of texts, empty when they are the same
+    (the same values, number types and sizes, whatever the byte order)."""
+    import numpy as np
+
+    def flat(x):
+        x = np.asarray(x)
+        return x.reshape(-1) if x.ndim == 2 and x.shape[1] == 1 else x
+
+    def same(x, y):
+        x, y = flat(x), flat(y)
+        if x.shape != y.shape or x.dtype.kind != y.dtype.kind or x.dtype.itemsize != y.dtype.itemsize:
+            return False
+        return bool(np.array_equal(x, y, equal_nan=x.dtype.kind == "f"))
+    out = []
+    if not same(np.asarray(a["points"]).reshape(-1, 3), np.asarray(b["points"]).reshape(-1, 3)):
+        out.append("points")
+    if a["cells"] != b["cells"]:
+        out.append("cells")
+    for part in ("point_data", "cell_data") + (("field_data",) if field_data else ()):
+        if sorted(a[part]) != sorted(b[part]):
+            out.append("%s names %s against %s" % (part, sorted(a[part]), sorted(b[part])))
+            continue
+        for name in a[part]:
+            x, y = flat(a[part][name]), flat(b[part][name])
+            if not same(x, y):
+                out.append("%s %s: %s %s against %s %s" % (part, name, x.dtype, x.shape, y.dtype, y.shape))
+    return out

@@ -49,6 +49,8 @@ constexpr const char* kHelp =
     "  --json             dump: one JSON object per record and line\n"
     "  --ascii            vtk: the data as text instead of raw binary\n"
     "  --compress         vtk: the binary data compressed with zlib (VTK XML only)\n"
+    "  --base64           vtk: the binary data as base64 text (VTK XML only), for\n"
+    "                     readers that take no raw data\n"
     "  --cases LIST       vtk: the load cases to write, as 1,3,5-7, all or none\n"
     "                     (default all: each case with a load gets its force and\n"
     "                     moment vectors; the cases without one are listed by number)\n"
@@ -75,7 +77,8 @@ enum Option : unsigned {
   kMax = 16,
   kTol = 32,
   kPoor = 64,
-  kLint = 128
+  kLint = 128,
+  kBase64 = 256
 };
 
 /// What one command line asks for, once parsed.
@@ -98,6 +101,7 @@ constexpr OptionName kOptions[] = {
     {"--compress", kCompress, nullptr},   {"--cases", kCases, &Invocation::cases},
     {"--max", kMax, &Invocation::max},    {"--tol", kTol, &Invocation::tol},
     {"--poor", kPoor, &Invocation::poor}, {"--lint", kLint, nullptr},
+    {"--base64", kBase64, nullptr},
 };
 
 using VerbFn = int (*)(const Invocation&);
@@ -196,8 +200,9 @@ int run_vtk(const Invocation& inv) {
   VtkOptions opt;
   opt.ascii = (inv.options & kAscii) != 0;
   opt.compress = (inv.options & kCompress) != 0;
-  if (opt.ascii && opt.compress) {
-    inv.err << "pnmodel: --ascii and --compress exclude each other\n";
+  opt.base64 = (inv.options & kBase64) != 0;
+  if (opt.ascii && (opt.compress || opt.base64)) {
+    inv.err << "pnmodel: --ascii and " << (opt.compress ? "--compress" : "--base64") << " exclude each other\n";
     return 2;
   }
   if (inv.options & kCases) {
@@ -211,6 +216,10 @@ int run_vtk(const Invocation& inv) {
   opt.legacy = !to_stdout && ends_with(target, ".vtk");
   if (opt.legacy && opt.compress) {
     inv.err << "pnmodel: " << target << ": the legacy .vtk format has no compression; name the output .vtu\n";
+    return 2;
+  }
+  if (opt.legacy && opt.base64) {
+    inv.err << "pnmodel: " << target << ": the legacy .vtk format has no base64 form; name the output .vtu\n";
     return 2;
   }
   if (opt.compress && !zlib_available()) {
@@ -278,7 +287,8 @@ constexpr Verb kVerbs[] = {
     {"lint", "[--json] [--max N] [--tol T] [--poor Q] FILE", 1, kJson | kMax | kTol | kPoor, &run_lint},
     {"check", "FILE", 1, 0, &run_check},
     {"diff", "A B", 2, 0, &run_diff},
-    {"vtk", "[--ascii | --compress] [--cases LIST] FILE OUT", 2, kAscii | kCompress | kCases, &run_vtk},
+    {"vtk", "[--ascii | [--compress] [--base64]] [--cases LIST] FILE OUT", 2, kAscii | kCompress | kBase64 | kCases,
+     &run_vtk},
     {"html", "[--lint] FILE OUT.html", 2, kLint, &run_html},
 };
 

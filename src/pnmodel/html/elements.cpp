@@ -150,7 +150,7 @@ std::array<std::int32_t, 3> face_mids(PageData& d, const Outer& o) {
   std::array<std::int32_t, 3> mid{-1, -1, -1};
   const std::size_t g = d.group_of(o.owner);
   if (draw_of(d.m.groups[g].hdr.type) != Draw::Tet || o.n[3] >= 0) return mid;
-  const ElementRef r = d.element(g, o.owner - d.first[g]);
+  const ElementFields r = d.element(g, o.owner - d.first[g]);
   // Mid-edge slot of the edge between corners i and j (record order 1-2, 2-3, 3-1, 1-4, 2-4, 3-4).
   auto slot = [](int i, int j) {
     constexpr int kEdge[4][4] = {{-1, 4, 6, 7}, {4, -1, 5, 8}, {6, 5, -1, 9}, {7, 8, 9, -1}};

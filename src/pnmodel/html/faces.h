@@ -52,7 +52,7 @@ struct Corners {
   const std::int64_t* end() const { return v.data() + n; }
 };
 
-inline Corners drawn_nodes(Draw d, std::int32_t code, const ElementRef& r) {
+inline Corners drawn_nodes(Draw d, std::int32_t code, const ElementFields& r) {
   Corners out;
   const ElementType* t = element_type(code);
   if (!t || d == Draw::None) return out;

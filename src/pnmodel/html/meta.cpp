@@ -70,7 +70,7 @@ void element_arrays(const PageData& d, Blob& blob) {
     const std::size_t e = serial - d.first[g];
     group.push_back(static_cast<std::int32_t>(g));
     index.push_back(static_cast<std::int32_t>(e + 1));
-    const ElementRef r = d.element(g, static_cast<std::int64_t>(e));
+    const ElementFields r = d.element(g, static_cast<std::int64_t>(e));
     mat.push_back(r.matid);
     for (std::size_t i = 0; i < r.count; ++i) enodes.push_back(static_cast<std::int32_t>(r.nodes[i]));
     off.push_back(static_cast<std::int32_t>(enodes.size()));
@@ -80,6 +80,23 @@ void element_arrays(const PageData& d, Blob& blob) {
   blob.i32("elem_mat", mat);
   blob.i32("elem_off", off);
   blob.i32("elem_nodes", enodes);
+  // Beams: each drawn element's cross-section number and area (0 for the others, and for a
+  // number the group has no record of), for the picked beam's values and a tube's thickness.
+  bool beams = false;
+  for (std::int32_t g : group) beams = beams || d.m.groups[static_cast<std::size_t>(g)].hdr.type == 2;
+  if (!beams) return;
+  std::vector<std::int32_t> sec;
+  std::vector<float> area;
+  for (std::uint32_t serial : d.elem_serial) {
+    const std::size_t g = d.group_of(serial);
+    const bool beam = d.m.groups[g].hdr.type == 2;
+    const std::int32_t n = beam ? d.element(g, static_cast<std::int64_t>(serial - d.first[g])).section : 0;
+    sec.push_back(n);
+    const bool known = n >= 1 && g < d.sections.size() && static_cast<std::size_t>(n) <= d.sections[g].size();
+    area.push_back(known ? d.sections[g][static_cast<std::size_t>(n) - 1][0] : 0.0f);
+  }
+  blob.i32("elem_section", sec);
+  blob.f32("elem_area", area);
 }
 
 /// A field of a material record as the page shows it: numbers as the file's floats.
@@ -126,6 +143,16 @@ void groups(const PageData& d, JsonWriter& w) {
       for (const Slot s : t->node_slots()) w.value(slot_name(s));
     w.end();
     if (g < d.mats.size() && !d.mats[g].empty()) materials(d, w, d.mats[g]);
+    if (g < d.sections.size() && !d.sections[g].empty()) {
+      w.key("sections").object().key("fields").array().value("A").value("I2").value("I3").value("J").end();
+      w.field("count", d.sections[g].size()).key("items").array();
+      for (const auto& item : d.sections[g]) {
+        w.array();
+        for (const float v : item) w.value(v);
+        w.end();
+      }
+      w.end().end();
+    }
     w.end();
   }
   w.end();

@@ -4,6 +4,7 @@
 // before (page_data.h), so that the page carries only that.
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
@@ -128,13 +129,21 @@ void fill_shell(std::string_view shell, std::initializer_list<Fill> fills, std::
 namespace page {
 
 bool read_page_model(PageData& d) {
-  // The material records (first property array) of each group, for the picked element's values.
+  // The material records (first property array) of each group, for the picked element's values,
+  // and the beams' cross-section records (A1, I2, I3, T1 of each).
   d.m = read_model(
       d.file,
       [&](const RecordRef& r) {
-        if (r.section != Section::Table || r.array != 1 || r.group < 1) return;
-        if (d.mats.size() < static_cast<std::size_t>(r.group)) d.mats.resize(static_cast<std::size_t>(r.group));
-        auto& v = d.mats[static_cast<std::size_t>(r.group) - 1];
+        if (r.section != Section::Table || r.group < 1) return;
+        const auto g = static_cast<std::size_t>(r.group);
+        if (std::strcmp(r.kind->name, "TY2_GR1") == 0) {
+          if (d.sections.size() < g) d.sections.resize(g);
+          const auto s = decode<TY2_GR1>(d.bytes + r.offset);
+          if (d.sections[g - 1].size() < kMaxMaterialsShown) d.sections[g - 1].push_back({s.A1, s.I2, s.I3, s.T1});
+        }
+        if (r.array != 1) return;
+        if (d.mats.size() < g) d.mats.resize(g);
+        auto& v = d.mats[g - 1];
         if (v.size() < kMaxMaterialsShown) v.push_back(r);
       },
       Runs::Whole);

@@ -34,8 +34,10 @@ struct PageData {
   Model m;
   std::int64_t nn = 0;
   std::vector<std::vector<RecordRef>> mats;  ///< each group's material records, at most kMaxMaterialsShown
-  std::vector<std::int64_t> count;           ///< readable element records per group
-  std::vector<std::uint32_t> first;          ///< the first element serial of each group, and the total
+  /// Each group's beam cross-section records (TY2_GR1): A1, I2, I3 and T1 of each, at most kMaxMaterialsShown.
+  std::vector<std::vector<std::array<float, 4>>> sections;
+  std::vector<std::int64_t> count;   ///< readable element records per group
+  std::vector<std::uint32_t> first;  ///< the first element serial of each group, and the total
 
   // Nodes and elements the page knows, numbered in the page in the order they are first used.
   std::vector<std::int32_t> local;    ///< per node number: its number in the page, -1 for none
@@ -94,8 +96,8 @@ struct PageData {
   }
   /// Element e (0-based) of group g (0-based), decoded from the file where it is needed:
   /// the element records are never held all at once.
-  ElementRef element(std::size_t g, std::int64_t e) const {
-    ElementRef r;
+  ElementFields element(std::size_t g, std::int64_t e) const {
+    ElementFields r;
     const GroupInfo& gi = m.groups[g];
     element_at(gi.hdr.type, m.is_long, bytes + gi.elem_offset + static_cast<std::size_t>(e) * gi.elem_size, r);
     return r;

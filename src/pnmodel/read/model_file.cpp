@@ -549,38 +549,6 @@ class Walker {
   }
 };
 
-// ---- element nodes ---------------------------------------------------------
-// Every node field of the record, in the order of the type's node slots
-// (model/element_types.h): cells take their first nodes, reference and
-// direction nodes follow.
-
-template <class It>
-ElementRef ref_of(It first, It last, std::int32_t matid) {
-  ElementRef e;
-  for (; first != last && e.count < e.nodes.size(); ++first) e.nodes[e.count++] = *first;
-  e.matid = matid;
-  return e;
-}
-ElementRef ref_of(std::initializer_list<std::int64_t> n, std::int32_t matid) {
-  return ref_of(n.begin(), n.end(), matid);
-}
-
-ElementRef nodes_of(const LONG_TY1_PROP& r) { return ref_of({r.i, r.j}, r.Matid); }
-ElementRef nodes_of(const LONG_TY2_PROP& r) { return ref_of({r.i, r.j, r.k}, r.Matid); }
-ElementRef nodes_of(const LONG_TY3_PROP& r) { return ref_of({r.i, r.j, r.k, r.l}, r.Matid); }
-ElementRef nodes_of(const LONG_TY5_PROP& r) { return ref_of(r.n.begin(), r.n.end(), r.Matid); }
-ElementRef nodes_of(const LONG_TY6_PROP& r) { return ref_of({r.i, r.j, r.k, r.l, r.o}, r.Matid); }
-// A 3-D boundary element sits at node np; i, j, k and l give its directions.
-ElementRef nodes_of(const LONG_TY7_PROP& r) { return ref_of({r.np, r.i, r.j, r.k, r.l}, 0); }
-ElementRef nodes_of(const LONG_TY9_PROP& r) { return ref_of(r.n.begin(), r.n.end(), r.Matid); }
-ElementRef nodes_of(const LONG_TY13_PROP& r) { return ref_of({r.pri, r.sec}, 0); }
-ElementRef nodes_of(const LONG_TY14_PROP& r) { return ref_of({r.i, r.j}, r.Matid); }
-ElementRef nodes_of(const LONG_TY15_PROP& r) { return ref_of({r.i, r.j, r.k, r.l}, 0); }
-ElementRef nodes_of(const LONG_TY35_PROP& r) { return ref_of({r.np}, 0); }
-ElementRef nodes_of(const LONG_TY38_PROP& r) { return ref_of(r.n.begin(), r.n.end(), r.Matid); }
-ElementRef nodes_of(const LONG_TY39_PROP& r) { return ref_of(r.n.begin(), r.n.end(), r.Matid); }
-ElementRef nodes_of(const LONG_TY40_PROP& r) { return ref_of({r.i, r.j, r.k, r.l}, r.Matid); }
-
 }  // namespace
 
 const char* section_name(Section s) {
@@ -646,34 +614,11 @@ std::string type_name(std::int32_t type, std::int32_t subtype) {
   return name ? name : "Unknown element";
 }
 
-std::vector<ElementNodes> group_elements(const Model& m, const GroupInfo& g, std::string_view file) {
-  std::vector<ElementNodes> out;
-  const ElementType* t = element_type(g.hdr.type);
-  if (!t || g.elem_size == 0 || g.elem_size != element_record_size(t->element, m.is_long)) return out;
-  if (g.elem_offset > file.size() ||
-      (file.size() - g.elem_offset) / g.elem_size < static_cast<std::uint64_t>(g.elem_count))
-    return out;
-  const auto* p = reinterpret_cast<const std::uint8_t*>(file.data()) + g.elem_offset;
-  with_element_record(t->element, [&](auto tag) {
-    using P = typename decltype(tag)::type;
-    for (std::int64_t e = 0; e < g.elem_count; ++e, p += g.elem_size) {
-      const ElementRef r = nodes_of(m.is_long ? decode<typename P::Long>(p) : widen<P>(decode<typename P::Short>(p)));
-      out.push_back({{r.nodes.begin(), r.nodes.begin() + static_cast<std::ptrdiff_t>(r.count)}, r.matid});
-    }
-  });
-  return out;
-}
-
-bool element_at(std::int32_t type, bool is_long, const std::uint8_t* rec, ElementRef& out) {
-  bool known = false;
-  const ElementType* t = element_type(type);
-  if (!t) return false;
-  with_element_record(t->element, [&](auto tag) {
-    using P = typename decltype(tag)::type;
-    out = nodes_of(is_long ? decode<typename P::Long>(rec) : widen<P>(decode<typename P::Short>(rec)));
-    known = true;
-  });
-  return known;
+bool element_at(std::int32_t type, bool is_long, const std::uint8_t* rec, ElementFields& out) {
+  const ElementDecoder* d = element_decoder(type, is_long);
+  if (!d) return false;
+  out = (*d)(rec);
+  return true;
 }
 
 }  // namespace pngen::inspect

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/element_decoder.h"
 #include "model/records.h"
 
 namespace pngen::inspect {
@@ -122,22 +123,9 @@ Model read_model(std::string_view file, const RecordFn& on_record = {}, Runs run
 /// The element type's printed name (sub-type from npar[4] for types 4, 40, 50).
 std::string type_name(std::int32_t type, std::int32_t subtype);
 
-/// Nodes and material number of one element record, for the mesh view.
-struct ElementNodes {
-  std::vector<std::int64_t> nodes;
-  std::int32_t matid = 0;
-};
-/// Nodes and material number of one element record, held without allocating.
-struct ElementRef {
-  std::array<std::int64_t, 10> nodes{};
-  std::size_t count = 0;  ///< node fields of the record
-  std::int32_t matid = 0;
-};
 /// Decodes the element record at `rec` of a group of type `type` in the
-/// file's variant. @return : false for the types that have no element records.
-bool element_at(std::int32_t type, bool is_long, const std::uint8_t* rec, ElementRef& out);
-
-/// The element records of group `g`, in order (one entry per record).
-std::vector<ElementNodes> group_elements(const Model& m, const GroupInfo& g, std::string_view file);
+/// file's variant, by the type's element decoder (model/element_decoder.h).
+/// @return : false for the types that have no element records.
+bool element_at(std::int32_t type, bool is_long, const std::uint8_t* rec, ElementFields& out);
 
 }  // namespace pngen::inspect

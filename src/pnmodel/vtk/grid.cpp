@@ -16,7 +16,7 @@ static_assert(static_cast<int>(VtkKind::Vertex) == static_cast<int>(VtkCell::Ver
                   static_cast<int>(VtkKind::QuadraticTetra) == static_cast<int>(VtkCell::QuadraticTetra),
               "the export's cell kinds are the table's VTK kinds");
 
-VtkKind cell_of(std::int32_t type, const ElementRef& e, std::array<std::int64_t, 10>& cell, std::size_t& ncell) {
+VtkKind cell_of(std::int32_t type, const ElementFields& e, std::array<std::int64_t, 10>& cell, std::size_t& ncell) {
   // The cell of the type's shape (model/element_types.h): degenerate quads
   // as triangles, 10-node tetrahedra without mid-edge nodes as 4-node ones.
   ncell = 0;
@@ -46,6 +46,7 @@ Grid gather_grid(std::string_view file, std::ostream& err, std::size_t& reported
   std::int32_t type = 0;
   std::int64_t nele = 0;
   std::array<std::int64_t, 10> cell{};
+  bool with_sections = false;
   auto on_record = [&](const RecordRef& r) {
     const std::uint8_t* rec = bytes + r.offset;
     switch (r.section) {
@@ -77,8 +78,15 @@ Grid gather_grid(std::string_view file, std::ostream& err, std::size_t& reported
         g.nnodes = static_cast<std::int64_t>(g.restraint.size());
         break;
       }
+      case Section::Table: {
+        if (std::strcmp(r.kind->name, "TY2_GR1") != 0 || r.group < 1) break;
+        if (g.sections.size() < static_cast<std::size_t>(r.group)) g.sections.resize(static_cast<std::size_t>(r.group));
+        const auto s = decode<TY2_GR1>(rec);
+        g.sections[static_cast<std::size_t>(r.group) - 1].push_back({s.A1, s.I2, s.I3, s.T1});
+        break;
+      }
       case Section::Element: {
-        ElementRef e;
+        ElementFields e;
         if (!element_at(type, is_long, rec, e)) break;
         std::size_t ncell = 0;
         const VtkKind k = cell_of(type, e, cell, ncell);
@@ -102,6 +110,9 @@ Grid gather_grid(std::string_view file, std::ostream& err, std::size_t& reported
         }
         if (g.groups.empty() || g.groups.back().group != r.group) g.groups.push_back({g.kind.size(), r.group, type});
         for (std::size_t i = 0; i < ncell; ++i) g.conn.push_back(static_cast<std::uint32_t>(cell[i] - 1));
+        // Beams carry a cross-section: from the first beam on, every cell has a section number.
+        if (type == 2 && !with_sections) with_sections = true, g.section.assign(g.kind.size(), 0);
+        if (with_sections) g.section.push_back(type == 2 ? e.section : 0);
         g.kind.push_back(k);
         g.material.push_back(e.matid);
         g.position.push_back(static_cast<std::int32_t>(r.index));

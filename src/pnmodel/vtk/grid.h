@@ -31,7 +31,7 @@ enum class VtkKind : std::uint8_t {
 /// The cell of one element: its VTK kind (None when the type has no cell) and
 /// its nodes, from the record's nodes. Degenerate quads (fourth node equal to
 /// the third) are triangles, 10-node tetrahedra without mid-edge nodes 4-node ones.
-VtkKind cell_of(std::int32_t type, const ElementRef& e, std::array<std::int64_t, 10>& cell, std::size_t& ncell);
+VtkKind cell_of(std::int32_t type, const ElementFields& e, std::array<std::int64_t, 10>& cell, std::size_t& ncell);
 
 /// Nodes of a cell of each kind.
 std::size_t cell_size(VtkKind k);
@@ -41,6 +41,11 @@ struct GroupCells {
   std::size_t first_cell = 0;
   std::int32_t group = 0;  ///< 1-based group number
   std::int32_t type = 0;   ///< element type code
+};
+
+/// A beam's cross-section values, from its group's section records (TY2_GR1).
+struct BeamSection {
+  float area = 0, i2 = 0, i3 = 0, torsion = 0;  ///< A1, I2, I3 and the torsion constant T1
 };
 
 struct Grid {
@@ -54,6 +59,11 @@ struct Grid {
   std::vector<std::int32_t> material;   ///< one per cell
   std::vector<std::int32_t> position;   ///< 1-based element number in its group, one per cell
   std::vector<GroupCells> groups;       ///< only groups with cells
+  /// The cross-section number of each cell (0 where the element has none), once
+  /// a cell of a type with sections has come; empty before, and for models without one.
+  std::vector<std::int32_t> section;
+  /// The section records of each group, by 1-based group number (empty for groups without).
+  std::vector<std::vector<BeamSection>> sections;
   std::size_t cells() const { return kind.size(); }
 };
 

@@ -210,6 +210,30 @@ VtkLayout lay_out(const Export& x, LoadVectors& loads) {
   l.cell_data.push_back({"element_type", Scalar::Int32, 1, l.cells, per_group(true)});
   l.cell_data.push_back(held("material", Scalar::Int32, 1, g.material));
   l.cell_data.push_back(held("element", Scalar::Int32, 1, g.position));
+  if (!g.section.empty()) {
+    // Beam cross-sections: the section number, and its values where the group has that
+    // section record; 0 for the other cells (a NaN would stop VTK's reader of legacy text).
+    l.cell_data.push_back(held("section", Scalar::Int32, 1, g.section));
+    auto values = [&g](float BeamSection::*field) {
+      return [&g, field](ValueSink& s) {
+        for (std::size_t r = 0; r < g.groups.size(); ++r) {
+          const std::size_t from = g.groups[r].first_cell;
+          const std::size_t end = r + 1 < g.groups.size() ? g.groups[r + 1].first_cell : g.cells();
+          const auto group = static_cast<std::size_t>(g.groups[r].group);
+          const std::vector<BeamSection>* table = group <= g.sections.size() ? &g.sections[group - 1] : nullptr;
+          generate<float>(s, end - from, [&](std::uint64_t i) {
+            const std::int32_t n = g.section[from + i];
+            if (!table || n < 1 || static_cast<std::size_t>(n) > table->size()) return 0.0f;
+            return (*table)[static_cast<std::size_t>(n) - 1].*field;
+          });
+        }
+      };
+    };
+    l.cell_data.push_back({"section_A", Scalar::Float32, 1, l.cells, values(&BeamSection::area)});
+    l.cell_data.push_back({"section_I2", Scalar::Float32, 1, l.cells, values(&BeamSection::i2)});
+    l.cell_data.push_back({"section_I3", Scalar::Float32, 1, l.cells, values(&BeamSection::i3)});
+    l.cell_data.push_back({"section_J", Scalar::Float32, 1, l.cells, values(&BeamSection::torsion)});
+  }
 
   l.coordinates = held("Points", Scalar::Float32, 3, g.xyz);
   l.connectivity = held("connectivity", Scalar::Int32, 1, g.conn);
@@ -259,7 +283,7 @@ bool write_export(Export& x, std::string_view file, const VtkOptions& opt, std::
                                          opt.ascii      ? VtkEncoding::Ascii
                                          : opt.compress ? VtkEncoding::Zlib
                                                         : VtkEncoding::Raw,
-                                         out);
+                                         opt.base64, out);
   if (x.reported > 20) err << "pnmodel: " << x.reported - 20 << " more node references outside the model\n";
   return ok;
 }

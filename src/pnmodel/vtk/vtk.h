@@ -35,6 +35,7 @@ struct VtkOptions {
   /// Without `cases`, the most load-case vectors × nodes written (24 bytes
   /// each): beyond it the vectors are left out and their cases listed.
   std::uint64_t max_case_values = std::uint64_t{1} << 26;
+  bool base64 = false;  ///< the appended binary data as base64 text (VTK XML only)
 };
 
 /// Reads "1,3,5-7", "all" or "none". @return : false with `why` set for anything else.

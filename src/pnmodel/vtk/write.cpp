@@ -100,10 +100,64 @@ void ordered(const void* values, std::size_t count, std::size_t size, bool big_e
   for (std::size_t i = 0; i < count; ++i) std::reverse(out + i * size, out + (i + 1) * size);
 }
 
-/// Binary values straight into the writer.
+/// Bytes as base64 into the writer. Each part (an array, or a compressed
+/// array's header and its blocks) is encoded on its own and padded at its end.
+class Base64 {
+ public:
+  explicit Base64(Writer& w) : w_(w) {}
+  /// The characters of a part of `n` bytes.
+  static std::uint64_t size(std::uint64_t n) { return (n + 2) / 3 * 4; }
+  void bytes(const void* p, std::size_t n) {
+    const auto* c = static_cast<const unsigned char*>(p);
+    while (n > 0 && held_ > 0 && held_ < 3) hold_[held_++] = *c++, --n;
+    if (held_ == 3) {
+      char* out = w_.room(4);
+      encode(hold_, out);
+      w_.advance(4);
+      held_ = 0;
+    }
+    constexpr std::size_t kRun = 3 * 4096;
+    while (n >= 3) {
+      const std::size_t run = std::min(n / 3 * 3, kRun);
+      char* out = w_.room(run / 3 * 4);
+      for (std::size_t i = 0; i < run; i += 3) encode(c + i, out + i / 3 * 4);
+      w_.advance(run / 3 * 4);
+      c += run;
+      n -= run;
+    }
+    while (n > 0) hold_[held_++] = *c++, --n;
+  }
+  /// Ends the part: the last one or two bytes with their padding.
+  void finish() {
+    if (held_ == 0) return;
+    unsigned char last[3] = {hold_[0], held_ > 1 ? hold_[1] : std::uint8_t{0}, 0};
+    char out[4];
+    encode(last, out);
+    if (held_ == 1) out[2] = '=';
+    out[3] = '=';
+    w_.bytes(out, 4);
+    held_ = 0;
+  }
+
+ private:
+  static void encode(const unsigned char* in, char* out) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const unsigned v = (unsigned{in[0]} << 16) | (unsigned{in[1]} << 8) | in[2];
+    out[0] = kDigits[v >> 18];
+    out[1] = kDigits[(v >> 12) & 63];
+    out[2] = kDigits[(v >> 6) & 63];
+    out[3] = kDigits[v & 63];
+  }
+  Writer& w_;
+  unsigned char hold_[3] = {0, 0, 0};
+  std::size_t held_ = 0;
+};
+
+/// Binary values straight into the writer (or its base64).
+template <class Out>
 class BinarySink final : public ValueSink {
  public:
-  BinarySink(Writer& w, Scalar t, bool big_endian) : w_(w), size_(scalar_size(t)), big_(big_endian) {}
+  BinarySink(Out& w, Scalar t, bool big_endian) : w_(w), size_(scalar_size(t)), big_(big_endian) {}
   void put(const void* values, std::size_t count) override {
     const bool same = (std::endian::native == std::endian::big) == big_ || size_ == 1;
     if (same) {
@@ -121,7 +175,7 @@ class BinarySink final : public ValueSink {
   }
 
  private:
-  Writer& w_;
+  Out& w_;
   std::size_t size_;
   bool big_;
 };
@@ -203,16 +257,19 @@ class ZlibSink final : public ValueSink {
       if (block_.size() == kBlock) compress_block();
     }
   }
-  /// The compressed array: header (block count, block size, last block size,
-  /// each block's compressed size, as UInt64) and the blocks.
-  std::string finish() {
+  /// The compressed array: its header (block count, block size, last block
+  /// size, each block's compressed size, as UInt64) and its blocks.
+  struct Packed {
+    std::string head, blocks;
+  };
+  Packed finish() {
     const std::uint64_t last = block_.size();
     if (!block_.empty()) compress_block();
     std::vector<std::uint64_t> head{sizes_.size(), kBlock, sizes_.empty() ? 0 : (last ? last : kBlock)};
     head.insert(head.end(), sizes_.begin(), sizes_.end());
-    std::string out(head.size() * 8, '\0');
-    ordered(head.data(), head.size(), 8, false, out.data());
-    return out + data_;
+    Packed out{std::string(head.size() * 8, '\0'), std::move(data_)};
+    ordered(head.data(), head.size(), 8, false, out.head.data());
+    return out;
   }
 
  private:
@@ -297,25 +354,33 @@ bool zlib_available() {
 #endif
 }
 
-bool write_vtu(const VtkLayout& g, VtkEncoding enc, std::ostream& out) {
+bool write_vtu(const VtkLayout& g, VtkEncoding enc, bool base64, std::ostream& out) {
   if (enc == VtkEncoding::Zlib && !zlib_available()) return false;
   Writer w(out);
   const auto all = in_order(g);
 
-  // Appended arrays: their offsets follow from their sizes, known beforehand
-  // for raw data and after compression for zlib.
-  std::vector<std::string> packed;
-  std::vector<std::uint64_t> offsets;
+  // Appended arrays: their sizes are known beforehand for raw data and after
+  // compression for zlib. They are laid out in the reverse of the order in
+  // which the document lists them (the last array at offset 0), so that a
+  // reader that walks the blocks from the front and looks each one up by its
+  // offset among the arrays, rewriting the offsets of those it has found,
+  // always finds the array it means: every array found so far stands after
+  // every array still to be found.
+  std::vector<ZlibSink::Packed> packed(all.size());
+  std::vector<std::uint64_t> offsets(all.size());
   std::uint64_t at = 0;
-  for (const DataArray* a : all) {
-    offsets.push_back(at);
+  for (std::size_t i = all.size(); i-- > 0;) {
+    const DataArray* a = all[i];
+    offsets[i] = at;
     if (enc == VtkEncoding::Zlib) {
       ZlibSink z(a->type);
       fill(*a, z);
-      packed.push_back(z.finish());
-      at += packed.back().size();
+      packed[i] = z.finish();
+      at += base64 ? Base64::size(packed[i].head.size()) + Base64::size(packed[i].blocks.size())
+                   : packed[i].head.size() + packed[i].blocks.size();
     } else {
-      at += 8 + a->values * scalar_size(a->type);
+      const std::uint64_t bytes = 8 + a->values * scalar_size(a->type);
+      at += base64 ? Base64::size(bytes) : bytes;
     }
   }
 
@@ -353,19 +418,37 @@ bool write_vtu(const VtkLayout& g, VtkEncoding enc, std::ostream& out) {
   w.text("      </Cells>\n    </Piece>\n  </UnstructuredGrid>\n");
 
   if (enc != VtkEncoding::Ascii) {
-    w.text("  <AppendedData encoding=\"raw\">\n   _");
-    for (std::size_t i = 0; i < all.size(); ++i) {
+    w.text(base64 ? "  <AppendedData encoding=\"base64\">\n   _" : "  <AppendedData encoding=\"raw\">\n   _");
+    for (std::size_t i = all.size(); i-- > 0;) {
       if (enc == VtkEncoding::Zlib) {
-        w.text(packed[i]);
-        std::string().swap(packed[i]);
+        // In base64 the header is encoded apart from the blocks, as VTK reads it.
+        for (const std::string* part : {&packed[i].head, &packed[i].blocks}) {
+          if (base64) {
+            Base64 b(w);
+            b.bytes(part->data(), part->size());
+            b.finish();
+          } else {
+            w.text(*part);
+          }
+        }
+        packed[i] = {};
         continue;
       }
       const std::uint64_t bytes = all[i]->values * scalar_size(all[i]->type);
       char head[8];
       ordered(&bytes, 1, 8, false, head);
-      w.bytes(head, 8);
-      BinarySink sink(w, all[i]->type, false);
-      fill(*all[i], sink);
+      if (base64) {
+        // The header and the values make one part.
+        Base64 b(w);
+        b.bytes(head, 8);
+        BinarySink sink(b, all[i]->type, false);
+        fill(*all[i], sink);
+        b.finish();
+      } else {
+        w.bytes(head, 8);
+        BinarySink sink(w, all[i]->type, false);
+        fill(*all[i], sink);
+      }
     }
     w.text("\n  </AppendedData>\n");
   }

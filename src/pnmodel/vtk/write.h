@@ -51,8 +51,9 @@ struct VtkLayout {
 
 enum class VtkEncoding { Ascii, Raw, Zlib };
 
-/// Writes the VTK XML unstructured grid. @return : false when `out` failed.
-bool write_vtu(const VtkLayout& g, VtkEncoding enc, std::ostream& out);
+/// Writes the VTK XML unstructured grid; with `base64` the appended data
+/// (Raw or Zlib) as base64 text. @return : false when `out` failed.
+bool write_vtu(const VtkLayout& g, VtkEncoding enc, bool base64, std::ostream& out);
 /// Writes the legacy format (binary big-endian, or text). @return : false when `out` failed.
 bool write_legacy_vtk(const VtkLayout& g, bool ascii, std::ostream& out);
 

@@ -202,6 +202,15 @@ function colourKey(model, mode) {
       return { key: g.type, label: `type ${g.type}  ${g.name}`, order: g.type };
     };
   }
+  if (mode === 'section') {
+    // Beams by group and section number; every other element in one entry, last.
+    return (e) => {
+      const g = a.elem_group[e];
+      const s = a.elem_section ? a.elem_section[e] : 0;
+      if (groups[g].type !== 2) return { key: -1, label: 'no section', order: Number.MAX_SAFE_INTEGER };
+      return { key: g * 65536 + s, label: `group ${g + 1} section ${s}`, order: g * 65536 + s };
+    };
+  }
   if (mode === 'material') {
     return (e) => {
       const g = a.elem_group[e];

@@ -39,6 +39,8 @@ export function buildPanels(model, actions) {
   const colourSelect = el('select', { id: 'colour-by', onchange: (ev) => actions.colourBy(ev.target.value) },
     el('option', { value: 'group' }, 'group'), el('option', { value: 'type' }, 'element type'),
     el('option', { value: 'material' }, 'material'));
+  // A model with beams carries their cross-sections, and can be coloured by them.
+  if (model.a.elem_section) colourSelect.append(el('option', { value: 'section' }, 'section'));
   const legend = el('ul', { id: 'legend', class: 'legend' });
   side.append(section('Colour', el('label', {}, 'by ', colourSelect), legend));
 
@@ -153,6 +155,15 @@ function elementView(model, e) {
     }
   } else if (mat > 0) {
     t.append(row('material', String(mat)));
+  }
+  // A beam's cross-section: its number and the values of its section record.
+  if (a.elem_section && group.type === 2) {
+    const s = a.elem_section[e];
+    const sections = group.sections;
+    t.append(row('section', String(s)));
+    const item = sections && s > 0 ? sections.items[s - 1] : undefined;
+    if (item) sections.fields.forEach((f, i) => t.append(row(f, fmt(item[i]))));
+    else t.append(row('', `not among the group's ${sections ? sections.count : 0} section records`));
   }
   return t;
 }
