@@ -1,5 +1,6 @@
 #include "cards/card_layouts.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "model/element_types.h"
@@ -302,6 +303,17 @@ std::span<const CardLayout* const> all_card_layouts() {
                                           &kModalCard,
                                           &kReferenceCard};
   return all;
+}
+
+std::string value_meaning(const CardLayout& layout, std::size_t k, const char* text) {
+  // The coordinate system code of the first node card holds for every node.
+  if ((&layout == &kNodeAhead || &layout == &kNodeCard || &layout == &kNodeSlaves) && k == 12) {
+    const long iit = std::strtol(text, nullptr, 10);
+    return iit == 1   ? "cylindrical coordinates for every node"
+           : iit == 2 ? "spherical coordinates for every node"
+                      : "Cartesian coordinates";
+  }
+  return {};
 }
 
 std::string value_name(const Run& run, const CardLayout& layout, std::size_t k) {

@@ -41,6 +41,9 @@ struct CardLayout {
 
 /// The name of value `k` (from 0) of the layout, empty when it has none.
 std::string value_name(const Run& run, const CardLayout& layout, std::size_t k);
+/// What value `k` of the layout means when its text is `text`, where a code
+/// has a meaning worth telling ("spherical coordinates"); empty otherwise.
+std::string value_meaning(const CardLayout& layout, std::size_t k, const char* text);
 /// Every layout, for the checks of the tables.
 std::span<const CardLayout* const> all_card_layouts();
 

@@ -346,6 +346,41 @@ void point_spot(Run& run, const Spot& s, const CardLayout* part, const std::stri
 
 }  // namespace
 
+CardPlace::Line keep_line(const Run& run) {
+  const CardPlace& c = run.place;
+  CardPlace::Line l;
+  l.line = run.inpln;
+  l.part = c.part;
+  l.fixed = c.fixed;
+  l.format = c.format;
+  l.first_value = c.line_first;
+  l.end_value = c.fixed ? SIZE_MAX : c.value;
+  l.text = c.fixed ? c.image : run.for_line;
+  if (!c.fixed)
+    for (std::size_t k = c.line_first; k < c.value && k < CardPlace::kValues; ++k) l.at.push_back(c.value_at[k]);
+  return l;
+}
+
+void point_kept(Run& run, const CardPlace::Line& kept, const CardLayout& layout, std::size_t k,
+                const std::string& tail) {
+  const std::string name = value_name(run, layout, k);
+  const std::string named = name.empty() ? "" : " (" + name + ")";
+  Spot s;
+  s.line = kept.line;
+  if (kept.fixed && layout.kinds)
+    entry_spot(s, kept.text.c_str(), named, k);
+  else if (!kept.fixed || !fixed_spot(s, kept.text.c_str(), kept.format, named, k))
+    s.where = ", value " + std::to_string(k + 1) + named;
+  std::string words = layout.card;
+  const CardPlace& c = run.place;
+  if (c.group > 0) {
+    words += " of group " + std::to_string(c.group);
+    if (c.group_name) words += std::string(" (") + c.group_name + ")";
+  }
+  pointer_line(run, s.line, static_cast<std::int32_t>(s.first), static_cast<std::int32_t>(s.last),
+               "line " + std::to_string(s.line) + ", " + words + s.where + tail);
+}
+
 void point(Run& run, const std::string& rest) {
   pointer_line(run, run.inpln, 0, 0, "line " + std::to_string(run.inpln) + ", " + card_words(run) + rest);
 }

@@ -40,6 +40,12 @@ void point_value(Run& run, std::size_t k, const std::string& tail = {});
 /// Points at the value called `name` on the current card (the card alone
 /// when it has none of that name).
 void point_named(Run& run, const char* name, const std::string& tail = {});
+/// The current line of the card, kept to point at it after later cards.
+CardPlace::Line keep_line(const Run& run);
+/// Points at value `k` of the card `kept` of layout `layout` (of the current
+/// group), read earlier; `tail` follows.
+void point_kept(Run& run, const CardPlace::Line& kept, const CardLayout& layout, std::size_t k,
+                const std::string& tail = {});
 /// Points at the columns `first` to `last` of the last column-bound card.
 void point_columns(Run& run, std::size_t first, std::size_t last, const std::string& names);
 

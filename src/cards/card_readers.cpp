@@ -372,6 +372,49 @@ std::string card_title(const Run& run) {
   return c.part ? std::string(c.layout->card) + ", " + c.part->card : std::string(c.layout->card);
 }
 
+/// Warns of the first TAB of a column-bound card where its format reads
+/// values: the reader counts it as one column, so the fields after it stand
+/// where an editor that expands it does not show them. A card read whole as
+/// text (a title, a free-format card) takes a TAB as it is.
+void check_tab(Run& run, const char* card, std::size_t len, const char* format) {
+  const void* tab = std::memchr(card, '\t', len);
+  if (!tab) return;
+  const std::size_t col = static_cast<std::size_t>(static_cast<const char*>(tab) - card) + 1;
+  std::size_t column = 1, value = 0, in_first = 0, in_last = 0, in_value = 0;
+  bool numbers = false, inside = false;
+  const char* f = format;
+  FormatItem item;
+  while (next_item(f, item, format)) {
+    const Target::Kind kind = kind_of(item.letter);
+    for (unsigned r = 0; r < item.rep; ++r, column += item.width) {
+      if (kind == Target::none) continue;
+      numbers |= kind != Target::text;
+      if (col >= column && col < column + item.width) {
+        inside = true;
+        in_first = column, in_last = column + item.width - 1, in_value = value;
+      } else if (col < column) {
+        inside = true;  // a field after the TAB moves with it
+      }
+      ++value;
+    }
+  }
+  if (!numbers || !inside) return;
+  quiet_warning(run, kTab,
+                "a TAB in column " + std::to_string(col) +
+                    " counts as one column: the fields after it are cut as if it were one blank");
+  // Blanks up to the next tab stop put the fields where an editor shows them.
+  run.diag.open.fix =
+      DeckEdit{run.inpln, static_cast<std::int32_t>(col), static_cast<std::int32_t>(col),
+               std::string(8 - (col - 1) % 8, ' '), "replace the TAB by blanks up to the next tab stop"};
+  std::string where = "line " + std::to_string(run.inpln) + ", " + card_words(run) + ", column " + std::to_string(col);
+  if (in_last) {
+    const std::string name = short_name(value_words(run, in_value));
+    where += " (in " + (name.empty() ? "value " + std::to_string(in_value + 1) : name) + ", columns " +
+             std::to_string(in_first) + "-" + std::to_string(in_last) + ")";
+  }
+  pointer_line(run, run.inpln, static_cast<std::int32_t>(col), static_cast<std::int32_t>(col), where);
+}
+
 void read_columns(Run& run, const char* format, std::span<const Target> args) {
   CardPlace& place = run.place;
   char* const card = place.image;
@@ -386,6 +429,7 @@ void read_columns(Run& run, const char* format, std::span<const Target> args) {
   if (run.explain)
     explain(run, "line %ld: %s, by columns \"%s\": [%s]", static_cast<long>(run.inpln), card_title(run).c_str(), format,
             card);
+  if (std::memchr(card, '\t', cardlen)) check_tab(run, card, cardlen, format);
 
   std::size_t cur = 0;
   std::size_t column = 1;  // where the field stands by the format
@@ -742,6 +786,46 @@ void explain_value(Run& run, std::size_t k, const char* s, const char* stored) {
     explain(run, "  value %zu%s [%s] read, not kept", k + 1, name.c_str(), value_text(s).c_str());
 }
 
+/// The note of a value that a card which ran on takes from a later line:
+/// its name, its text, and what it means where that is plain.
+[[gnu::noinline]] void taken_note(Run& run, std::size_t k, const char* s) {
+  CardPlace& c = run.place;
+  // A card read again (read ahead, the special-node pre-pass) tells it once.
+  if (!c.taken_noted.insert({run.inpln, c.part, k}).second) return;
+  std::int32_t from = c.first_line;
+  if (c.part)
+    for (const auto& e : c.earlier)
+      if (e.part == c.part) {
+        from = e.line;
+        break;
+      }
+  const std::string text = value_text(s);
+  const CardLayout* l = c.part ? c.part : c.layout;
+  std::string name = short_name(value_words(run, k));
+  if (name.empty()) {
+    name = "value " + std::to_string(k + 1);
+  } else if (l && !l->name_of) {
+    // A name that several values bear ("unused real") gets its place.
+    for (std::size_t j = 0; j < 40; ++j)
+      if (j != k && short_name(value_name(run, *l, j)) == name) {
+        name += " (value " + std::to_string(k + 1) + ")";
+        break;
+      }
+  }
+  const std::string meaning = l ? value_meaning(*l, k, text.c_str()) : std::string();
+  constexpr std::uint32_t kShown = 20;
+  std::uint32_t& n = c.quiet[kTakenFrom];
+  if (n == kShown) run.sys.console().hint("pngen: further values taken from later lines are not shown\n");
+  const bool shown = n++ < kShown;
+  // The columns are those of the later line, where the value stands.
+  const std::size_t at = static_cast<std::size_t>(s - run.for_line);
+  note(run, "taken-from-line", run.inpln, static_cast<std::int32_t>(at + 1),
+       static_cast<std::int32_t>(at + text.size()),
+       "line " + std::to_string(from) + ", " + card_words(run) + ": " + name + " = " + text + " taken from line " +
+           std::to_string(run.inpln) + (meaning.empty() ? "" : ": " + meaning),
+       std::nullopt, shown);
+}
+
 }  // namespace
 
 void for_newline(Run& run) {
@@ -813,6 +897,8 @@ std::int32_t for_getlong(Run& run) {
   run.for_ptr += j;
   if (!ends_number(s[j])) for_err(run, 3);
   const auto value = static_cast<std::int32_t>(neg ? 0u - v : v);
+  if (run.place.taken_from) [[unlikely]]
+    taken_note(run, k, s);
   if (run.explain) {
     char stored[16];
     std::snprintf(stored, sizeof stored, "%ld", static_cast<long>(value));
@@ -842,6 +928,8 @@ double for_getfloat(Run& run) {
     if (done) {
       run.for_ptr += i;
       const double v = static_cast<float>(s[0] == '-' ? -d : d);
+      if (run.place.taken_from) [[unlikely]]
+        taken_note(run, k, s);
       if (run.explain) {
         char stored[32];
         std::snprintf(stored, sizeof stored, "%.9g", v);
@@ -852,6 +940,8 @@ double for_getfloat(Run& run) {
   }
   const double v = static_cast<float>(dec_strtod(s, nullptr, true));
   pass_float(run, s);
+  if (run.place.taken_from) [[unlikely]]
+    taken_note(run, k, s);
   if (run.explain) {
     char stored[32];
     std::snprintf(stored, sizeof stored, "%.9g", v);
@@ -864,6 +954,8 @@ void for_skiplong(Run& run) {
   const std::size_t k = find_number(run, false);
   const char* s = run.for_line + run.for_ptr;
   pass_long(run, s);
+  if (run.place.taken_from) [[unlikely]]
+    taken_note(run, k, s);
   if (run.explain) explain_value(run, k, s, nullptr);
 }
 
@@ -871,6 +963,8 @@ void for_skipfloat(Run& run) {
   const std::size_t k = find_number(run, true);
   const char* s = run.for_line + run.for_ptr;
   pass_float(run, s);
+  if (run.place.taken_from) [[unlikely]]
+    taken_note(run, k, s);
   if (run.explain) explain_value(run, k, s, nullptr);
 }
 
@@ -962,6 +1056,50 @@ void input_error_at(Run& run, std::size_t value, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   input_error_v(run, static_cast<long>(value), fmt, ap);
+}
+
+void value_too_wide(Run& run, std::size_t k, std::int64_t v, int bits) {
+  std::string name = short_name(value_words(run, k));
+  if (name.empty()) name = "value " + std::to_string(k + 1);
+  input_error_at(run, k, "%s = %lld does not fit its %d-bit field", name.c_str(), static_cast<long long>(v), bits);
+}
+
+std::int32_t field_whole(const Run& run, std::size_t k) {
+  const CardPlace& c = run.place;
+  const CardLayout* l = c.part ? c.part : c.layout;
+  if (l && l->kinds) {
+    // The scan of a free-format card takes its words in turn, empty entries left out.
+    std::size_t n = 0;
+    for (const std::string& e :
+         free_entries(std::string(c.image, std::min<std::size_t>(std::strlen(c.image), 80)).c_str()))
+      if (!e.empty() && n++ == k) return card_atol(e.c_str());
+    return 0;
+  }
+  std::size_t first = 0, width = 0, column = 1, value = 0;
+  const char* f = c.format;
+  FormatItem item;
+  while (f && next_item(f, item, c.format))
+    for (unsigned r = 0; r < item.rep; ++r, column += item.width)
+      if (kind_of(item.letter) != Target::none && value++ == k) first = column, width = item.width;
+  const std::size_t len = std::strlen(c.image);
+  if (first == 0 || first > len) return 0;
+  char field[kFieldMax + 1];
+  const std::size_t take = std::min<std::size_t>(width, len - (first - 1));
+  std::memcpy(field, c.image + first - 1, take);
+  field[take] = '\0';
+  return card_atol(field);
+}
+
+void short_misfit_stop(Run& run, const ShortMisfit& m) {
+  say(run, "\nValue %lld of %s inconsistent with short file format\n\n", static_cast<long long>(m.value),
+      m.name.c_str());
+  note(run, "short-limit", 0, 0, 0,
+       "a SHORT model file keeps " + m.name + " in 16 bits, from -32768 to " + std::to_string(m.high) +
+           "; /l writes the LONG variant, which holds more");
+  open_finding(run, Severity::error, "short-limit",
+               "Value " + std::to_string(m.value) + " of " + m.name + " inconsistent with short file format");
+  point_named(run, m.name.c_str());
+  abort_run(run);
 }
 
 // ---- free-format scan ---------------------------------------------------------

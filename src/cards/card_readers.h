@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <tuple>
+#include <type_traits>
 
 #include "cards/card_layouts.h"
 #include "run/run.h"
@@ -70,6 +73,54 @@ double dec_strtod(const char* s, std::size_t* used, bool dexp);
 /// The same, pointing at value `value` (from 0) of the current card.
 [[noreturn]] void input_error_at(Run& run, std::size_t value, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
+
+/// Ends the run on value `k` of the current card, `v`, which its field of
+/// `bits` bits in both variants cannot hold: an input error.
+[[noreturn]] void value_too_wide(Run& run, std::size_t k, std::int64_t v, int bits);
+/// The whole number that value `k` of the current column-bound or
+/// free-format card holds, in 32 bits, whatever its field keeps of it.
+std::int32_t field_whole(const Run& run, std::size_t k);
+
+/// The first field of a LONG record whose value its SHORT twin cannot hold.
+struct ShortMisfit {
+  std::string name;  ///< the field, with its index from 1 for an array ("n3"); empty when all fit
+  std::int64_t value = 0;
+  std::int64_t high = 0;  ///< the most the SHORT field holds
+};
+/// Ends the run on a misfit: the console's "inconsistent with short file
+/// format", the /l hint, and the pointer at the card's value of that name.
+[[noreturn]] void short_misfit_stop(Run& run, const ShortMisfit& m);
+
+namespace detail {
+template <class L, class S, class TL, class TS>
+void find_misfit(ShortMisfit& m, const L& rec, const pair_field<L, S, TL, TS>& f) {
+  if (!m.name.empty()) return;
+  // A 16-bit twin keeps a value whose low 16 bits read back as it: from
+  // -32768 to 32767 signed, to 65535 unsigned (a code of -1 stays -1's bits).
+  constexpr bool narrowed16 = std::is_same_v<TS, std::int16_t> || std::is_same_v<TS, std::uint16_t>;
+  constexpr std::int64_t high = std::is_same_v<TS, std::uint16_t> ? 65535 : 32767;
+  if constexpr (std::is_same_v<TL, std::int32_t> && narrowed16) {
+    const std::int64_t v = rec.*(f.lmember);
+    if (v < -32768 || v > high) m = {f.name, v, high};
+  } else if constexpr (is_i32_array<TL>::value && !std::is_same_v<TL, TS>) {
+    constexpr std::int64_t ahigh = std::is_same_v<typename TS::value_type, std::uint16_t> ? 65535 : 32767;
+    const auto& a = rec.*(f.lmember);
+    for (std::size_t i = 0; i < a.size() && m.name.empty(); ++i)
+      if (a[i] < -32768 || a[i] > ahigh) m = {std::string(f.name) + std::to_string(i + 1), a[i], ahigh};
+  }
+}
+}  // namespace detail
+
+/// In a SHORT run, ends it when a field of `rec`, just read from the current
+/// card, holds a value that the SHORT record cannot.
+template <class L>
+void check_short_fit(Run& run, const L& rec) {
+  if (run.out_long) return;
+  ShortMisfit m;
+  std::apply([&](const auto&... f) { (detail::find_misfit(m, rec, f), ...); }, record_traits<L>::pair::fields);
+  if (!m.name.empty()) [[unlikely]]
+    short_misfit_stop(run, m);
+}
 
 /// Reads the next line for the free-field readers.
 void for_newline(Run& run);

@@ -21,29 +21,39 @@ struct is_array : std::false_type {};
 template <class T, std::size_t N>
 struct is_array<std::array<T, N>> : std::true_type {};
 
+/// A node field at `off` of width `w`; a record's node fields all have one width.
+constexpr void add_node(D& d, std::size_t off, D::Width w) {
+  if (d.nslots > 0 && w != d.node_width) throw "the node fields of an element record have one width";
+  d.node_width = w;
+  d.node_at[d.nslots++] = static_cast<std::uint16_t>(off);
+}
+
 /// Takes one field of the file's form F (its LONG twin L) at `off`: the first
 /// integers, array items one by one, fill the type's node slots; after them
 /// the fields of a role are found by their role.
 template <class F, class L>
 constexpr void take(D& d, const ElementType& t, std::size_t off, FieldRole role) {
   if constexpr (std::is_integral_v<F>) {
-    const D::Int at{static_cast<std::uint16_t>(off), width_of<F>(), width_of<L>()};
+    static_assert(std::is_same_v<F, L> || (sizeof(F) < sizeof(L) && std::is_signed_v<L>),
+                  "a SHORT field's value is its LONG twin's");
     if (d.nslots < t.nslots) {
-      d.slot[d.nslots++] = at;
+      add_node(d, off, width_of<F>());
     } else if (role == FieldRole::material) {
-      d.has_matid = true, d.matid = at;
+      d.has_matid = true, d.matid_at = {static_cast<std::uint16_t>(off), width_of<F>()};
     } else if (role == FieldRole::section) {
-      d.has_section = true, d.section = at;
+      d.has_section = true, d.section_at = {static_cast<std::uint16_t>(off), width_of<F>()};
     }
   } else if constexpr (std::is_same_v<F, float>) {
-    if (role == FieldRole::thickness) d.thick = static_cast<std::int16_t>(off);
+    if (role == FieldRole::thickness) d.thick_at = static_cast<std::int16_t>(off);
   } else if constexpr (is_array<F>::value) {
     using E = typename F::value_type;
-    if constexpr (std::is_integral_v<E>)
+    if constexpr (std::is_integral_v<E>) {
+      using EL = typename L::value_type;
+      static_assert(std::is_same_v<E, EL> || (sizeof(E) < sizeof(EL) && std::is_signed_v<EL>),
+                    "a SHORT field's value is its LONG twin's");
       for (std::size_t i = 0; i < std::tuple_size_v<F>; ++i)
-        if (d.nslots < t.nslots)
-          d.slot[d.nslots++] = {static_cast<std::uint16_t>(off + i * wire<E>::size), width_of<E>(),
-                                width_of<typename L::value_type>()};
+        if (d.nslots < t.nslots) add_node(d, off + i * wire<E>::size, width_of<E>());
+    }
   }
 }
 

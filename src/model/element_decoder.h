@@ -31,36 +31,63 @@ struct ElementFields {
 /// in one variant.
 struct ElementDecoder {
   enum Width : std::uint8_t { I16, U16, I32 };
-  /// An integer field: where it is, its width in the file, and the width of the
-  /// LONG field a SHORT value widens to (the value is read as the LONG record holds it).
+  /// An integer field: where it is and its width in the file. A SHORT
+  /// field's value is its LONG twin's unchanged (checked at compile time).
   struct Int {
     std::uint16_t off = 0;
     Width width = I32;
-    Width as = I32;
   };
   std::uint16_t size = 0;  ///< bytes of one record; 0 for the types without element records
   std::uint8_t nslots = 0;
-  std::array<Int, 10> slot{};
+  Width node_width = I32;                   ///< the width of the node fields, one for all of a record's
+  std::array<std::uint16_t, 10> node_at{};  ///< where each node field is
   bool has_matid = false, has_section = false;
-  Int matid, section;
-  std::int16_t thick = -1;  ///< offset of the thickness, -1 when none
+  Int matid_at, section_at;
+  std::int16_t thick_at = -1;  ///< offset of the thickness, -1 when none
 
   static std::int64_t int_at(const std::uint8_t* p, Int f) {
-    std::int64_t v = f.width == I16   ? static_cast<std::int16_t>(get_le16(p + f.off))
-                     : f.width == U16 ? std::int64_t{get_le16(p + f.off)}
-                                      : static_cast<std::int32_t>(get_le32(p + f.off));
-    if (f.as == I16) v = static_cast<std::int16_t>(v);
-    if (f.as == U16) v = static_cast<std::uint16_t>(v);
-    return v;
+    return f.width == I16   ? static_cast<std::int16_t>(get_le16(p + f.off))
+           : f.width == U16 ? std::int64_t{get_le16(p + f.off)}
+                            : static_cast<std::int32_t>(get_le32(p + f.off));
   }
+  /// Calls f(k, node) for each node field k of the record at `p`, in slot order.
+  template <class F>
+  void nodes(const std::uint8_t* p, F&& f) const {
+    switch (node_width) {
+      case I32:
+        for (std::size_t k = 0; k < nslots; ++k)
+          f(k, std::int64_t{static_cast<std::int32_t>(get_le32(p + node_at[k]))});
+        break;
+      case U16:
+        for (std::size_t k = 0; k < nslots; ++k) f(k, std::int64_t{get_le16(p + node_at[k])});
+        break;
+      case I16:
+        for (std::size_t k = 0; k < nslots; ++k)
+          f(k, std::int64_t{static_cast<std::int16_t>(get_le16(p + node_at[k]))});
+        break;
+    }
+  }
+  // Single fields of the record at `p`, for readers that take only some.
+  std::int64_t node(const std::uint8_t* p, std::size_t k) const { return int_at(p, {node_at[k], node_width}); }
+  std::int32_t matid(const std::uint8_t* p) const {
+    return has_matid ? static_cast<std::int32_t>(int_at(p, matid_at)) : 0;
+  }
+  std::int32_t section(const std::uint8_t* p) const {
+    return has_section ? static_cast<std::int32_t>(int_at(p, section_at)) : 0;
+  }
+  float thick(const std::uint8_t* p) const {
+    return thick_at >= 0 ? get_lef(p + thick_at) : std::numeric_limits<float>::quiet_NaN();
+  }
+
   /// The fields of the record at `p`, size bytes.
   ElementFields operator()(const std::uint8_t* p) const {
     ElementFields o;
     o.count = nslots;
-    for (std::size_t k = 0; k < nslots; ++k) o.nodes[k] = int_at(p, slot[k]);
-    if (has_matid) o.has_matid = true, o.matid = static_cast<std::int32_t>(int_at(p, matid));
-    if (has_section) o.section = static_cast<std::int32_t>(int_at(p, section));
-    if (thick >= 0) o.thick = get_lef(p + thick);
+    nodes(p, [&](std::size_t k, std::int64_t v) { o.nodes[k] = v; });
+    o.has_matid = has_matid;
+    o.matid = matid(p);
+    o.section = section(p);
+    o.thick = thick(p);
     return o;
   }
 };

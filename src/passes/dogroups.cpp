@@ -110,6 +110,7 @@ void dogroups(Run& run) {
     }
     run.telf.l.npar = npar;
     run.place.group_line = run.inpln;
+    run.group.control = keep_line(run);
 
     GroupPlan g = plan_group(npar, run.out_long != 0);
     run.ghdr.l = g.hdr;
@@ -136,6 +137,10 @@ void dogroups(Run& run) {
     }
     if (error) quit(run, 2);
     check_counts(run, g);
+    // The factor record of a SHORT file keeps the control card's values in 16 bits.
+    for (std::size_t k = 0; k < npar.size() && !run.out_long; ++k)
+      if (npar[k] < -32768 || npar[k] > 65535)
+        short_misfit_stop(run, {"npar[" + std::to_string(k) + "]", npar[k], 65535});
     kinds &= g.type->kinds;
     if (g.type->leads) led |= g.type->kinds;
 

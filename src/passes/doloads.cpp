@@ -20,6 +20,7 @@ constexpr std::uint32_t kLoadRec = wire_size<LONG_LCFM>();
 struct LoadCard {
   std::int32_t node = 0;
   std::int16_t lc = 0;
+  std::int32_t lc_read = 0;  ///< the load-case number as the card writes it, before its 16 bits are taken
   float v[6] = {};
 };
 
@@ -32,6 +33,7 @@ void read_load_card(Run& run, LoadCard& c) {
   } else {
     for_fscanf(run, kLoadCard, &c.node, &c.lc, &c.v[0], &c.v[1], &c.v[2], &c.v[3], &c.v[4], &c.v[5]);
   }
+  c.lc_read = field_whole(run, 1);
 }
 
 /// Reads the first load card, which may be the centrifugal card.
@@ -49,6 +51,7 @@ char read_first_card(Run& run, LoadCard& c) {
     for_fscanf(run, kFirstLoadCard, Target::string(word), &c.lc, &c.v[0], &c.v[1], &c.v[2], &c.v[3], &c.v[4], &c.v[5]);
     key = std::strlen(word) == 5 ? word[4] : 0;
   }
+  c.lc_read = field_whole(run, 1);
   char k = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
   if (k == 'X' || k == 'Y' || k == 'Z') return k;
   c.node = card_atol(word);
@@ -64,7 +67,26 @@ void dropped(Run& run, const char* what, std::size_t value, const std::string& w
   point_value(run, value, why);
 }
 
-void lc_error(Run& run) { dropped(run, "L.C. number", 1); }
+/// The load-case number is 16-bit in both variants: one that its low 16 bits
+/// do not even hold as a negative number ends the run, for it would stand
+/// for another load case.
+void check_lc_field(Run& run, const LoadCard& c) {
+  if (c.lc_read < -32768 || c.lc_read > 65535) value_too_wide(run, 1, c.lc_read, 16);
+}
+
+/// A card dropped for its load-case number, and why.
+void lc_error(Run& run, const LoadCard& c, std::int32_t nlcase) {
+  std::string why;
+  if (c.lc_read > 32767 && c.lc_read <= nlcase)
+    why = ": load cases above 32767 cannot take loads, because the field is 16 bits";
+  else if (c.lc_read > nlcase)
+    why = ": beyond the model's load cases (" + std::to_string(nlcase) + ")";
+  else if (c.lc_read < 0)
+    why = ": a load-case number is never negative";
+  else if (c.lc == 0)
+    why = ": a nodal load needs a load case from 1 to " + std::to_string(nlcase);
+  dropped(run, "L.C. number", 1, why);
+}
 
 /// The pass's part of the work buffer: the load-case records at its start,
 /// then room for `lmax` + 1 load records and the load-case numbers of the
@@ -105,8 +127,9 @@ LoadArea plan_loads(Run& run, std::int32_t nlcase) {
 /// card, left in `c` to be checked.
 bool take_centrifugal(Run& run, const LoadCard& c, char key, std::int32_t nlcase, LONG_AUX_CENTRIF& cf, bool& centrif) {
   if (!key) return false;
+  check_lc_field(run, c);
   if (c.lc < 0 || c.lc > nlcase) {
-    lc_error(run);
+    lc_error(run, c, nlcase);
     return true;
   }
   centrif = true;
@@ -128,18 +151,20 @@ void collect_loads(Run& run, LoadArea& a, LoadCard& c, bool have) {
   std::vector<std::int32_t> counts(std::size_t(std::clamp<std::int32_t>(a.nlcase, 0, 32767)) + 1);
   for (;; have = false) {
     if (!have) read_load_card(run, c);
-    if (h.ndyn == 1 && c.lc == 0) c.lc = 2;
+    check_lc_field(run, c);
+    if (h.ndyn == 1 && c.lc == 0) c.lc = 2, c.lc_read = 2;
     if (c.node < 0 || c.node > h.nnodes) {
-      dropped(run, "node number", 0);
+      dropped(run, "node number", 0,
+              c.node < 0 ? ": a node number is never negative" : ": beyond NUMNP (" + std::to_string(h.nnodes) + ")");
       continue;
     }
     if (c.lc < 0 || c.lc > a.nlcase) {
-      lc_error(run);
+      lc_error(run, c, a.nlcase);
       continue;
     }
     if (c.node == 0) break;
     if (c.lc == 0) {
-      lc_error(run);
+      lc_error(run, c, a.nlcase);
       continue;
     }
     if (a.lind >= a.lmax) too_big(run);
@@ -249,6 +274,7 @@ void write_modal(Run& run) {
   md.id = 2;
   for_fscanf(run, kModalCard, &md.IFPR, &md.IFSS, &md.NITER, &md.RTOL, &md.COFQ, &md.NFO, &md.NSF, &md.SHIFT,
              &md.NORTH);
+  check_short_fit(run, md);
   if (run.out_long) {
     put_record(run, md);
   } else {

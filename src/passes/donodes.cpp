@@ -34,6 +34,18 @@ void write_slaves(Run& run, SlaveArea& a) {
   a.n = 0;
 }
 
+/// A special-node record of a SHORT file holds the node number and the six
+/// codes in 16 bits (a code of -1 as its bits): a value beyond them ends the run.
+void check_short_node(Run& run, std::int32_t node, const std::int32_t (&line)[6]) {
+  static constexpr const char* kNames[] = {"node number",        "x translation code", "y translation code",
+                                           "z translation code", "x rotation code",    "y rotation code",
+                                           "z rotation code"};
+  for (std::size_t k = 0; k < 7; ++k) {
+    const std::int32_t v = k == 0 ? node : line[k - 1];
+    if (v < -32768 || v > 65535) short_misfit_stop(run, {kNames[k], v, 65535});
+  }
+}
+
 /// One record for each code above 1 of the card, written out whenever the area is full.
 void gather(Run& run, SlaveArea& a, std::int32_t node, const std::int32_t (&line)[6]) {
   for (int j = 0; j < 6; ++j) {
@@ -48,6 +60,7 @@ void gather(Run& run, SlaveArea& a, std::int32_t node, const std::int32_t (&line
       point_value(run, static_cast<std::size_t>(j) + 1);
       quit(run, 2);
     }
+    if (!run.out_long) check_short_node(run, node, line);
     LONG_SPECIAL_NODE r{node, line[0], line[1], line[2], line[3], line[4], line[5]};
     encode(r, a.base + std::size_t{a.n} * kSpecialLong);
     ++a.n;

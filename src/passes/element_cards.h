@@ -138,6 +138,7 @@ void block_scheme(Run& run, std::int32_t nele, std::uint32_t start, ReadOne&& re
       cntdwn(run, nele - static_cast<std::int32_t>(i));
       L rec{};
       read_one(rec);
+      check_short_fit(run, rec);
       if (run.trace && !run.trace->groups.empty()) run.trace->groups.back().elements.push_back(run.place.first_line);
       encode(rec, block + std::size_t{i} * size);
     }
@@ -152,8 +153,19 @@ void block_scheme(Run& run, std::int32_t nele, std::uint32_t start, ReadOne&& re
 
 /// Element card values: integers whole or narrowed, reals as single floats.
 inline std::int32_t get_i32(Run& run) { return for_getlong(run); }
-inline std::int16_t get_i16(Run& run) { return static_cast<std::int16_t>(for_getlong(run)); }
-inline std::int8_t get_i8(Run& run) { return static_cast<std::int8_t>(for_getlong(run)); }
+/// A field of 16 (8) bits in both variants ends the run on a value it cannot hold.
+inline std::int16_t get_i16(Run& run) {
+  const std::int32_t v = for_getlong(run);
+  if (v < -32768 || v > 32767) [[unlikely]]
+    value_too_wide(run, run.place.value - 1, v, 16);
+  return static_cast<std::int16_t>(v);
+}
+inline std::int8_t get_i8(Run& run) {
+  const std::int32_t v = for_getlong(run);
+  if (v < -128 || v > 127) [[unlikely]]
+    value_too_wide(run, run.place.value - 1, v, 8);
+  return static_cast<std::int8_t>(v);
+}
 inline float get_f(Run& run) { return static_cast<float>(for_getfloat(run)); }
 inline void skip_real(Run& run) { for_skipfloat(run); }
 inline void skip_int(Run& run) { for_skiplong(run); }

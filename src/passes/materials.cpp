@@ -10,13 +10,39 @@ namespace pngen {
 namespace {
 
 /// A count that a SHORT file cannot hold; only a large work buffer meets one.
-void short_limit(Run& run, const char* what, std::int64_t n) {
+/// `control` >= 0: the value of the group's control card whose count made
+/// it, pointed at there instead of at the current card.
+void short_limit(Run& run, const char* what, std::int64_t n, int control = -1) {
   say(run, "\nNumber of %s %lld inconsistent with short file format\n\n", what, static_cast<long long>(n));
   short_limit_hint(run, what, 65535);
   open_finding(run, Severity::error, "short-limit",
                "Number of " + std::string(what) + " " + std::to_string(n) + " inconsistent with short file format");
-  point(run, "");
+  if (control >= 0)
+    point_kept(run, run.group.control, run.in_long ? kControlFree : kControlCard, static_cast<std::size_t>(control),
+               ": the count that makes the tables in front of the element records this large");
+  else
+    point(run, "");
   quit(run, 2);
+}
+
+/// The value of the control card whose count takes the most bytes of the
+/// tables in front of the element records: a count of fixed-size items, or
+/// the material count, which the tables of varying size follow.
+int largest_table_count(const Run& run) {
+  const ElementType* t = element_type(run.ghdr.l.type);
+  const int nmat_at = t && t->materials == MaterialsFrom::Npar4 ? 4 : 2;
+  if (!t) return nmat_at;
+  const auto& np = run.elfr.l.npar;
+  int best = nmat_at;
+  std::int64_t most = -1;
+  for (const PropertyArray& a : t->property_arrays()) {
+    const std::int64_t size = item_size(a.item, run.out_long != 0);
+    const int k = a.count == CountFrom::Npar ? a.npar : a.count == CountFrom::Materials ? nmat_at : -1;
+    if (k < 0 || size <= 0) continue;
+    const std::int64_t bytes = size * np[static_cast<std::size_t>(k)];
+    if (bytes > most) most = bytes, best = k;
+  }
+  return best;
 }
 
 }  // namespace
@@ -59,7 +85,8 @@ void domat(Run& run, std::int16_t nmat, std::int32_t n1, std::int32_t n2) {
   if (element_type(type) && element_type(type)->links) run.ghdr.l.nele = c.nrgel;
   if (!run.out_long) {
     if (run.ghdr.l.nele > 65535) short_limit(run, "rigid element records", run.ghdr.l.nele);
-    if (run.ghdr.l.propoff > 65535) short_limit(run, "bytes in front of the element records", run.ghdr.l.propoff);
+    if (run.ghdr.l.propoff > 65535)
+      short_limit(run, "bytes in front of the element records", run.ghdr.l.propoff, largest_table_count(run));
   }
   put_variant(run, run.ghdr.l);
   run.ghdr.l.nele = nele;

@@ -7,6 +7,8 @@
 //   3. Open the deck. One that cannot be opened is reported and the name asked
 //      for again (step 1); standard input cannot answer the prompt.
 //   4. Start the run timer (the deck is read through its reader's own buffer).
+//      A file that is no text deck (a model file, bytes that no deck holds)
+//      ends the run before anything is written.
 //   5. First look: the title card and the master control card, as text.
 //   6. A comma on the master control card means free format: the control and
 //      load cards are read comma-separated, and the model file is LONG.
@@ -109,6 +111,51 @@ void open_deck(Run& run, std::optional<std::string>& parm) {
   }
 }
 
+/// What the first bytes of the deck say it is when it is no text deck, for
+/// "pngen: X is not a text deck (...)"; empty for a text deck. A deck holds
+/// printable characters, TAB, line ends, VT and FF, bytes above 127 (a title
+/// in another code page), and now and then another control character; its
+/// text ends at a Ctrl-Z. A NUL, or control characters as more than one
+/// byte in ten, mark another kind of file. Only the bytes the first read of
+/// the deck brought are looked at, so that a deck on a pipe is not waited for.
+std::string not_a_deck(Run& run) {
+  // One character taken makes the reader fill its buffer; going back to the
+  // start keeps what it read.
+  char first[2];
+  bool end = false;
+  run.fpin->gets(first, sizeof first, end);
+  if (!run.fpin->seek(0)) quit(run, 2);
+  const std::span<const std::uint8_t> ahead = run.fpin->ahead();
+  static constexpr unsigned char kShort[] = {0x40, 0x00, 0x14, 0x00, 0x10, 0x00};
+  static constexpr unsigned char kLong[] = {0x54, 0x00, 0xEC, 0xFF, 0x20, 0x00, 0x00, 0x00};
+  if (ahead.size() >= sizeof kShort && std::memcmp(ahead.data(), kShort, sizeof kShort) == 0)
+    return "it looks like a SHORT model file";
+  if (ahead.size() >= sizeof kLong && std::memcmp(ahead.data(), kLong, sizeof kLong) == 0)
+    return "it looks like a LONG model file";
+  const std::size_t look = std::min<std::size_t>(ahead.size(), 4096);
+  std::size_t n = 0, controls = 0, control_at = 0;
+  for (; n < look && ahead[n] != 0x1A; ++n) {
+    const unsigned c = ahead[n];
+    if (c == 0) return "it holds a NUL byte at offset " + std::to_string(n) + ", which no deck holds";
+    if ((c >= 32 && c != 127) || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') continue;
+    if (controls++ == 0) control_at = n;
+  }
+  if (controls < 8 || controls * 10 <= n) return {};
+  char what[96];
+  std::snprintf(what, sizeof what, "it holds the control byte 0x%02X at offset %zu, which no deck holds",
+                static_cast<unsigned>(ahead[control_at]), control_at);
+  return what;
+}
+
+/// Step 4's refusal of a file that is no text deck.
+void refuse_other_files(Run& run) {
+  const std::string why = not_a_deck(run);
+  if (why.empty()) return;
+  open_finding(run, Severity::error, "not-a-deck", run.fname + " is not a text deck (" + why + ")");
+  pointer_line(run, 0, 0, 0, terminal_safe(run.fname) + " is not a text deck (" + why + ")");
+  quit(run, 2);
+}
+
 /// Steps 5 and 6: a first look at the title and master control card decides
 /// between fixed columns and free format.
 void decide_format(Run& run, char (&title)[73]) {
@@ -177,6 +224,8 @@ void check_short_limits(Run& run, const Master& m) {
   limit("nodes", m.numnp, 0);
   limit("element types", m.ngroup, 1);
   limit("load cases", m.ll, 2);
+  // The other values the SHORT header keeps in 16 bits.
+  if (m.keqb < -32768 || m.keqb > 32767) short_misfit_stop(run, {"keqb", m.keqb, 32767});
 }
 
 void negative_count(Run& run, const char* name, std::int32_t value, std::size_t k) {
@@ -202,6 +251,10 @@ void print_summary(Run& run, const Master& m) {
   // NF is kept in a 16-bit field in both variants: a larger count would be
   // stored wrapped, as another number of frequencies.
   if (m.nf > 32767) input_error_at(run, 3, "Number of frequencies (NF = %ld) exceeds 32767", static_cast<long>(m.nf));
+  // So is the analysis code, which also names the model file: a wrapped one
+  // would write one code into a file named for another.
+  if (m.ndyn < -32768 || m.ndyn > 32767)
+    input_error_at(run, 5, "Analysis code (NDYN = %ld) does not fit its 16-bit field", static_cast<long>(m.ndyn));
 }
 
 /// Steps 12 and 13: the model file, named after the deck unless --output
@@ -269,6 +322,7 @@ void fill_header(Run& run, const Master& m, std::int32_t txtlen) {
 void dopnhdr(Run& run, std::optional<std::string> parm) {
   open_deck(run, parm);
   savetime(run);  // step 4
+  refuse_other_files(run);
 
   char title[73];
   decide_format(run, title);

@@ -142,6 +142,9 @@ void rigid_materials(GroupCards& c) {
   for (std::int32_t e = 0; e < nele; ++e) {
     std::int16_t head[2] = {};
     for_fscanf(run, kRigidCard, std::span<std::int16_t>(head));
+    // The node count is 16-bit in both variants.
+    if (const std::int32_t count = field_whole(run, 1); count < -32768 || count > 32767)
+      value_too_wide(run, 1, count, 16);
     const std::int16_t nd = head[1];
     if (nd < 1) input_error_at(run, 1, "Rigid element node count %d below 1", static_cast<int>(nd));
     const auto ue = static_cast<std::uint32_t>(e);
@@ -158,6 +161,10 @@ void rigid_materials(GroupCards& c) {
       std::int32_t line[14] = {};
       for_fscanf(run, kRigidNodes, std::span<std::int32_t>(line));
       const std::int32_t nred = std::min<std::int32_t>(14, missing);
+      // The link records of a SHORT file hold node numbers in 16 bits.
+      for (std::int32_t k = 0; k < nred && !run.out_long; ++k)
+        if (line[k] < -32768 || line[k] > 65535)
+          short_misfit_stop(run, {"node " + std::to_string(k + 1), line[k], 65535});
       ia2.insert(ia2.end(), line, line + nred);
       c.im2 += static_cast<std::uint32_t>(nred);
       missing -= nred;

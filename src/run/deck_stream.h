@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ class DeckReader {
   /// @return : characters stored; `hit_end` tells whether the end of the
   /// deck was met during this read.
   std::size_t gets(char* buf, std::size_t cap, bool& hit_end);
+
+  /// The bytes read ahead and not yet taken, as the last read of the file
+  /// left them: a look at what follows that waits for nothing more.
+  std::span<const std::uint8_t> ahead() const { return {buf_.data() + pos_, len_ - pos_}; }
 
   /// Byte offset of the read pointer in the file.
   std::uint64_t tell() const { return base_ + pos_; }

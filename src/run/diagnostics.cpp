@@ -49,9 +49,9 @@ void pointer_line(Run& run, std::int32_t line, std::int32_t first, std::int32_t 
 }
 
 void note(Run& run, const char* code, std::int32_t line, std::int32_t first, std::int32_t last, const std::string& text,
-          std::optional<DeckEdit> fix) {
+          std::optional<DeckEdit> fix, bool shown) {
   close_finding(run);
-  run.sys.console().hint("pngen: " + text + "\n");
+  if (shown) run.sys.console().hint("pngen: " + text + "\n");
   Finding f;
   f.severity = Severity::note;
   f.code = code;

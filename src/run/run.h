@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "run/deck_stream.h"
@@ -60,6 +62,8 @@ struct CardPlace {
   std::vector<Line> earlier;
   /// The line the card ran on to, while its values are taken from there; 0 otherwise.
   std::int32_t taken_from = 0;
+  /// The values already told as taken from a later line: (line, part, value).
+  std::set<std::tuple<std::int32_t, const CardLayout*, std::size_t>> taken_noted;
   /// Cards counted per layout since the section began.
   std::vector<std::pair<const CardLayout*, std::int32_t>> counts;
   /// Warnings of standard error only, per kind, to stop repeating them.
@@ -111,6 +115,7 @@ struct Run {
 
   /// What the material pass of a group leaves for its element record pass.
   struct {
+    CardPlace::Line control;        ///< the group's control card, for pointers at its counts later on
     std::int16_t nmat = 0;          ///< material sets of the group
     std::vector<std::int32_t> ia2;  ///< rigid element node lists, 32-bit
   } group;
@@ -172,9 +177,10 @@ void open_finding(Run& run, Severity severity, const char* code, std::string mes
 /// `first` to `last`, 0 for the whole line) and hands it on. With no finding
 /// open, the line is a note of its own.
 void pointer_line(Run& run, std::int32_t line, std::int32_t first, std::int32_t last, const std::string& text);
-/// Writes the note "pngen: <text>" to standard error and hands it on.
+/// Writes the note "pngen: <text>" to standard error and hands it on;
+/// `shown` false: a kind shown often enough, only handed on.
 void note(Run& run, const char* code, std::int32_t line, std::int32_t first, std::int32_t last, const std::string& text,
-          std::optional<DeckEdit> fix = std::nullopt);
+          std::optional<DeckEdit> fix = std::nullopt, bool shown = true);
 /// Hands on the open finding, which has no pointer.
 void close_finding(Run& run);
 /// With --strict, ends the run once a warning has been told; hands on an

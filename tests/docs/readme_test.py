@@ -11,7 +11,9 @@ the build the test comes from and does nothing; paraview, a window, is not
 opened. A block must end with status 0; a fenced block must print, command
 by command, what the README shows after each "$ " line; a fenced block
 without "$ " lines right after an indented block is what that block's output
-ends with. A block that needs a program that is missing (or hidden by
+ends with. A block that names a deck or model file that neither the
+repository nor an earlier block provides fails (but for names that stand for
+the reader's own files). A block that needs a program that is missing (or hidden by
 PNGEN_TEST_HIDE) is skipped with a line that names it.
 """
 
@@ -34,6 +36,8 @@ paraview() { :; }
 """
 STAND_INS = {"cmake", "paraview"}
 WRAPPERS = {"xvfb-run"}
+# Names that stand for the reader's own files.
+ILLUSTRATIVE = {"bigdeck.dat"}
 BUILTINS = {"echo", "cd", "printf", "test", "[", "true", "false", "exit", "export", "set"}
 
 
@@ -142,7 +146,15 @@ def body():
                 commands = [t[2:] for t in lines if t.startswith("$ ")]
             else:
                 commands = [t for t in lines if t.strip()]
-            if not commands or not names_a_file(commands, source, work):
+            if not commands:
+                continue
+            if not names_a_file(commands, source, work):
+                # A block of commands on a deck or model file that nothing provides cannot be run as shown.
+                for c in commands:
+                    for w in tokens(c):
+                        if re.search(r"\.(dat|qst|qtt|qet)$", w) and w not in ILLUSTRATIVE:
+                            raise Failure("README line %d: %s names %s, which the repository does not have and no "
+                                          "earlier block makes" % (line, c, w))
                 continue
             lacking = missing_program(commands, env["PATH"])
             if lacking:

@@ -53,10 +53,11 @@ TEST(BadDecks, EndWithTheirMessageAndNoModel) {
        "T\n    0    1    0\n    165536\n",
        {},
        "\nNumber of elements 65536 inconsistent with short file format\n\n"},
+      // No deck holds a NUL: the file is refused before anything is read as a card.
       {"binary garbage",
        std::string("\x01\x02\xff\xfe\x00\x10", 6) + "\n\xff\xff,\xff\n\x80\x81",
        {},
-       "Premature End Of File"},
+       "Program aborted due to error\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n\a\aat position 0 in input file\n"},
   };
   for (const auto& c : cases) {
     pngen::test::MemSystem sys;

@@ -90,10 +90,11 @@ TEST(Malformed, BrokenCards) {
        " ### Input error at line #4: Non-long value"},
       {"letters inside a real", head + node1 + "2 0 0 0 0 0 0 1.5x 0. 0. 0 0.\n" + tail, 1,
        " ### Input error at line #4: Non-float value"},
-      {"a NUL byte ends its line",
+      // No deck holds a NUL: such a file is refused as a whole.
+      {"a NUL byte",
        head + std::string("1 0 0 0 0 0 0 0. 0. 0.\0 9 9 9", 29) + "\n0 0. 0 0\n" + "2 0 0 0 0 0 0 0. 0. 0. 0 0.\n" +
            tail,
-       0, "\a** Warning, input line #3: Premature End Of Line\n"},
+       1, "Program aborted due to error\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n\a\aat position 0 in input file\n"},
       {"a 300-character card", head + node1 + "2 0 0 0 0 0 0 0. 0. 0. 0 0." + std::string(280, ' ') + "\n" + tail, 0,
        ""},
       {"run-together reals", head + node1 + "2 0 0 0 0 0 0 1.5-2.5 0. 0 0.\n" + tail, 0,
@@ -113,8 +114,9 @@ TEST(Malformed, BrokenCards) {
        " ### Input error at line #3: Negative count (nele = -3)\n"},
       {"material counts whose tables overflow 16-bit offsets", "T\n    0    1    0\n    3    1 9000\n", 1,
        "** Problem size is too big to fit in memory\n"},
+      // The products are formed before a SHORT file's factor record refuses npar[3].
       {"counts whose products overflow 32 bits", "T\n    0    1    0\n    2    1    1999999999    1\n", 1,
-       "Premature End Of File"},
+       "\nValue 99999 of npar[3] inconsistent with short file format\n\n"},
   };
   for (const auto& c : cases) {
     Result r = convert_keeping_old(c.deck);

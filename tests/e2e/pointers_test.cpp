@@ -116,20 +116,23 @@ TEST(Pointers, NameTheCardAndTheValueToChange) {
        {},
        0,
        "!! Error in node number at line #6, data ignored.\n",
-       "pngen: line 6, nodal load card 2 (node 7), columns 1-5 (node number): \"7\"\n"},
+       "pngen: line 6, nodal load card 2 (node 7), columns 1-5 (node number): \"7\": beyond NUMNP (2)\n"},
       {"load card with a load case out of range",
        "T\n    2    0    1\n" + node_cards(1, 2) + "    2    3       1.0\n\n\n\n",
        {},
        0,
        "!! Error in L.C. number at line #5, data ignored.\n",
-       "pngen: line 5, first load card (centrifugal card or nodal load), columns 6-10 (load case number): \"3\"\n"},
+       "pngen: line 5, first load card (centrifugal card or nodal load), columns 6-10 (load case number): \"3\": "
+       "beyond the model's "
+       "load cases (1)\n"},
       {"short node card",
        "T\n    2    0    0\n" + node_cards(1, 1) + "2 0 0 0 0 0 0 1. 0. 0. 0\n70.\n\n\n",
        {},
        0,
        "\a** Warning, input line #4: Premature End Of Line\n",
        "pngen: line 4, node card 2 (node 2), value 12 (temperature): not on the line; it and the values after it "
-       "are taken from the next line\n"},
+       "are taken from the next line\n"
+       "pngen: line 4, node card 2 (node 2): temperature = 70. taken from line 5\n"},
       {"deck ends in the element cards",
        "T\n    2    1    0\n" + node_cards(1, 2) + "    1    2    1\n    1    2.9e+7\n\n\n\n\n1 1 2 1 0.\n",
        {},

@@ -128,7 +128,7 @@ TEST(Lsp, DiagnosticsOfAFaultyDeckStandWhereTheyArise) {
       "  related 11:4-11:11: the control card of group 1 (3-D Truss)",
       // The load case in columns 6-10 of line 28.
       "2 data-ignored 27:5-27:10: Error in L.C. number at line #28, data ignored.\nnodal load card 2 (node 9), "
-      "columns 6-10 (load case number): \"2\"",
+      "columns 6-10 (load case number): \"2\": beyond the model's load cases (1)",
       // The model checks: the brick at its element card, the load at its load card.
       "2 inverted 25:0-25:45: group 2 (type 5, 3-D Brick) element 1: the brick is inverted: scaled Jacobian -1, "
       "limit > 0 (volume -1)\n  related 18:4-18:20: the control card of group 2 (3-D Brick)",

@@ -152,7 +152,7 @@ TEST(ElementDecoder, TwinTypesShareTheirRecordsLayout) {
       ASSERT_NE(b, nullptr);
       EXPECT_EQ(a->size, b->size);
       EXPECT_EQ(a->nslots, b->nslots);
-      for (std::size_t k = 0; k < a->nslots; ++k) EXPECT_EQ(a->slot[k].off, b->slot[k].off) << code << " " << k;
+      for (std::size_t k = 0; k < a->nslots; ++k) EXPECT_EQ(a->node_at[k], b->node_at[k]) << code << " " << k;
     }
   }
 }

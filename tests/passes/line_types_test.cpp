@@ -301,11 +301,10 @@ TEST(LineBeam, ElementRecordsLong) {
   std::string want = le32(70000) + le32(2) + le32(-1) + le16(1) + le16(2) + le16(1) + le16(2) + le16(3) + le16(4) +
                      std::string{63, 64} + floats({0.5f, 0.6f, 0.7f, -1.0f, -2.0f, -3.0f});
   expect_bytes(c.group.substr(front, 50), want);
-  // The same node numbers keep their low 16 bits in the SHORT record.
+  // A SHORT record holds node numbers in 16 bits: 70000 ends the run instead of becoming 4464.
   Conv s = run_group(g, false);
-  ASSERT_EQ(s.r.status, 0) << s.r.out;
-  const std::size_t sfront = 16 + 118 + 4 * 4 + 28 + 2 * 32 + 48 + 5 * 34;
-  expect_bytes(s.group.substr(sfront, 6), le16(4464) + le16(2) + le16(-1));
+  EXPECT_EQ(s.r.status, 1);
+  EXPECT_NE(s.r.out.find("\nValue 70000 of i inconsistent with short file format\n\n"), std::string::npos) << s.r.out;
 }
 
 TEST(LineBeam, CrossSectionSelector) {
@@ -443,7 +442,7 @@ TEST(LineRigid, RecordsPerNodeAfterTheFirst) {
   std::vector<std::string> g = {
       control({13, 4}),
       i5(9) + i5(2),                // the first value is not kept
-      nodes({40000, 70000, 5, 6}),  // the rest of the line is ignored
+      nodes({40000, 60000, 5, 6}),  // the rest of the line is ignored
       i5(0) + i5(5),
       nodes({1, 2, 3, 4, 5}),
       i5(0) + i5(14),
@@ -463,7 +462,7 @@ TEST(LineRigid, RecordsPerNodeAfterTheFirst) {
     auto rec = [&](long pri, long sec, long nb, int nn) {
       return word(lng, pri) + word(lng, sec) + word(lng, nb) + le16(nn);
     };
-    want += rec(40000, 70000, 1, 1);
+    want += rec(40000, 60000, 1, 1);
     for (int k = 2; k <= 5; ++k) want += rec(1, k, 2, 4);
     for (int k = 2; k <= 14; ++k) want += rec(1, k, 3, 13);
     for (int k = 22; k <= 35; ++k) want += rec(21, k, 4, 14);

@@ -167,11 +167,16 @@ TEST_P(Variant, SolidTakesWangOfItsMaterial) {
   const bool L = GetParam();
   std::string out;
   Model m = run_model(model_deck({
-                          ctl({4, 3, 2, 0, 1}), cols(5, {"1", "0"}) + cols(10, {"0.1", "0.", "0.5"}),
-                          cols(5, {"2", "0"}) + cols(10, {"0.1", "0.", "0.25"}), "", "", "", "",
+                          ctl({4, 3, 2, 0, 1}),
+                          cols(5, {"1", "0"}) + cols(10, {"0.1", "0.", "0.5"}),
+                          cols(5, {"2", "0"}) + cols(10, {"0.1", "0.", "0.25"}),
+                          "",
+                          "",
+                          "",
+                          "",
                           "1 5 6 7 8 2 0. 0. 0. 0. 1. 0.75",  // Wang on the card is never read
                           "2 5 6 7 8 1 0. 0. 0. 0. 1.",
-                          "3 5 6 7 8 65538 0. 0. 0. 0. 1.",  // the 16-bit Matid is 2
+                          "3 5 6 7 8 2 0. 0. 0. 0. 1.",
                       }),
                       L, &out);
   EXPECT_NE(out.find("2-D plane-strain - elasticity"), std::string::npos);
@@ -193,7 +198,8 @@ TEST(SolidTypes, MaterialNumberOutOfRangeEndsTheRun) {
       {"3", " ### Input error at line #11: Material number 3 out of range 1 to 2\n"},
       {"0", " ### Input error at line #11: Material number 0 out of range 1 to 2\n"},
       {"-1", " ### Input error at line #11: Material number -1 out of range 1 to 2\n"},
-      {"65536", " ### Input error at line #11: Material number 0 out of range 1 to 2\n"},
+      // Matid is 16-bit in both variants: a number it cannot hold is no material number at all.
+      {"65536", " ### Input error at line #11: Matid = 65536 does not fit its 16-bit field\n"},
   };
   for (const auto& c : cases) {
     for (bool L : {false, true}) {
@@ -351,9 +357,9 @@ TEST_P(Variant, PlateMaterialAndElement) {
   EXPECT_EQ(to_hex(m.bytes(m.props(), rec.size())), to_hex(rec));
 }
 
-TEST_P(Variant, BoundaryElementKeepsLow8BitsOfItsCodes) {
+TEST_P(Variant, BoundaryElementKeepsItsCodesInAByteEach) {
   const bool L = GetParam();
-  Model m = run_model(model_deck({ctl({7, 1}), cols(10, {"1."}), "12 1 2 3 4 300 2 9. 1.5 2.5 3.5"}), L);
+  Model m = run_model(model_deck({ctl({7, 1}), cols(10, {"1."}), "12 1 2 3 4 44 2 9. 1.5 2.5 3.5"}), L);
   expect_front(m, 7, 1, 0, L ? 34 : 24, 5, 0);
   const std::string rec = word(L, 12) + word(L, 1) + word(L, 2) + word(L, 3) + word(L, 4) + hex("2c 02") + lef(1.5f) +
                           lef(2.5f) + lef(3.5f);
@@ -382,7 +388,7 @@ TEST_P(Variant, ThinCompositeLaminatesArePadded) {
                           "",
                           "",
                           "",
-                          "1 1 2 3 4 65537 30. 0.5 7.5 68. 9",
+                          "1 1 2 3 4 2 30. 0.5 7.5 68. 9",
                       }),
                       L);
   // Two laminates of 6 + 3 x 10 bytes each.
@@ -400,10 +406,9 @@ TEST_P(Variant, ThinCompositeLaminatesArePadded) {
   tab += le16(3) + lef(1.5f) + lef(90.f);
   tab += le16(1) + lef(0.125f) + lef(0.f);
   EXPECT_EQ(to_hex(m.bytes(m.tables(), tab.size())), to_hex(tab));
-  // Dtcur comes before Press on the card; SHORT keeps the low 16 bits of Lamno.
+  // Dtcur comes before Press on the card.
   const std::string rec = word(L, 1) + word(L, 2) + word(L, 3) + word(L, 4) +
-                          (L ? le32(9) + le32(65537) : le16(9) + le16(1)) + lef(30.f) + lef(7.5f) + lef(0.5f) +
-                          lef(68.f);
+                          (L ? le32(9) + le32(2) : le16(9) + le16(2)) + lef(30.f) + lef(7.5f) + lef(0.5f) + lef(68.f);
   EXPECT_EQ(to_hex(m.bytes(m.props(), rec.size())), to_hex(rec));
 }
 

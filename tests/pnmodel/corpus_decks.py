@@ -3,7 +3,8 @@ type, groups of many sizes side by side, models without cells and models of
 loads alone, load cases with and without moments, fixed and free format.
 
 decks(seed) gives (name, deck text, switches) in a fixed order; the same
-seed gives the same decks. Every deck converts with pngen.
+seed gives the same decks. Every deck converts with pngen, in both variants
+but for "large", whose 96 000 nodes only a LONG file holds.
 """
 
 import random
@@ -265,4 +266,6 @@ def decks(seed=24):
     for k in range(4):
         out.append(("loadsonly%d" % k, deck(rng, "LOADS ONLY %d" % k, [], [], rng.randint(1, 5), k % 2 == 1), ()))
     out.append(("onenode", deck(rng, "ONE NODE", [], [], 1, False, grid=(1, 1, 1)), ()))
+    # Arrays larger than one 1 MiB block of --compress: 40 x 40 x 60 nodes (LONG only).
+    out.append(("large", deck(rng, "LARGE", [5, 2, 6], [3000, 400, 800], 3, True, grid=(40, 40, 60)), ()))
     return out

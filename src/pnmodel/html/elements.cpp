@@ -31,12 +31,12 @@ std::string outside(const PageData& d, std::size_t g, std::int64_t e, std::int64
 /// The element records of each group that can be read, and the serials they get.
 void count_elements(PageData& d) {
   d.count.assign(d.m.groups.size(), 0);
+  d.decoder.assign(d.m.groups.size(), nullptr);
   d.first.assign(d.m.groups.size() + 1, 0);
   for (std::size_t g = 0; g < d.m.groups.size(); ++g) {
     const GroupInfo& gi = d.m.groups[g];
-    const ElementType* t = element_type(gi.hdr.type);
-    if (t && gi.elem_size != 0 && gi.elem_size == element_record_size(t->element, d.m.is_long) &&
-        gi.elem_offset <= d.file.size() &&
+    d.decoder[g] = element_decoder(gi.hdr.type, d.m.is_long);
+    if (d.decoder[g] && gi.elem_size == d.decoder[g]->size && gi.elem_offset <= d.file.size() &&
         (d.file.size() - gi.elem_offset) / gi.elem_size >= static_cast<std::uint64_t>(gi.elem_count))
       d.count[g] = gi.elem_count;
     d.first[g + 1] = d.first[g] + static_cast<std::uint32_t>(d.count[g]);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/element_decoder.h"
 #include "model/element_types.h"
 #include "pnmodel/read/model_file.h"
 #include "pnmodel/read/ranges.h"

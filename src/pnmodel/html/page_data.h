@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/element_decoder.h"
 #include "model/records.h"
 #include "pnmodel/read/model_file.h"
 #include "pnmodel/read/ranges.h"
@@ -36,8 +37,9 @@ struct PageData {
   std::vector<std::vector<RecordRef>> mats;  ///< each group's material records, at most kMaxMaterialsShown
   /// Each group's beam cross-section records (TY2_GR1): A1, I2, I3 and T1 of each, at most kMaxMaterialsShown.
   std::vector<std::vector<std::array<float, 4>>> sections;
-  std::vector<std::int64_t> count;   ///< readable element records per group
-  std::vector<std::uint32_t> first;  ///< the first element serial of each group, and the total
+  std::vector<std::int64_t> count;             ///< readable element records per group
+  std::vector<const ElementDecoder*> decoder;  ///< each group's element decoder; null for none
+  std::vector<std::uint32_t> first;            ///< the first element serial of each group, and the total
 
   // Nodes and elements the page knows, numbered in the page in the order they are first used.
   std::vector<std::int32_t> local;    ///< per node number: its number in the page, -1 for none
@@ -97,10 +99,9 @@ struct PageData {
   /// Element e (0-based) of group g (0-based), decoded from the file where it is needed:
   /// the element records are never held all at once.
   ElementFields element(std::size_t g, std::int64_t e) const {
-    ElementFields r;
     const GroupInfo& gi = m.groups[g];
-    element_at(gi.hdr.type, m.is_long, bytes + gi.elem_offset + static_cast<std::size_t>(e) * gi.elem_size, r);
-    return r;
+    return decoder[g] ? (*decoder[g])(bytes + gi.elem_offset + static_cast<std::size_t>(e) * gi.elem_size)
+                      : ElementFields{};
   }
 };
 

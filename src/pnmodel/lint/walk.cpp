@@ -350,12 +350,8 @@ class Linter {
   void check_elements(const RecordRef& run) {
     Group& cur = m_.cur;
     const auto total = static_cast<std::size_t>(run.count);
-    RecPlan plan;
-    with_element_record(cur.row->element, [&](auto tag) {
-      using P = typename decltype(tag)::type;
-      plan = m_.lng() ? rec_plan<typename P::Long, typename P::Long>(*cur.row)
-                      : rec_plan<typename P::Short, typename P::Long>(*cur.row);
-    });
+    const RecReader read(*cur.row, m_.lng());
+    if (!read) return;
     const bool passing = passed_ && *passed_;
     std::size_t checked_to = 0;  // the file offset up to which the element records are checked
     for (std::size_t w = 0; w < total; w += kWindow) {
@@ -376,7 +372,7 @@ class Linter {
         v.shape = cur.row->shape;
         for (std::size_t i = k * kBlock; i < std::min(n, (k + 1) * kBlock); ++i) {
           v.start(static_cast<std::int64_t>(w + i) + 1);
-          v.r = rec_at(plan, first + i * run.size);
+          v.r = read(first + i * run.size);
           L.measure += element_record(L, v);
         }
       });

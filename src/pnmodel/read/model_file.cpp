@@ -614,11 +614,4 @@ std::string type_name(std::int32_t type, std::int32_t subtype) {
   return name ? name : "Unknown element";
 }
 
-bool element_at(std::int32_t type, bool is_long, const std::uint8_t* rec, ElementFields& out) {
-  const ElementDecoder* d = element_decoder(type, is_long);
-  if (!d) return false;
-  out = (*d)(rec);
-  return true;
-}
-
 }  // namespace pngen::inspect

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "model/element_decoder.h"
 #include "model/records.h"
 
 namespace pngen::inspect {
@@ -122,10 +121,5 @@ Model read_model(std::string_view file, const RecordFn& on_record = {}, Runs run
 
 /// The element type's printed name (sub-type from npar[4] for types 4, 40, 50).
 std::string type_name(std::int32_t type, std::int32_t subtype);
-
-/// Decodes the element record at `rec` of a group of type `type` in the
-/// file's variant, by the type's element decoder (model/element_decoder.h).
-/// @return : false for the types that have no element records.
-bool element_at(std::int32_t type, bool is_long, const std::uint8_t* rec, ElementFields& out);
 
 }  // namespace pngen::inspect

@@ -45,6 +45,7 @@ Grid gather_grid(std::string_view file, std::ostream& err, std::size_t& reported
   bool is_long = false;
   std::int32_t type = 0;
   std::int64_t nele = 0;
+  const ElementDecoder* dec = nullptr;  // the group's element records
   std::array<std::int64_t, 10> cell{};
   bool with_sections = false;
   auto on_record = [&](const RecordRef& r) {
@@ -75,6 +76,7 @@ Grid gather_grid(std::string_view file, std::ostream& err, std::size_t& reported
           const auto h = decode<SHORT_FGROUP_HDR>(rec);
           type = h.type, nele = h.nele;
         }
+        dec = element_decoder(type, is_long);
         g.nnodes = static_cast<std::int64_t>(g.restraint.size());
         break;
       }
@@ -86,8 +88,8 @@ Grid gather_grid(std::string_view file, std::ostream& err, std::size_t& reported
         break;
       }
       case Section::Element: {
-        ElementFields e;
-        if (!element_at(type, is_long, rec, e)) break;
+        if (!dec) break;
+        const ElementFields e = (*dec)(rec);
         std::size_t ncell = 0;
         const VtkKind k = cell_of(type, e, cell, ncell);
         if (k == VtkKind::None || ncell != cell_size(k)) break;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/element_decoder.h"
 #include "pnmodel/read/passed.h"
 #include "pnmodel/read/model_file.h"
 
