@@ -5,6 +5,7 @@
 // here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -69,6 +70,11 @@ enum class ElementRecord : std::uint8_t { None, PNGEN_ELEMENT_RECORDS(PNGEN_NAME
 enum class ItemRecord : std::uint8_t { PNGEN_ITEM_RECORDS(PNGEN_NAME_ENUM, PNGEN_NAME_ENUM, PNGEN_NAME_ENUM) };
 
 #undef PNGEN_NAME_ENUM
+
+#define PNGEN_COUNT_ONE(...) +1
+/// How many item records the list holds.
+inline constexpr std::size_t kItemRecordCount = 0 PNGEN_ITEM_RECORDS(PNGEN_COUNT_ONE, PNGEN_COUNT_ONE, PNGEN_COUNT_ONE);
+#undef PNGEN_COUNT_ONE
 
 /// Calls f(std::type_identity<Pair>{}) with the element record pair; nothing for ElementRecord::None.
 template <class F>

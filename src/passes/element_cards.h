@@ -103,8 +103,9 @@ struct GroupCards {
 /// Writes the group's tables from the areas the material cards filled.
 void wmat(GroupCards& c);
 
-/// One reader of an element type's cards.
-using CardHandler = void (*)(GroupCards& c);
+/// One reader of an element type's cards: every handler has this signature.
+using CardRoutine = void(GroupCards& c);
+using CardHandler = CardRoutine*;
 
 /// How one element type's cards are read: its material, table and factor
 /// cards, the tables written from them, and its element cards with their

@@ -8,23 +8,24 @@
 
 namespace pngen {
 
-// The handlers of each type (types_line.cpp, types_solid.cpp, types_field.cpp).
-void truss_materials(GroupCards&c), truss_tables(GroupCards&c), truss_elements(GroupCards&c);
-void beam_materials(GroupCards&c), beam_tables(GroupCards&c), beam_elements(GroupCards&c);
-void stiffness_materials(GroupCards& c);
-void pipe_materials(GroupCards&c), pipe_elements(GroupCards&c);
-void rigid_materials(GroupCards&c), rigid_elements(GroupCards&c);
-void gap_materials(GroupCards&c), gap_tables(GroupCards&c), gap_elements(GroupCards&c);
-void membrane_materials(GroupCards&c), membrane_tables(GroupCards&c), membrane_elements(GroupCards&c);
-void brick_materials(GroupCards&c), brick_tables(GroupCards&c), brick_elements(GroupCards&c);
-void tetra_elements(GroupCards& c);
-void plate_materials(GroupCards&c), plate_tables(GroupCards&c), plate_elements(GroupCards&c);
-void boundary_materials(GroupCards&c), boundary_elements(GroupCards&c);
-void composite_materials(GroupCards&c), composite_tables(GroupCards&c), composite_elements(GroupCards&c);
-void thermal_boundary_materials(GroupCards&c), thermal_boundary_elements(GroupCards&c);
-void thermal_tetra_materials(GroupCards&c), thermal_tetra_tables(GroupCards&c), thermal_tetra_elements(GroupCards&c);
-void thermal_brick_materials(GroupCards&c), thermal_brick_tables(GroupCards&c), thermal_brick_elements(GroupCards&c);
-void thermal_plane_materials(GroupCards&c), thermal_plane_tables(GroupCards&c), thermal_plane_elements(GroupCards&c);
+// The handlers of each type, declared by their one signature; they are
+// defined in types_line.cpp, types_solid.cpp and types_field.cpp.
+CardRoutine truss_materials, truss_tables, truss_elements;
+CardRoutine beam_materials, beam_tables, beam_elements;
+CardRoutine stiffness_materials;
+CardRoutine pipe_materials, pipe_elements;
+CardRoutine rigid_materials, rigid_elements;
+CardRoutine gap_materials, gap_tables, gap_elements;
+CardRoutine membrane_materials, membrane_tables, membrane_elements;
+CardRoutine brick_materials, brick_tables, brick_elements;
+CardRoutine tetra_elements;
+CardRoutine plate_materials, plate_tables, plate_elements;
+CardRoutine boundary_materials, boundary_elements;
+CardRoutine composite_materials, composite_tables, composite_elements;
+CardRoutine thermal_boundary_materials, thermal_boundary_elements;
+CardRoutine thermal_tetra_materials, thermal_tetra_tables, thermal_tetra_elements;
+CardRoutine thermal_brick_materials, thermal_brick_tables, thermal_brick_elements;
+CardRoutine thermal_plane_materials, thermal_plane_tables, thermal_plane_elements;
 
 namespace {
 

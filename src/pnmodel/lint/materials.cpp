@@ -215,8 +215,7 @@ constexpr bool in_item_order() {
   return true;
 }
 static_assert(in_item_order(), "one row per item record, in the order of ItemRecord, with its values or a reason");
-static_assert(std::size(kRecords) == static_cast<std::size_t>(ItemRecord::TY38_MCOL) + 1,
-              "every item record has its row");
+static_assert(std::size(kRecords) == kItemRecordCount, "every item record has its row");
 
 /// "material 3", "materials 3, 5 of 8 are" ...
 std::string materials_phrase(const std::vector<std::int64_t>& unused, std::int64_t nmat) {
