@@ -196,9 +196,11 @@ def lint_clean(pnmodel, model, what):
     p = subprocess.run([pnmodel, "lint", model, "--json"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     lines = [json.loads(t) for t in p.stdout.splitlines()]
     check(lines and lines[-1].get("summary"), "%s: lint gave no summary:\n%s%s" % (what, p.stdout, p.stderr))
+    summary = lines[-1]
     bad = [f for f in lines[:-1] if f["severity"] in ("error", "warning")]
-    check(p.returncode == 0 and not bad, "%s: lint (status %d) finds:\n%s"
-          % (what, p.returncode, "\n".join(f["message"] for f in bad[:10])))
+    check(p.returncode == 0 and summary["errors"] == 0 and summary["warnings"] == 0,
+          "%s: lint (status %d) finds %d errors and %d warnings:\n%s"
+          % (what, p.returncode, summary["errors"], summary["warnings"], "\n".join(f["message"] for f in bad[:10])))
 
 
 def roundtrip(pngen, pnmodel, work, name, dim, geo):

@@ -29,6 +29,8 @@ struct Deck {
   std::vector<std::string> groups;
   std::vector<std::string> loads;
   int nlcase = 1;
+  /// The element load multiplier cards of the load cases, "1.0 0.0 0.0 0.0" where not given.
+  std::vector<std::string> multipliers;
 
   Deck& node(const char* codes, double x, double y, double z) {
     char b[160];
@@ -57,7 +59,10 @@ struct Deck {
     for (const auto& l : groups) s += l + "\n";
     for (const auto& l : loads) s += l + "\n";
     s += "\n";
-    for (int c = 0; c < nlcase; ++c) s += "       1.0       0.0       0.0       0.0\n";
+    for (int c = 0; c < nlcase; ++c)
+      s += (static_cast<std::size_t>(c) < multipliers.size() ? multipliers[static_cast<std::size_t>(c)]
+                                                             : "       1.0       0.0       0.0       0.0") +
+           std::string("\n");
     return s + "       0.0       0.0       0.0\n";
   }
 };
@@ -111,16 +116,19 @@ std::vector<std::string> truss_group(const std::vector<std::string>& elements,
   return cards;
 }
 
-/// A beam group: one material, one cross-section, the element card given.
-std::vector<std::string> beam_group(const std::string& element,
+/// A beam group: one material, one cross-section, the element cards given.
+std::vector<std::string> beam_group(const std::vector<std::string>& elements,
                                     const char* mat =
                                         "    1   29000.0   11200.0       0.0     0.283 6.5E-06 6.5E-06 "
                                         "6.5E-06    70.0",
                                     const char* sec =
                                         "    1      14.7      4.64      4.64      0.57     310.0     "
                                         "110.0 10.0 10.0       0.0       0.0") {
-  return with_factors({"    2    1    1    0    1    0", mat, sec}, 3) + std::vector<std::string>{element};
+  char c[40];
+  std::snprintf(c, sizeof c, "    2%5zu    1    0    1    0", elements.size());
+  return with_factors({c, mat, sec}, 3) + elements;
 }
+std::vector<std::string> beam_group(const std::string& element) { return beam_group(std::vector{element}); }
 
 /// A plate group with one material and the element cards given.
 std::vector<std::string> plate_group(const std::vector<std::string>& elements, const char* thick = "0.5") {
@@ -307,8 +315,15 @@ std::vector<LintCase> lint_cases() {
   {
     Deck d = cube_model();
     d.nlcase = 2;
-    cs.push_back(
-        {"load case without a load", d, "empty-load-case", {"note empty-load-case: model: load case 2 has no load"}});
+    d.multipliers = {"       1.0       0.0       0.0       0.0", "       0.0       0.0       0.0       0.0"};
+    cs.push_back({"load case without a load",
+                  d,
+                  "empty-load-case",
+                  {"note empty-load-case: model: load case 2 has no load: no nodal load, and its element load "
+                   "multipliers are all 0"}});
+    // A case of element loads alone (self weight, through its multipliers) is not empty.
+    d.multipliers = {"       1.0       0.0       0.0       0.0", "       0.0       1.0       0.0       0.0"};
+    cs.push_back({"load case of element loads only", d, "empty-load-case", {}});
   }
   // Line elements.
   cs.push_back(
@@ -332,6 +347,18 @@ std::vector<LintCase> lint_cases() {
                 "beam-ref-axis",
                 {"error beam-ref-axis: group 1 (type 2, 3-D Beam) element 1: reference node 3 lies on the beam's axis "
                  "(0 beam lengths from it, limit 0.0001): the beam's local axes are undefined"}});
+  cs.push_back({"beam line pinned at one end",
+                Deck()
+                    .node("1 1 1 0 0 0", 0, 0, 0)
+                    .node(kFree, 100, 0, 0)
+                    .node(kFree, 200, 0, 0)
+                    .node(kFixed, 0, 100, 0)
+                    .group(beam_group(std::vector<std::string>{" 1  1  2  4  1  1  0 0 0 0  0 0  0 0",
+                                                               " 2  2  3  4  1  1  0 0 0 0  0 0  0 0"}))
+                    .load(3, 1, -100),
+                "rigid-body",
+                {"error rigid-body: model: the supports leave 3 rigid-body motions free: rotations about every axis "
+                 "through (0, 0, 0) (node 1, the only node held, acts as a pin)"}});
   cs.push_back({"beam without a reference node",
                 Deck()
                     .node(kFixed, 0, 0, 0)
@@ -487,7 +514,7 @@ TEST(PnmodelLint, SampleDeckHasNoErrorOrWarning) {
   }
 }
 
-TEST(PnmodelLint, TextListsEachCheckAtMostMaxTimesJsonAll) {
+TEST(PnmodelLint, TextAndJsonListEachCheckAtMostMaxTimes) {
   Deck d = cube_model();
   for (int k = 0; k < 4; ++k) d.node(kFree, 5 + k, 5, 5);  // four unused free nodes
   const Result r = convert(d.text(), {"/l"});
@@ -501,16 +528,36 @@ TEST(PnmodelLint, TextListsEachCheckAtMostMaxTimesJsonAll) {
   std::vector<std::string> lines;
   std::istringstream in(json.str());
   for (std::string l; std::getline(in, l);) lines.push_back(l);
-  ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[3],
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1],
             "{\"severity\":\"error\",\"check\":\"unused-node\",\"group\":null,\"type\":null,\"element\":null,"
-            "\"node\":12,\"value\":null,\"limit\":null,\"message\":\"no element uses node 12, and it is free in x, y, "
+            "\"node\":10,\"value\":null,\"limit\":null,\"message\":\"no element uses node 10, and it is free in x, y, "
             "z: its stiffness is singular unless it is restrained\"}");
-  EXPECT_EQ(lines[4].rfind("{\"summary\":true,\"readable\":true,\"errors\":4,\"warnings\":0,\"notes\":0,"
-                           "\"checks\":{\"unused-node\":{\"severity\":\"error\",\"count\":4}},\"nodes\":12,",
+  EXPECT_EQ(lines[2].rfind("{\"summary\":true,\"readable\":true,\"errors\":4,\"warnings\":0,\"notes\":0,"
+                           "\"checks\":{\"unused-node\":{\"severity\":\"error\",\"count\":4,\"listed\":2}},"
+                           "\"nodes\":12,",
                            0),
             0u)
-      << lines[4];
+      << lines[2];
+}
+
+// Errors first, then warnings, then notes, each in file order, whatever order the checks have in
+// the table: the note on group 1's materials, made first, stands last.
+TEST(PnmodelLint, ErrorsComeFirstThenFileOrder) {
+  Deck d = cube_model("1 2 3 4 5 6 7 8", {kSolid, kSolid}).load(1, 1, -5);
+  d.node(kFree, 5, 5, 5).node(kFree, 6, 5, 5);
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"/l"}}) {
+    const Result r = convert(d.text(), args);
+    std::ostringstream out;
+    EXPECT_EQ(insp::lint(r.model, "m", false, 20, {}, out), 1);
+    const std::string text = out.str();
+    EXPECT_EQ(text.rfind("error unused-node: node 9: ", 0), 0u) << text;
+    const auto e10 = text.find("error unused-node: node 10: "), w = text.find("\nwarning load-restrained: "),
+               n = text.find("\nnote material-unused: ");
+    EXPECT_LT(e10, w);
+    EXPECT_LT(w, n);
+    EXPECT_NE(n, std::string::npos) << text;
+  }
 }
 
 TEST(PnmodelLint, SummaryCountsOneOfEachInTheSingular) {

@@ -116,7 +116,8 @@ def sample(pngen, pnmodel, source, tmp):
 
 def lint_jacobians(pnmodel, model):
     """{(group, element): scaled Jacobian} as `pnmodel lint` reports it for every measured element."""
-    p = subprocess.run([pnmodel, "lint", model, "--json", "--poor", "2"], stdout=subprocess.PIPE, text=True)
+    p = subprocess.run([pnmodel, "lint", model, "--json", "--poor", "2", "--max", "1000000000"],
+                           stdout=subprocess.PIPE, text=True)
     out = {}
     for line in p.stdout.splitlines():
         f = json.loads(line)

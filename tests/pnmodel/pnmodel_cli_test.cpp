@@ -187,6 +187,13 @@ TEST(PnmodelProgram, CommandLineAndFiles) {
        "<!DOCTYPE html>1\n", ""},
       {"html --lint carries the findings",
        "PNMODEL html --lint m.qst out.vtu && grep -c '\"lint\":{\"total\":' out.vtu", 0, "1\n", ""},
+      {"lint --limit sets a check's limit", "PNMODEL lint --limit poor-shape=2 --limit=warped=1 m.qst | tail -1", 0,
+       "load case 2:", ""},
+      {"lint --limit of a check without one", "PNMODEL lint --limit node-range=2 m.qst", 2, "",
+       "pnmodel: --limit node-range=2: expected NAME=V, NAME a check with a limit (the table of checks in the "
+       "README)\n"},
+      {"lint --limit without a number", "PNMODEL lint --limit poor-shape=x m.qst", 2, "",
+       "pnmodel: --limit poor-shape=x: expected a number after poor-shape=\n"},
       {"html takes no option of another verb", "PNMODEL html --json m.qst out.vtu", 2, "",
        "pnmodel: option --json does not apply to html\n" + try_help},
       {"html to a full disk by name", "PNMODEL html m.qst /dev/full", 1, "",

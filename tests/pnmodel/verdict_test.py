@@ -100,7 +100,8 @@ def body():
         model = os.path.join(work, "verdict.qst")
         vtu = os.path.join(work, "verdict.vtu")
         run([pnmodel, "vtk", model, vtu], work)
-        p = subprocess.run([pnmodel, "lint", model, "--json", "--poor", "2"], stdout=subprocess.PIPE, text=True)
+        p = subprocess.run([pnmodel, "lint", model, "--json", "--poor", "2", "--max", "1000000000"],
+                           stdout=subprocess.PIPE, text=True)
         ours = {}
         for line in p.stdout.splitlines():
             f = json.loads(line)

@@ -1,7 +1,9 @@
 // The pnmodel command line: one table of verbs, options anywhere on the
 // line, every input mapped and every output checked.
 #include <cctype>
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -60,6 +62,8 @@ constexpr const char* kHelp =
     "  --tol T            lint: nodes closer than T x the model size are coincident\n"
     "                     (default 1e-6)\n"
     "  --poor Q           lint: scaled Jacobians below Q are noted (default 0.2)\n"
+    "  --limit NAME=V     lint: the limit of check NAME (its table in the README),\n"
+    "                     e.g. --limit aspect-ratio=50; several as NAME=V,NAME=V\n"
     "  --lint             html: the model check's findings beside the view\n"
     "  -h, --help         show this text\n"
     "  --version          show the version\n"
@@ -78,14 +82,15 @@ enum Option : unsigned {
   kTol = 32,
   kPoor = 64,
   kLint = 128,
-  kBase64 = 256
+  kBase64 = 256,
+  kLimit = 512
 };
 
 /// What one command line asks for, once parsed.
 struct Invocation {
   std::vector<std::string> files;
   unsigned options = 0;
-  std::string cases, max, tol, poor;
+  std::string cases, max, tol, poor, limit;
   std::ostream& out;
   std::ostream& err;
   int out_fd;
@@ -97,11 +102,16 @@ struct OptionName {
   std::string Invocation::*value;  ///< where the option's value goes; null for a flag
 };
 constexpr OptionName kOptions[] = {
-    {"--json", kJson, nullptr},           {"--ascii", kAscii, nullptr},
-    {"--compress", kCompress, nullptr},   {"--cases", kCases, &Invocation::cases},
-    {"--max", kMax, &Invocation::max},    {"--tol", kTol, &Invocation::tol},
-    {"--poor", kPoor, &Invocation::poor}, {"--lint", kLint, nullptr},
+    {"--json", kJson, nullptr},
+    {"--ascii", kAscii, nullptr},
+    {"--compress", kCompress, nullptr},
+    {"--cases", kCases, &Invocation::cases},
+    {"--max", kMax, &Invocation::max},
+    {"--tol", kTol, &Invocation::tol},
+    {"--poor", kPoor, &Invocation::poor},
+    {"--lint", kLint, nullptr},
     {"--base64", kBase64, nullptr},
+    {"--limit", kLimit, &Invocation::limit},
 };
 
 using VerbFn = int (*)(const Invocation&);
@@ -273,6 +283,31 @@ int run_lint(const Invocation& inv) {
   }
   if ((inv.options & kTol) && !number_option(inv, "--tol", inv.tol, 0, 1, opt.coincident_tol)) return 2;
   if ((inv.options & kPoor) && !number_option(inv, "--poor", inv.poor, -2, 2, opt.poor_shape)) return 2;
+  if (inv.options & kLimit) {
+    std::size_t from = 0;
+    while (from <= inv.limit.size()) {
+      const std::size_t comma = std::min(inv.limit.find(',', from), inv.limit.size());
+      const std::string item = inv.limit.substr(from, comma - from);
+      from = comma + 1;
+      const std::size_t eq = item.find('=');
+      const std::string name = item.substr(0, eq);
+      const CheckInfo* c = find_check(name);
+      if (eq == std::string::npos || !c || std::isnan(c->limit)) {
+        inv.err << "pnmodel: --limit " << item
+                << ": expected NAME=V, NAME a check with a limit (the table of checks in the README)\n";
+        return 2;
+      }
+      const std::string text = item.substr(eq + 1);
+      char* end = nullptr;
+      errno = 0;
+      const double v = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != 0 || errno != 0 || !std::isfinite(v)) {
+        inv.err << "pnmodel: --limit " << item << ": expected a number after " << name << "=\n";
+        return 2;
+      }
+      opt.limits.emplace_back(name, v);
+    }
+  }
   MappedInput in;
   if (open_input(inv.files[0], in, inv.err)) return 2;
   if (stdout_is_input(inv, in, inv.files[0])) return 2;
@@ -284,7 +319,8 @@ int run_lint(const Invocation& inv) {
 constexpr Verb kVerbs[] = {
     {"info", "FILE", 1, 0, &run_info},
     {"dump", "[--json] FILE", 1, kJson, &run_dump},
-    {"lint", "[--json] [--max N] [--tol T] [--poor Q] FILE", 1, kJson | kMax | kTol | kPoor, &run_lint},
+    {"lint", "[--json] [--max N] [--tol T] [--poor Q] [--limit NAME=V] FILE", 1, kJson | kMax | kTol | kPoor | kLimit,
+     &run_lint},
     {"check", "FILE", 1, 0, &run_check},
     {"diff", "A B", 2, 0, &run_diff},
     {"vtk", "[--ascii | [--compress] [--base64]] [--cases LIST] FILE OUT", 2, kAscii | kCompress | kBase64 | kCases,
@@ -321,7 +357,7 @@ int run_pnmodel(const std::vector<std::string>& args, std::ostream& out, std::os
   }
 
   const Verb* verb = nullptr;
-  Invocation inv{{}, 0, {}, {}, {}, {}, out, err, out_fd};
+  Invocation inv{{}, 0, {}, {}, {}, {}, {}, out, err, out_fd};
   bool options_done = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -336,13 +372,17 @@ int run_pnmodel(const std::vector<std::string>& args, std::ostream& out, std::os
         if (key == o.name) opt = &o;
       if (!opt) return usage_error(err, "unknown option " + key);
       if (opt->value) {
+        std::string value;
         if (key.size() < a.size()) {
-          inv.*(opt->value) = a.substr(key.size() + 1);
+          value = a.substr(key.size() + 1);
         } else if (i + 1 < args.size()) {
-          inv.*(opt->value) = args[++i];
+          value = args[++i];
         } else {
           return usage_error(err, "option " + key + " needs a value");
         }
+        // --limit adds to the limits given before; every other option's last value counts.
+        std::string& to = inv.*(opt->value);
+        to = opt->bit == kLimit && !to.empty() ? to + "," + value : value;
       } else if (key.size() < a.size()) {
         return usage_error(err, "option " + key + " takes no value");
       }

@@ -137,7 +137,7 @@ void gather_findings(PageData& d) {
   d.lint_json.clear();
   JsonWriter w(d.lint_json, true);
   w.object()
-      .field("total", rep.findings.size())
+      .field("total", rep.total())
       .field("shown", listed.size())
       .field("errors", rep.count(Severity::Error))
       .field("warnings", rep.count(Severity::Warning))

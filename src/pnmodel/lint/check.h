@@ -51,6 +51,41 @@ std::string dof_names(std::uint8_t bits);
 /// twin, a boundary element supports it.
 enum NodeFlag : std::uint8_t { kUsed = 1, kRef = 2, kTwin = 4, kSupport = 8 };
 
+/// Where findings go as they are made: per check and severity a count, and the first `keep`
+/// findings, so that memory is bounded by the model whatever the number of findings. A check
+/// makes its findings in file order, so the ones kept are the first in the file.
+class FindingSink {
+ public:
+  explicit FindingSink(std::size_t keep = 0) : keep_(keep) {}
+  /// Whether a finding of `c` with severity `s` would be kept; when not, a caller that would
+  /// spend time on its message may only count it.
+  bool wants(const CheckInfo& c, Severity s) const {
+    const auto i = check_index(c);
+    return i >= counts_.size() || static_cast<std::size_t>(counts_[i].kept[static_cast<int>(s)]) < keep_;
+  }
+  void count(const CheckInfo& c, Severity s) { at(c).made[static_cast<int>(s)]++; }
+  /// Counts the finding and keeps it when it is among the first of its check and severity.
+  void add(Finding&& f);
+  /// Takes the findings of `later`, which were made after this sink's.
+  void merge(FindingSink& later);
+  /// The findings kept, errors first, then warnings and notes, each in file order, and the counts.
+  void into(LintReport& r);
+  std::size_t keep() const { return keep_; }
+
+ private:
+  struct Counts {
+    std::int64_t made[3] = {0, 0, 0}, kept[3] = {0, 0, 0};
+  };
+  Counts& at(const CheckInfo& c) {
+    const auto i = check_index(c);
+    if (i >= counts_.size()) counts_.resize(check_table().size());
+    return counts_[i];
+  }
+  std::size_t keep_;
+  std::vector<Counts> counts_;
+  std::vector<Finding> kept_;
+};
+
 /// Where one property array of the group stands in the file.
 struct ArrayAt {
   std::size_t header = 0;  ///< offset of the array header
@@ -66,6 +101,8 @@ struct Group {
   const ElementType* row = nullptr;  ///< the type's row of the element type table
   std::array<std::int32_t, 18> npar{};
   std::string name;
+  std::size_t offset = 0;                      ///< of the group header
+  std::size_t elem_offset = 0, elem_size = 0;  ///< of the first element record, and the records' size
   std::array<ArrayAt, 4> tables{};
   bool materials_done = false;  ///< the tables are complete and checked
   std::int64_t elements = 0;
@@ -85,6 +122,13 @@ struct Group {
   int section_array() const;
 };
 
+/// A rigid-body motion the supports leave free: a translation, or a rotation about an axis.
+struct FreeMotion {
+  bool rotation = false;
+  Vec3 dir;      ///< of the translation, or of the rotation's axis (coordinates)
+  Vec3 through;  ///< a point of a rotation's axis (coordinates)
+};
+
 /// Everything one run of the checks knows of the model, filled in as the walk goes.
 struct ModelState {
   ModelState(std::string_view f, const LintOptions& o);
@@ -95,6 +139,8 @@ struct ModelState {
   RangeWorkers workers;
   Model m;
   LintReport rep;
+  FindingSink found;           ///< the findings made so far
+  std::vector<double> limits;  ///< per check (by table index): its limit, or the one the options give
   LONG_MAIN_HDR hdr;
   bool is_long = false;
   /// The node records, read where the file holds them: their pages are kept while the walk
@@ -110,6 +156,7 @@ struct ModelState {
   std::unordered_set<std::uint64_t> unjoined;                  ///< the pairs no element joins (yet)
   double diag = 0, tol = 0;
   double area_limit = 0;  ///< the zero-area check's limit, which the measure of a quad needs
+  double poor = 0;        ///< the poor-shape check's limit, which the measure of a brick needs
   std::uint8_t dofs = 63;
   int flat_axis = -1;  ///< the axis along which the model has no extent, -1 when none
   double box_lo[3] = {0, 0, 0}, box_hi[3] = {0, 0, 0};
@@ -120,13 +167,16 @@ struct ModelState {
   std::string axes_note;                     ///< how a 2-D model's directions are read, when not as they are named
   /// What holds a structural model, once its elements are checked (see hold_model).
   struct Hold {
-    bool looked = false;                    ///< a structural model with elements and nodes
-    bool any_held = false;                  ///< some node the elements use is restrained or supported
-    std::vector<std::string> free_motions;  ///< the rigid-body motions the supports leave free, in words
+    bool looked = false;                         ///< a structural model with elements and nodes
+    bool any_held = false;                       ///< some node the elements use is restrained or supported
+    std::int64_t held_nodes = 0, held_node = 0;  ///< nodes restrained in some direction, the first of them
+    std::vector<FreeMotion> free_motions;        ///< the rigid-body motions the supports leave free
   } hold;
   Group cur;
 
   bool lng() const { return is_long; }
+  /// The limit of check c in this run.
+  double limit(const CheckInfo& c) const { return limits[check_index(c)]; }
   /// Coordinate k (0 x, 1 y, 2 z) of a node.
   float xyz(std::int64_t node, int k) const {
     return get_lef(node_at + static_cast<std::size_t>(node - 1) * node_size + point_at +
@@ -134,6 +184,10 @@ struct ModelState {
   }
   Vec3 at(std::int64_t node) const { return {xyz(node, 0), xyz(node, 1), xyz(node, 2)}; }
   bool valid(std::int64_t node) const { return node >= 1 && node <= nn; }
+  /// Where the record of a node stands in the file.
+  std::uint64_t node_offset(std::int64_t node) const {
+    return static_cast<std::uint64_t>(node_at - b) + static_cast<std::uint64_t>(node - 1) * node_size;
+  }
   /// Sets `bits` in a node's flags; the flags before. Element ranges on other threads set them too.
   std::uint8_t mark(std::int64_t node, std::uint8_t bits) {
     std::atomic_ref<std::uint8_t> f(flag[static_cast<std::size_t>(node)]);
@@ -155,9 +209,15 @@ struct ModelState {
   }
   static std::uint64_t pair_key(std::uint64_t a, std::uint64_t b) { return a < b ? (a << 32) | b : (b << 32) | a; }
 
-  /// A finding of `c` about group g (0: none), element e (0: none), put in `out`.
-  Finding& put(std::vector<Finding>& out, const CheckInfo& c, int g, std::int64_t e, std::vector<std::int64_t> nodes,
-               std::string message, double value, double limit) const;
+  /// Where a finding about group g (0: none), element e (0: none) and `nodes` stands in the file,
+  /// for the order of the report: the element's record, the group's header, the first node's
+  /// record, or the end of the file.
+  std::uint64_t where(int g, std::int64_t e, const std::vector<std::int64_t>& nodes) const;
+  /// A finding of `c` with severity `s` about group g (0: none), element e (0: none), put in
+  /// `out`; `at` is where it stands in the file (kWhere: as `where` finds it).
+  void put(FindingSink& out, const CheckInfo& c, Severity s, int g, std::int64_t e, std::vector<std::int64_t> nodes,
+           std::string message, double value, double limit, std::uint64_t at = kWhere) const;
+  static constexpr std::uint64_t kWhere = ~std::uint64_t{0};
 };
 
 // ---- what the walk hands the checks --------------------------------------------
@@ -208,10 +268,15 @@ struct ElementView {
 struct ElementScope {
   const ModelState& m;
   const ElementView& v;
-  std::vector<Finding>& found;
-  Finding& add(const CheckInfo& c, std::vector<std::int64_t> nodes, std::string message, double value = kNone,
-               double limit = kNone) {
-    return m.put(found, c, m.cur.g, v.e, std::move(nodes), std::move(message), value, limit);
+  FindingSink& found;
+  void add(const CheckInfo& c, std::vector<std::int64_t> nodes, std::string message, double value = kNone,
+           double limit = kNone) {
+    m.put(found, c, c.severity, m.cur.g, v.e, std::move(nodes), std::move(message), value, limit);
+  }
+  /// A finding of a check that grades its findings, with the severity the measure earns.
+  void add_as(Severity s, const CheckInfo& c, std::vector<std::int64_t> nodes, std::string message,
+              double value = kNone, double limit = kNone) {
+    m.put(found, c, s, m.cur.g, v.e, std::move(nodes), std::move(message), value, limit);
   }
 };
 
@@ -242,19 +307,29 @@ struct GroupScope {
   const ModelState& m;
   const Group& g;
   const std::vector<Property>& properties;
-  LintReport& rep;
-  Finding& add(const CheckInfo& c, std::string message, double value = kNone, double limit = kNone) {
-    return m.put(rep.findings, c, g.g, 0, {}, std::move(message), value, limit);
+  FindingSink& found;
+  void add(const CheckInfo& c, std::string message, double value = kNone, double limit = kNone) {
+    m.put(found, c, c.severity, g.g, 0, {}, std::move(message), value, limit);
+  }
+  void add_as(Severity s, const CheckInfo& c, std::string message, double value = kNone, double limit = kNone) {
+    m.put(found, c, s, g.g, 0, {}, std::move(message), value, limit);
   }
 };
 
 /// What a check of the whole model is handed once the walk is done.
 struct ModelScope {
   ModelState& m;
-  Finding& add(const CheckInfo& c, std::vector<std::int64_t> nodes, std::string message, double value = kNone,
-               double limit = kNone) {
-    return m.put(m.rep.findings, c, 0, 0, std::move(nodes), std::move(message), value, limit);
+  void add(const CheckInfo& c, std::vector<std::int64_t> nodes, std::string message, double value = kNone,
+           double limit = kNone) {
+    m.put(m.found, c, c.severity, 0, 0, std::move(nodes), std::move(message), value, limit);
   }
+  /// A finding that stands at `at` in the file (a load record, say).
+  void add_at(std::uint64_t at, const CheckInfo& c, std::vector<std::int64_t> nodes, std::string message,
+              double value = kNone, double limit = kNone) {
+    m.put(m.found, c, c.severity, 0, 0, std::move(nodes), std::move(message), value, limit, at);
+  }
+  bool wants(const CheckInfo& c) const { return m.found.wants(c, c.severity); }
+  void count(const CheckInfo& c) { m.found.count(c, c.severity); }
 };
 
 // ---- the families' steps and checks ------------------------------------------

@@ -195,7 +195,12 @@ constexpr CheckInfo kChecks[] = {
      "loaded node used by an element",
      "a load on a node that no element uses",
      {.model = &load_unused_node}},
-    {"empty-load-case", N, kNone, "at least one load", "a load case with no load", {.model = &empty_load_case}},
+    {"empty-load-case",
+     N,
+     kNone,
+     "a nodal load, or an element load multiplier not 0",
+     "a load case with no nodal load whose element load multipliers are all 0",
+     {.model = &empty_load_case}},
     // Materials
     {"modulus",
      E,
@@ -223,6 +228,8 @@ constexpr CheckInfo kChecks[] = {
 }  // namespace
 
 std::span<const CheckInfo> check_table() { return kChecks; }
+
+std::size_t check_index(const CheckInfo& c) { return static_cast<std::size_t>(&c - kChecks); }
 
 const CheckInfo* find_check(std::string_view name) {
   for (const CheckInfo& c : kChecks)

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pnmodel/read/passed.h"
@@ -44,20 +45,26 @@ struct Visits {
 
 /// One row of the check table: a check with its metadata and its functions.
 struct CheckInfo {
-  const char* name;  ///< short stable name, as `check` in the findings
-  Severity severity;
-  double limit;      ///< the number the measured value is compared with (NaN: none)
-  const char* rule;  ///< the limit in words
-  const char* what;  ///< what the check finds
+  const char* name;   ///< short stable name, as `check` in the findings
+  Severity severity;  ///< the severity of its findings (the least, for a check that grades them)
+  double limit;       ///< the number the measured value is compared with (NaN: none); `--limit NAME=V` sets it
+  const char* rule;   ///< the limit in words
+  const char* what;   ///< what the check finds
   Visits visits;
+  /// How the severity rises with the measured value, in words, for a check that grades its
+  /// findings; nullptr when every finding has `severity`.
+  const char* grades = nullptr;
 };
-/// Every check, in report order.
+/// Every check, in table order.
 std::span<const CheckInfo> check_table();
 /// The row of a check by name; nullptr for an unknown name.
 const CheckInfo* find_check(std::string_view name);
+/// The place of a check's row in the table.
+std::size_t check_index(const CheckInfo& c);
 
 struct Finding {
   const CheckInfo* check = nullptr;
+  Severity level = Severity::Note;  ///< the check's severity, or the grade the measured value earns
   int group = 0;                    ///< 1-based, 0: not about a group
   std::int32_t type = 0;            ///< the group's element type code
   std::string type_name;            ///< its printed name
@@ -66,7 +73,18 @@ struct Finding {
   std::optional<double> value;      ///< the measured value
   std::optional<double> limit;      ///< the limit it broke
   std::string message;              ///< plain words, value and limit included
-  Severity severity() const { return check->severity; }
+  /// Where in the file the record it is about stands (an element, node, load record, a group's
+  /// header; the end of the file for the model as a whole): findings are listed in file order.
+  std::uint64_t at = 0;
+  Severity severity() const { return level; }
+};
+
+/// How many findings of one check were made, by severity, and how many of them the report keeps.
+struct CheckCount {
+  const CheckInfo* check = nullptr;
+  std::int64_t made[3] = {0, 0, 0};  ///< errors, warnings, notes
+  std::int64_t kept = 0;
+  std::int64_t total() const { return made[0] + made[1] + made[2]; }
 };
 
 struct GroupSummary {
@@ -85,15 +103,44 @@ struct CaseSummary {
   std::int64_t loaded_nodes = 0;
 };
 
+/// A set of elements that share nodes (rigid links and gaps joining what they join), which
+/// holds together or moves as a whole.
+struct PartSummary {
+  std::int64_t node = 0;  ///< its lowest node number
+  std::int64_t elements = 0, nodes = 0;
+  double box_min[3] = {0, 0, 0}, box_max[3] = {0, 0, 0};
+};
+
+/// A surface of shell elements joined along their edges, and the edges of it that no other shell
+/// element of the surface shares.
+struct SurfaceSummary {
+  int group = 0;  ///< the group of its first element
+  std::int64_t element = 0;
+  std::int64_t elements = 0;
+  std::int64_t free_edges = 0;
+  double free_length = 0;
+};
+
 struct LintReport {
   bool readable = false;  ///< false: the file cannot be read to its end
+  /// The findings kept, errors first, then warnings and notes, each in file order: of each
+  /// check and severity the first LintOptions::keep.
   std::vector<Finding> findings;
+  /// Per check with findings, in table order: how many were made and kept.
+  std::vector<CheckCount> counts;
   std::int64_t nnodes = 0;
   bool has_box = false;
   double box_min[3] = {0, 0, 0}, box_max[3] = {0, 0, 0};
   std::vector<GroupSummary> groups;
   std::vector<CaseSummary> cases;
+  std::vector<PartSummary> parts;        ///< by their lowest node
+  std::vector<SurfaceSummary> surfaces;  ///< the shell surfaces, by their first element
+  /// Findings made of severity s (kept or not).
   std::int64_t count(Severity s) const;
+  /// Findings made in all.
+  std::int64_t total() const;
+  /// How many findings of check c were made and kept; nullptr when none was made.
+  const CheckCount* count_of(const CheckInfo& c) const;
 };
 
 struct LintOptions {
@@ -101,6 +148,11 @@ struct LintOptions {
   double coincident_tol = 1e-6;
   /// Scaled Jacobians below this are reported as poorly shaped (a note).
   double poor_shape = 0.2;
+  /// Limits of other checks by name (`--limit NAME=V`), over the table's; later ones win.
+  std::vector<std::pair<std::string, double>> limits;
+  /// Findings kept of each check and severity, in file order; the others are only counted, so
+  /// that memory stays bounded by the model however many findings it gives.
+  std::size_t keep = 1000;
 };
 
 /// Runs every check over model-file bytes.
@@ -116,9 +168,9 @@ std::string finding_json(const Finding& f);
 /// The summary as a JSON object with "summary": true.
 std::string summary_json(const LintReport& r);
 
-/// The lint command: findings (each check's first `max` as text, or all as
-/// JSON lines) and the summary. 0 without errors, 1 with, 2 when the file
-/// cannot be read.
+/// The lint command: each check's first `max` findings, errors first, then
+/// warnings and notes, each in file order (as text lines or JSON objects),
+/// and the summary. 0 without errors, 1 with, 2 when the file cannot be read.
 int lint(std::string_view file, const std::string& name, bool json, long max, const LintOptions& opt, std::ostream& out,
          const PassedFn& passed = {}, const KeepFn& keep = {});
 

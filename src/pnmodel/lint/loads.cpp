@@ -48,6 +48,11 @@ std::string mass_note(const ModelState& m) {
              : "";
 }
 
+/// Where load k (0-based) stands in the file.
+std::uint64_t load_at(const ModelState& m, std::int64_t k) {
+  return m.m.lcfm_offset + static_cast<std::uint64_t>(k) * variant_size<LCFM_pair>(m.lng());
+}
+
 std::string who(std::int64_t c, std::int64_t k, const LONG_LCFM& l) {
   return "load " + std::to_string(k + 1) + " of load case " + std::to_string(c + 1) + " on node " +
          std::to_string(l.node);
@@ -88,9 +93,15 @@ void empty_load_case(const CheckInfo& c, ModelScope& s) {
   const ModelState& m = s.m;
   const std::size_t csize = variant_size<FLCASE_pair>(m.lng());
   for (std::int64_t k = 0; k < m.m.nlcase; ++k) {
-    const LONG_FLCASE lc =
-        decode_long<FLCASE_pair>(m.b + m.m.lcase_offset + static_cast<std::size_t>(k) * csize, m.lng());
-    if (lc.number == 0) s.add(c, {}, "load case " + std::to_string(k + 1) + " has no load");
+    const std::size_t at = m.m.lcase_offset + static_cast<std::size_t>(k) * csize;
+    const LONG_FLCASE lc = decode_long<FLCASE_pair>(m.b + at, m.lng());
+    // The element loads (self weight, pressure, temperature) of a case come through its multipliers.
+    bool element_loads = false;
+    for (const float e : lc.elm) element_loads = element_loads || e != 0;
+    if (lc.number == 0 && !element_loads)
+      s.add_at(at, c, {},
+               "load case " + std::to_string(k + 1) +
+                   " has no load: no nodal load, and its element load multipliers are all 0");
   }
 }
 
@@ -98,7 +109,8 @@ void load_unused_node(const CheckInfo& c, ModelScope& s) {
   const std::string mass = mass_note(s.m);
   each_load(s.m, [&](std::int64_t lc, std::int64_t k, const LONG_LCFM& l) {
     if (!(s.m.flag[static_cast<std::size_t>(l.node)] & kUsed))
-      s.add(c, {l.node}, who(lc, k, l) + ": no element uses the node, so the load reaches nothing" + mass);
+      s.add_at(load_at(s.m, k), c, {l.node},
+               who(lc, k, l) + ": no element uses the node, so the load reaches nothing" + mass);
   });
 }
 
@@ -109,9 +121,9 @@ void load_no_dof(const CheckInfo& c, ModelScope& s) {
   each_load(m, [&](std::int64_t lc, std::int64_t k, const LONG_LCFM& l) {
     const std::uint8_t nodof = static_cast<std::uint8_t>(directions_of(m, l) & ~m.dofs);
     if (nodof)
-      s.add(c, {l.node},
-            who(lc, k, l) + ": the model has no degree of freedom in " + dof_names(nodof) + " (its directions are " +
-                dof_names(m.dofs) + ")" + m.axes_note + mass);
+      s.add_at(load_at(m, k), c, {l.node},
+               who(lc, k, l) + ": the model has no degree of freedom in " + dof_names(nodof) + " (its directions are " +
+                   dof_names(m.dofs) + ")" + m.axes_note + mass);
   });
 }
 
@@ -123,8 +135,9 @@ void load_restrained(const CheckInfo& c, ModelScope& s) {
     const std::uint8_t held =
         static_cast<std::uint8_t>(directions_of(m, l) & m.dofs & m.bc[static_cast<std::size_t>(l.node - 1)]);
     if (held)
-      s.add(c, {l.node},
-            who(lc, k, l) + ": the node is restrained in " + dof_names(held) + ", where the load does nothing" + mass);
+      s.add_at(
+          load_at(m, k), c, {l.node},
+          who(lc, k, l) + ": the node is restrained in " + dof_names(held) + ", where the load does nothing" + mass);
   });
 }
 

@@ -364,11 +364,12 @@ void material_consistency(const CheckInfo& c, GroupScope& s) {
     if (!(e > 0 && gm > 0 && nu > -1 && nu < 0.5)) continue;
     const double want = e / (2 * (1 + nu));
     const double ratio = gm / want;
-    if (ratio > c.limit || ratio < 1 / c.limit)
+    const double lim = s.m.limit(c);
+    if (ratio > lim || ratio < 1 / lim)
       s.add(c,
             q.who + ": G is " + fmt(gm) + ", but E / (2 (1 + nu)) is " + fmt(want) + " (ratio " + fmt(ratio) +
-                ", limit a factor " + fmt(c.limit) + "); a shifted column? (fine for a material that is not isotropic)",
-            ratio, c.limit);
+                ", limit a factor " + fmt(lim) + "); a shifted column? (fine for a material that is not isotropic)",
+            ratio, lim);
   }
 }
 

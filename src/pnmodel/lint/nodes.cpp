@@ -249,7 +249,7 @@ namespace {
 void unused(const CheckInfo& c, ModelScope& s, bool ref) {
   ModelState& m = s.m;
   const auto nn = static_cast<std::size_t>(m.nn);
-  std::vector<std::vector<Finding>> found((nn + kGrain - 1) / kGrain);
+  std::vector<FindingSink> found((nn + kGrain - 1) / kGrain, FindingSink(m.opt.keep));
   m.workers.in_ranges(
       found.size(), m.workers.ranges_for(found.size(), 1), [&](std::size_t, std::size_t from, std::size_t to) {
         for (std::size_t b = from; b < to; ++b)
@@ -261,7 +261,11 @@ void unused(const CheckInfo& c, ModelScope& s, bool ref) {
             const std::uint8_t free = static_cast<std::uint8_t>(m.dofs & ~bc);
             if (!free) continue;
             const auto n = static_cast<std::int64_t>(i + 1);
-            m.put(found[b], c, 0, 0, {n},
+            if (!found[b].wants(c, c.severity)) {
+              found[b].count(c, c.severity);
+              continue;
+            }
+            m.put(found[b], c, c.severity, 0, 0, {n},
                   std::string(ref ? "node " + std::to_string(n) +
                                         " only gives an element its directions (no element takes stiffness from it)"
                                   : "no element uses node " + std::to_string(n)) +
@@ -269,8 +273,7 @@ void unused(const CheckInfo& c, ModelScope& s, bool ref) {
                   kNone, kNone);
           }
       });
-  for (auto& block : found)
-    for (Finding& f : block) m.rep.findings.push_back(std::move(f));
+  for (auto& block : found) m.found.merge(block);
 }
 
 }  // namespace
@@ -286,8 +289,7 @@ void coincident_nodes(const CheckInfo& c, ModelScope& s) {
     const double d = norm(m.at(a) - m.at(b));
     s.add(c, {a, b},
           "nodes " + std::to_string(a) + " and " + std::to_string(b) + " are " + fmt(d) + " apart (limit " +
-              fmt(m.tol) + ", " + fmt(m.opt.coincident_tol) +
-              " x model size) and no element joins them: the mesh is split there",
+              fmt(m.tol) + ", " + fmt(m.limit(c)) + " x model size) and no element joins them: the mesh is split there",
           d, m.tol);
   }
 }

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pnmodel/lint/check.h"
 #include "pnmodel/write/json.h"
@@ -33,6 +34,48 @@ std::string dof_names(std::uint8_t bits) {
   for (int d = 0; d < 6; ++d)
     if (bits & dof_bit(d)) s += std::string(s.empty() ? "" : ", ") + kDof[d];
   return s;
+}
+
+void FindingSink::add(Finding&& f) {
+  Counts& n = at(*f.check);
+  const int s = static_cast<int>(f.level);
+  ++n.made[s];
+  if (static_cast<std::size_t>(n.kept[s]) >= keep_) return;
+  ++n.kept[s];
+  kept_.push_back(std::move(f));
+}
+
+void FindingSink::merge(FindingSink& later) {
+  if (counts_.size() < later.counts_.size()) counts_.resize(later.counts_.size());
+  for (std::size_t i = 0; i < later.counts_.size(); ++i)
+    for (int s = 0; s < 3; ++s) counts_[i].made[s] += later.counts_[i].made[s] - later.counts_[i].kept[s];
+  for (Finding& f : later.kept_) {
+    // Counted again as it is added (kept or not): its count was left out above.
+    add(std::move(f));
+  }
+  later.kept_.clear();
+  later.counts_.clear();
+}
+
+void FindingSink::into(LintReport& r) {
+  // Errors first, then warnings and notes; each in file order, and at one place in table order.
+  std::stable_sort(kept_.begin(), kept_.end(), [](const Finding& a, const Finding& b) {
+    if (a.level != b.level) return a.level < b.level;
+    if (a.at != b.at) return a.at < b.at;
+    return check_index(*a.check) < check_index(*b.check);
+  });
+  r.findings = std::move(kept_);
+  kept_.clear();
+  r.counts.clear();
+  for (std::size_t i = 0; i < counts_.size(); ++i) {
+    const Counts& n = counts_[i];
+    if (n.made[0] + n.made[1] + n.made[2] == 0) continue;
+    CheckCount c;
+    c.check = &check_table()[i];
+    for (int s = 0; s < 3; ++s) c.made[s] = n.made[s];
+    c.kept = n.kept[0] + n.kept[1] + n.kept[2];
+    r.counts.push_back(c);
+  }
 }
 
 }  // namespace checks
@@ -68,7 +111,21 @@ const char* severity_name(Severity s) {
 }
 
 std::int64_t LintReport::count(Severity s) const {
-  return std::count_if(findings.begin(), findings.end(), [&](const Finding& f) { return f.severity() == s; });
+  std::int64_t n = 0;
+  for (const CheckCount& c : counts) n += c.made[static_cast<int>(s)];
+  return n;
+}
+
+std::int64_t LintReport::total() const {
+  std::int64_t n = 0;
+  for (const CheckCount& c : counts) n += c.total();
+  return n;
+}
+
+const CheckCount* LintReport::count_of(const CheckInfo& c) const {
+  for (const CheckCount& k : counts)
+    if (k.check == &c) return &k;
+  return nullptr;
 }
 
 std::string finding_line(const Finding& f) {
@@ -106,11 +163,28 @@ std::string finding_json(const Finding& f) {
 
 namespace {
 
+/// The findings a report lists: of each check the first `max`, in the report's order (errors
+/// first, then warnings and notes, each in file order). `listed` gets how many of each check.
+std::vector<const Finding*> listed(const LintReport& r, long max, std::vector<std::int64_t>& listed_of) {
+  std::vector<const Finding*> out;
+  listed_of.assign(check_table().size(), 0);
+  for (const Finding& f : r.findings) {
+    std::int64_t& n = listed_of[check_index(*f.check)];
+    if (n >= max) continue;
+    ++n;
+    out.push_back(&f);
+  }
+  return out;
+}
+
+/// The most severe severity a check's findings have.
+Severity worst(const CheckCount& c) {
+  return c.made[0] ? Severity::Error : c.made[1] ? Severity::Warning : Severity::Note;
+}
+
 void point(JsonWriter& w, const double (&v)[3]) { w.array().value(v[0]).value(v[1]).value(v[2]).end(); }
 
-}  // namespace
-
-std::string summary_json(const LintReport& r) {
+std::string summary_json(const LintReport& r, const std::vector<std::int64_t>* listed_of) {
   std::string s;
   JsonWriter w(s);
   w.object()
@@ -121,9 +195,14 @@ std::string summary_json(const LintReport& r) {
       .field("notes", r.count(Severity::Note))
       .key("checks")
       .object();
-  for (const CheckInfo& c : check_table()) {
-    const auto n = std::count_if(r.findings.begin(), r.findings.end(), [&](const Finding& f) { return f.check == &c; });
-    if (n) w.key(c.name).object().field("severity", severity_name(c.severity)).field("count", n).end();
+  for (const CheckCount& c : r.counts) {
+    const std::int64_t shown = listed_of ? (*listed_of)[check_index(*c.check)] : c.kept;
+    w.key(c.check->name)
+        .object()
+        .field("severity", severity_name(worst(c)))
+        .field("count", c.total())
+        .field("listed", shown)
+        .end();
   }
   w.end().field("nodes", r.nnodes).key("bounding_box");
   if (r.has_box) {
@@ -153,32 +232,36 @@ std::string summary_json(const LintReport& r) {
   return s;
 }
 
+}  // namespace
+
+std::string summary_json(const LintReport& r) { return summary_json(r, nullptr); }
+
 int lint(std::string_view file, const std::string& name, bool json, long max, const LintOptions& opt, std::ostream& out,
          const PassedFn& passed, const KeepFn& keep) {
-  const LintReport r = lint_model(file, opt, passed, keep);
+  LintOptions o = opt;
+  o.keep = static_cast<std::size_t>(std::max(max, 0L));
+  const LintReport r = lint_model(file, o, passed, keep);
+  std::vector<std::int64_t> listed_of;
+  const std::vector<const Finding*> shown = listed(r, max, listed_of);
   if (json) {
-    for (const Finding& f : r.findings) out << finding_json(f) << "\n";
-    out << summary_json(r) << "\n";
+    for (const Finding* f : shown) out << finding_json(*f) << "\n";
+    out << summary_json(r, &listed_of) << "\n";
   } else {
-    const CheckInfo* cur = nullptr;
-    long shown = 0, more = 0;
-    auto flush = [&] {
-      if (more > 0) out << "... and " << more << " more " << cur->name << "\n";
-    };
-    for (const Finding& f : r.findings) {
-      if (f.check != cur) {
-        flush();
-        cur = f.check;
-        shown = more = 0;
+    // By severity, each block in file order; then what each check of the block has more.
+    std::vector<std::int64_t> in_block(check_table().size(), 0);
+    std::size_t i = 0;
+    for (int level = 0; level < 3; ++level) {
+      const auto sev = static_cast<Severity>(level);
+      std::fill(in_block.begin(), in_block.end(), 0);
+      for (; i < shown.size() && shown[i]->level == sev; ++i) {
+        out << finding_line(*shown[i]) << "\n";
+        ++in_block[check_index(*shown[i]->check)];
       }
-      if (shown < max) {
-        out << finding_line(f) << "\n";
-        ++shown;
-      } else {
-        ++more;
+      for (const CheckCount& c : r.counts) {
+        const std::int64_t more = c.made[level] - in_block[check_index(*c.check)];
+        if (more > 0) out << "... and " << more << " more " << c.check->name << "\n";
       }
     }
-    flush();
     out << "summary of " << name << ": ";
     if (!r.readable) {
       out << "the file cannot be read to its end; no model checks were made\n";
@@ -189,11 +272,11 @@ int lint(std::string_view file, const std::string& name, bool json, long max, co
     };
     out << counted(r.count(Severity::Error), "error") << ", " << counted(r.count(Severity::Warning), "warning") << ", "
         << counted(r.count(Severity::Note), "note") << "\n";
-    for (const CheckInfo& c : check_table()) {
-      const auto n =
-          std::count_if(r.findings.begin(), r.findings.end(), [&](const Finding& f) { return f.check == &c; });
-      if (n) out << "  " << severity_name(c.severity) << " " << c.name << ": " << n << "\n";
-    }
+    for (int level = 0; level < 3; ++level)
+      for (const CheckCount& c : r.counts)
+        if (c.made[level])
+          out << "  " << severity_name(static_cast<Severity>(level)) << " " << c.check->name << ": " << c.made[level]
+              << "\n";
     if (r.has_box)
       out << "bounding box: x " << fmt(r.box_min[0]) << " .. " << fmt(r.box_max[0]) << ", y " << fmt(r.box_min[1])
           << " .. " << fmt(r.box_max[1]) << ", z " << fmt(r.box_min[2]) << " .. " << fmt(r.box_max[2]) << " ("

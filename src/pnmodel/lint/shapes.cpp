@@ -125,7 +125,7 @@ inline bool plain_brick(ModelState& m, ElementView& v) {
     x[k] = m.xyz(n, 0), y[k] = m.xyz(n, 1), z[k] = m.xyz(n, 2);
   }
   if (twins >= 2) return false;
-  const HexGlance glance = hex_glance(x, y, z, m.opt.poor_shape);
+  const HexGlance glance = hex_glance(x, y, z, m.poor);
   if (!glance.good) return false;
   v.measure = glance.volume;
   return true;
@@ -149,7 +149,7 @@ void measure_brick(ModelState& m, ElementView& v, std::vector<std::uint64_t>& jo
   if (v.distinct == 8) {
     float x[8], y[8], z[8];
     corners(m, v.r, x, y, z);
-    const HexGlance glance = hex_glance(x, y, z, m.opt.poor_shape);
+    const HexGlance glance = hex_glance(x, y, z, m.poor);
     if (glance.good) {
       v.measure = glance.volume;
       v.clean = true;
@@ -158,7 +158,7 @@ void measure_brick(ModelState& m, ElementView& v, std::vector<std::uint64_t>& jo
   }
   std::array<Vec3, 8> p;
   for (int k = 0; k < 8; ++k) p[static_cast<std::size_t>(k)] = m.at(v.r.n[static_cast<std::size_t>(k)]);
-  const HexMeasure hm = hex_measure(p, std::max(m.opt.poor_shape, 1e-300));
+  const HexMeasure hm = hex_measure(p, std::max(m.poor, 1e-300));
   v.measure = hm.volume;
   if (v.distinct < 8) return;
   if (hm.volume > 0 && !hm.below) {
@@ -241,11 +241,12 @@ void beam_ref_axis(const CheckInfo& c, ElementScope& s) {
     return;
   const double len = v.measure;
   const double d = norm(cross(s.m.at(k) - v.a, v.b - v.a)) / len;
-  if (d <= c.limit * len)
+  const double lim = s.m.limit(c);
+  if (d <= lim * len)
     s.add(c, {k},
           "reference node " + std::to_string(k) + " lies on the beam's axis (" + fmt(d / len) +
-              " beam lengths from it, limit " + fmt(c.limit) + "): the beam's local axes are undefined",
-          d / len, c.limit);
+              " beam lengths from it, limit " + fmt(lim) + "): the beam's local axes are undefined",
+          d / len, lim);
 }
 
 namespace {
@@ -322,11 +323,12 @@ void zero_area(const CheckInfo& c, ElementScope& s) {
   if (v.shape != Shape::Quad || !v.refs_ok) return;
   if (v.nkeep < 3) {
     s.add(c, {v.r.n[0], v.r.n[1], v.r.n[2], v.r.n[3]},
-          kind_of(v) + " has only " + std::to_string(v.nkeep) + " distinct nodes: no area", 0, c.limit);
+          kind_of(v) + " has only " + std::to_string(v.nkeep) + " distinct nodes: no area", 0, s.m.area_limit);
   } else if (!v.has_area) {
-    s.add(c, {},
-          kind_of(v) + " has no area (" + fmt(v.measure) + ", limit " + fmt(c.limit) + " x longest edge squared)",
-          v.measure, c.limit * v.longest * v.longest);
+    s.add(
+        c, {},
+        kind_of(v) + " has no area (" + fmt(v.measure) + ", limit " + fmt(s.m.area_limit) + " x longest edge squared)",
+        v.measure, s.m.area_limit * v.longest * v.longest);
   }
 }
 
@@ -343,9 +345,9 @@ void negative_area(const CheckInfo& c, ElementScope& s) {
 
 void warped(const CheckInfo& c, ElementScope& s) {
   const ElementView& v = s.v;
-  if (!quad_measured(v) || !v.has_area || v.nkeep != 4 || !(v.warp > c.limit)) return;
-  s.add(c, {}, "the corners are out of one plane: warping " + fmt(v.warp) + " degrees, limit " + fmt(c.limit), v.warp,
-        c.limit);
+  const double lim = s.m.limit(c);
+  if (!quad_measured(v) || !v.has_area || v.nkeep != 4 || !(v.warp > lim)) return;
+  s.add(c, {}, "the corners are out of one plane: warping " + fmt(v.warp) + " degrees, limit " + fmt(lim), v.warp, lim);
 }
 
 void element_thickness(const CheckInfo& c, ElementScope& s) {
@@ -401,7 +403,7 @@ void inverted(const CheckInfo& c, ElementScope& s) {
 void poor_shape(const CheckInfo& c, ElementScope& s) {
   const ElementView& v = s.v;
   if (!v.refs_ok || v.clean || !v.sj_known) return;
-  const double sj = v.sj, q = s.m.opt.poor_shape;
+  const double sj = v.sj, q = s.m.poor;
   bool poor = false;
   switch (v.shape) {
     case Shape::Quad: poor = v.has_area && (v.nkeep == 3 || sj > 0) && sj < q; break;
@@ -455,7 +457,7 @@ std::string fitting_order(const std::array<Vec3, 10>& p, double lim) {
 void midside(const CheckInfo& c, ElementScope& s) {
   const ElementView& v = s.v;
   if (v.shape != Shape::Tetra10 || !v.refs_ok || v.mids != 6 || tet_inverted(v)) return;
-  const double lim = c.limit;
+  const double lim = s.m.limit(c);
   std::array<Vec3, 10> p;
   for (int k = 0; k < 10; ++k) p[static_cast<std::size_t>(k)] = s.m.at(v.r.n[static_cast<std::size_t>(k)]);
   double worst = 0;

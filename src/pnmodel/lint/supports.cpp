@@ -129,19 +129,72 @@ std::string direction(Vec3 v) {
          fmt(std::round(v.z * 1e4) / 1e4) + ")";
 }
 
-/// A free motion q = (t, w) of the centred coordinates scaled by s, in words.
-std::string describe_motion(const ModelState& m, const double q[6], Vec3 c, double s) {
+/// What is far below the model's size is 0: rounding leaves traces of the centring.
+Vec3 cleaned(Vec3 p, double tiny) {
+  for (double* v : {&p.x, &p.y, &p.z})
+    if (std::abs(*v) < tiny) *v = 0;
+  return p;
+}
+
+/// The free motion q = (t, w) of the centred coordinates scaled by s.
+FreeMotion motion_of(const ModelState& m, const double q[6], Vec3 c, double s) {
   const Vec3 t{q[0], q[1], q[2]}, w{q[3], q[4], q[5]};
-  if (norm(w) < 1e-6 * norm(t)) return "translation along " + direction(m.unmapped(t));
+  FreeMotion f;
+  if (norm(w) < 1e-6 * norm(t)) {
+    f.dir = m.unmapped(t);
+    return f;
+  }
   // u(p) = t + w x p: a rotation about the axis through a = (w x t) / |w|^2 (screw part ignored).
   const Vec3 a = (1.0 / norm2(w)) * cross(w, t);
-  Vec3 through = m.unmapped(m.mapped(c) + (1.0 / s) * a);
-  // Rounding leaves traces of the centring; what is far below the model's size is 0.
-  const double tiny = 1e-9 / s;
-  for (double* v : {&through.x, &through.y, &through.z})
-    if (std::abs(*v) < tiny) *v = 0;
-  return "rotation about an axis along " + direction(m.unmapped(w)) + " through (" + fmt(through.x) + ", " +
-         fmt(through.y) + ", " + fmt(through.z) + ")";
+  f.rotation = true;
+  f.dir = m.unmapped(w);
+  f.through = cleaned(m.unmapped(m.mapped(c) + (1.0 / s) * a), 1e-9 / s);
+  return f;
+}
+
+std::string point_text(Vec3 p) { return "(" + fmt(p.x) + ", " + fmt(p.y) + ", " + fmt(p.z) + ")"; }
+
+std::string describe_motion(const FreeMotion& f) {
+  if (!f.rotation) return "translation along " + direction(f.dir);
+  return "rotation about an axis along " + direction(f.dir) + " through " + point_text(f.through);
+}
+
+/// The point that two or more free rotations' axes all pass through, when they do (within
+/// `tiny`); false when they do not or a motion is a translation.
+bool common_point(const std::vector<FreeMotion>& modes, double tiny, Vec3& p) {
+  if (modes.size() < 2) return false;
+  // The point nearest to every axis: sum (I - u u^T) p = sum (I - u u^T) a, by Cramer's rule.
+  double a[3][3] = {}, r[3] = {0, 0, 0};
+  for (const FreeMotion& f : modes) {
+    if (!f.rotation) return false;
+    const Vec3 u = (1.0 / norm(f.dir)) * f.dir;
+    const double uu[3] = {u.x, u.y, u.z}, pt[3] = {f.through.x, f.through.y, f.through.z};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const double pij = (i == j) - uu[i] * uu[j];
+        a[i][j] += pij;
+        r[i] += pij * pt[j];
+      }
+  }
+  auto det = [](const double(&x)[3][3]) {
+    return x[0][0] * (x[1][1] * x[2][2] - x[1][2] * x[2][1]) - x[0][1] * (x[1][0] * x[2][2] - x[1][2] * x[2][0]) +
+           x[0][2] * (x[1][0] * x[2][1] - x[1][1] * x[2][0]);
+  };
+  const double d = det(a);
+  if (std::abs(d) < 1e-9) return false;  // parallel axes: no one point
+  double c[3];
+  for (int k = 0; k < 3; ++k) {
+    double x[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) x[i][j] = j == k ? r[i] : a[i][j];
+    c[k] = det(x) / d;
+  }
+  p = cleaned({c[0], c[1], c[2]}, tiny);
+  for (const FreeMotion& f : modes) {
+    const Vec3 u = (1.0 / norm(f.dir)) * f.dir;
+    if (norm(cross(p - f.through, u)) > tiny) return false;
+  }
+  return true;
 }
 
 /// A thermal or electrostatic model: its supports are fixed values.
@@ -154,8 +207,9 @@ bool field_model(const ModelState& m) {
 struct SupportSums {
   Motions seen, held;
   bool any_held = false;
-  Vec3 c;          ///< the centre the coordinates are taken from
-  double s = 1.0;  ///< and their scale, so that rotations and translations weigh alike
+  std::int64_t held_nodes = 0, held_node = 0;  ///< nodes restrained in some direction, the first of them
+  Vec3 c;                                      ///< the centre the coordinates are taken from
+  double s = 1.0;                              ///< and their scale, so that rotations and translations weigh alike
 };
 
 SupportSums support_sums(ModelState& m) {
@@ -168,6 +222,7 @@ SupportSums support_sums(ModelState& m) {
   struct Part {
     Moments seen_at, held_at[6];
     bool any_held = false;
+    std::int64_t held_nodes = 0, held_node = 0;
   };
   const auto nn = static_cast<std::size_t>(m.nn);
   std::vector<Part> parts((nn + kGrain - 1) / kGrain);
@@ -184,6 +239,7 @@ SupportSums support_sums(ModelState& m) {
             const std::uint8_t bc = (f & kSupport) ? m.dofs : static_cast<std::uint8_t>(m.bc[i] & m.dofs);
             if (!bc) continue;
             part.any_held = true;
+            if (part.held_nodes++ == 0) part.held_node = static_cast<std::int64_t>(i + 1);
             for (int d = 0; d < 6; ++d)
               if (bc & dof_bit(d)) part.held_at[d].add(p);
           }
@@ -194,6 +250,8 @@ SupportSums support_sums(ModelState& m) {
     seen_at.add(part.seen_at);
     for (int d = 0; d < 6; ++d) held_at[d].add(part.held_at[d]);
     out.any_held = out.any_held || part.any_held;
+    if (part.held_nodes && out.held_nodes == 0) out.held_node = part.held_node;
+    out.held_nodes += part.held_nodes;
   }
   for (int d = 0; d < 6; ++d)
     if (m.dofs & dof_bit(d)) {
@@ -203,8 +261,8 @@ SupportSums support_sums(ModelState& m) {
   return out;
 }
 
-/// The rigid-body motions the supports leave free that the model's nodes see, in words.
-std::vector<std::string> free_motions(const ModelState& m, SupportSums& sums) {
+/// The rigid-body motions the supports leave free that the model's nodes see.
+std::vector<FreeMotion> free_motions(const ModelState& m, SupportSums& sums) {
   // Motions the supports leave free: the null space of `held`, as far as the model sees it.
   double hv[6], hvec[6][6];
   eigen(6, sums.held.m, hv, hvec);
@@ -228,13 +286,13 @@ std::vector<std::string> free_motions(const ModelState& m, SupportSums& sums) {
       proj[a][b] = v;
     }
   eigen(nnull, proj, pv, pvec);
-  std::vector<std::string> modes;
+  std::vector<FreeMotion> modes;
   for (int k = 0; k < nnull; ++k) {
     if (pv[k] <= tol) continue;
     double q[6] = {};
     for (int i = 0; i < 6; ++i)
       for (int a = 0; a < nnull; ++a) q[i] += nullv[i][a] * pvec[a][k];
-    modes.push_back(describe_motion(m, q, sums.c, sums.s));
+    modes.push_back(motion_of(m, q, sums.c, sums.s));
   }
   return modes;
 }
@@ -265,9 +323,11 @@ void plane_axes(ModelState& m) {
 
 void hold_model(ModelState& m) {
   if (!structural(m)) return;
-  m.hold.looked = true;
   SupportSums sums = support_sums(m);
+  m.hold.looked = true;
   m.hold.any_held = sums.any_held;
+  m.hold.held_nodes = sums.held_nodes;
+  m.hold.held_node = sums.held_node;
   if (sums.any_held) m.hold.free_motions = free_motions(m, sums);
 }
 
@@ -280,13 +340,31 @@ void no_support(const CheckInfo& c, ModelScope& s) {
 }
 
 void rigid_body(const CheckInfo& c, ModelScope& s) {
-  const std::vector<std::string>& modes = s.m.hold.free_motions;
+  const ModelState& m = s.m;
+  const std::vector<FreeMotion>& modes = m.hold.free_motions;
   if (modes.empty()) return;
   std::string text;
-  for (std::size_t i = 0; i < modes.size(); ++i) text += (i ? "; " : "") + modes[i];
+  Vec3 pin;
+  if (common_point(modes, 1e-6 * std::max(m.diag, 1e-30), pin)) {
+    // Rotations about axes that all pass through one point: the supports hold the model there
+    // as a pin.
+    if (modes.size() == 3) {
+      text = "rotations about every axis through " + point_text(pin);
+    } else {
+      text = "rotations about axes along ";
+      for (std::size_t i = 0; i < modes.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == modes.size() ? " and " : ", ") + direction(modes[i].dir);
+      text += ", all through " + point_text(pin);
+    }
+    const bool at_node = m.hold.held_nodes == 1 && norm(m.at(m.hold.held_node) - pin) <= 1e-6 * std::max(m.diag, 1e-30);
+    text += at_node ? " (node " + std::to_string(m.hold.held_node) + ", the only node held, acts as a pin)"
+                    : " (the supports hold the model there as a pin)";
+  } else {
+    for (std::size_t i = 0; i < modes.size(); ++i) text += (i ? "; " : "") + describe_motion(modes[i]);
+  }
   s.add(c, {},
         "the supports leave " + std::to_string(modes.size()) + " rigid-body motion" + (modes.size() == 1 ? "" : "s") +
-            " free: " + text + s.m.axes_note,
+            " free: " + text + m.axes_note,
         static_cast<double>(modes.size()), 0.0);
 }
 

@@ -32,28 +32,51 @@ std::size_t point_offset() {
 }  // namespace
 
 ModelState::ModelState(std::string_view f, const LintOptions& o)
-    : file(f),
-      b(reinterpret_cast<const std::uint8_t*>(f.data())),
-      opt(o),
-      point_at(point_offset()),
-      area_limit(find_check("zero-area")->limit) {}
+    : file(f), b(reinterpret_cast<const std::uint8_t*>(f.data())), opt(o), found(o.keep), point_at(point_offset()) {
+  for (const CheckInfo& c : check_table()) limits.push_back(c.limit);
+  limits[check_index(*find_check("coincident-nodes"))] = o.coincident_tol;
+  limits[check_index(*find_check("zero-length"))] = o.coincident_tol;
+  limits[check_index(*find_check("poor-shape"))] = o.poor_shape;
+  for (const auto& [name, v] : o.limits)
+    if (const CheckInfo* c = find_check(name)) limits[check_index(*c)] = v;
+  area_limit = limit(*find_check("zero-area"));
+  poor = limit(*find_check("poor-shape"));
+}
 
-Finding& ModelState::put(std::vector<Finding>& out, const CheckInfo& c, int g, std::int64_t e,
-                         std::vector<std::int64_t> nodes, std::string message, double value, double limit) const {
+std::uint64_t ModelState::where(int g, std::int64_t e, const std::vector<std::int64_t>& nodes) const {
+  if (g > 0 && g == cur.g)
+    return e > 0 ? cur.elem_offset + static_cast<std::uint64_t>(e - 1) * cur.elem_size : cur.offset;
+  if (g > 0 && static_cast<std::size_t>(g) <= m.groups.size()) {
+    const GroupInfo& gi = m.groups[static_cast<std::size_t>(g - 1)];
+    return e > 0 ? gi.elem_offset + static_cast<std::uint64_t>(e - 1) * gi.elem_size : gi.offset;
+  }
+  if (!nodes.empty() && valid(nodes[0]) && node_at) return node_offset(nodes[0]);
+  return file.size();
+}
+
+void ModelState::put(FindingSink& out, const CheckInfo& c, Severity s, int g, std::int64_t e,
+                     std::vector<std::int64_t> nodes, std::string message, double value, double limit,
+                     std::uint64_t at) const {
+  if (!out.wants(c, s)) return out.count(c, s);
   Finding f;
   f.check = &c;
+  f.level = s;
   f.group = g;
   if (g > 0 && g == cur.g) {
     f.type = cur.type;
     f.type_name = cur.name;
+  } else if (g > 0 && static_cast<std::size_t>(g) <= m.groups.size()) {
+    const GroupInfo& gi = m.groups[static_cast<std::size_t>(g - 1)];
+    f.type = gi.hdr.type;
+    f.type_name = type_name(gi.hdr.type, gi.npar[4]);
   }
   f.element = e;
+  f.at = at == kWhere ? where(g, e, nodes) : at;
   f.nodes = std::move(nodes);
   if (!std::isnan(value)) f.value = value;
   if (!std::isnan(limit)) f.limit = limit;
   f.message = std::move(message);
-  out.push_back(std::move(f));
-  return out.back();
+  out.add(std::move(f));
 }
 
 const ArrayAt* Group::array(int a) const {
@@ -106,18 +129,19 @@ class Linter {
         },
         Runs::Whole);
     LintReport& rep = m_.rep;
-    std::vector<Finding> found = std::move(rep.findings);
-    rep.findings.clear();
     // The structure check looks at every file, the others only at one that reads to its end.
     ModelScope scope{m_};
-    for (const CheckInfo& c : check_table())
-      if (c.visits.model == &structure) c.visits.model(c, scope);
     if (!m_.m.complete) {
+      m_.found = FindingSink(m_.opt.keep);
+      for (const CheckInfo& c : check_table())
+        if (c.visits.model == &structure) c.visits.model(c, scope);
+      m_.found.into(rep);
       rep.groups.clear();
       return std::move(rep);
     }
     rep.readable = true;
-    for (Finding& f : found) rep.findings.push_back(std::move(f));
+    for (const CheckInfo& c : check_table())
+      if (c.visits.model == &structure) c.visits.model(c, scope);
     finish_nodes();
     end_group();
     plane_axes(m_);
@@ -125,9 +149,7 @@ class Linter {
     sum_cases(m_);
     for (const CheckInfo& c : check_table())
       if (c.visits.model && c.visits.model != &structure) c.visits.model(c, scope);
-    std::stable_sort(rep.findings.begin(), rep.findings.end(), [](const Finding& a, const Finding& b) {
-      return a.check < b.check;  // table order, file order within a check
-    });
+    m_.found.into(rep);
     return std::move(rep);
   }
 
@@ -141,7 +163,7 @@ class Linter {
 
   /// What the checks of one block of element records leave behind, merged in file order.
   struct alignas(64) Lane {  // a cache line of its own: threads write their lanes all the time
-    std::vector<Finding> found;
+    FindingSink found;
     std::vector<std::uint64_t> joined;  ///< coincident pairs an element joins
     std::vector<bool> mat_used;
     bool any_matid = false;
@@ -272,7 +294,7 @@ class Linter {
     }
     m_.diag = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
                         (hi[2] - lo[2]) * (hi[2] - lo[2]));
-    m_.tol = m_.opt.coincident_tol * m_.diag;
+    m_.tol = m_.limit(*find_check("coincident-nodes")) * m_.diag;
     if (nn > 1 && m_.diag > 0) {
       for (int k = 2; k >= 0; --k)
         if (hi[k] - lo[k] <= m_.tol) m_.flat_axis = k;
@@ -288,6 +310,7 @@ class Linter {
     m_.cur.g = r.group;
     m_.cur.type = h.type;
     m_.cur.row = element_type(h.type);
+    m_.cur.offset = r.offset;
   }
 
   void note_record(const RecordRef& r) {
@@ -309,7 +332,7 @@ class Linter {
     Group& cur = m_.cur;
     cur.materials_done = true;
     const std::vector<Property> properties = group_properties(m_);
-    GroupScope scope{m_, cur, properties, m_.rep};
+    GroupScope scope{m_, cur, properties, m_.found};
     for (const CheckInfo& c : check_table())
       if (c.visits.materials) c.visits.materials(c, scope);
     cur.nmat = cur.material_count();
@@ -352,12 +375,15 @@ class Linter {
     const auto total = static_cast<std::size_t>(run.count);
     const RecReader read(*cur.row, m_.lng());
     if (!read) return;
+    cur.elem_offset = run.offset;
+    cur.elem_size = run.size;
     const bool passing = passed_ && *passed_;
     std::size_t checked_to = 0;  // the file offset up to which the element records are checked
     for (std::size_t w = 0; w < total; w += kWindow) {
       const std::size_t n = std::min(kWindow, total - w);
       const std::uint8_t* first = m_.b + run.offset + w * run.size;
       std::vector<Lane> lanes((n + kBlock - 1) / kBlock);
+      for (Lane& L : lanes) L.found = FindingSink(m_.opt.keep);
       // One more task than blocks: the pages of the window before are passed while the blocks
       // of this one are checked (nothing else passes pages meanwhile).
       m_.workers.in_ranges(lanes.size() + 1, lanes.size() + 1, [&](std::size_t k, std::size_t, std::size_t) {
@@ -377,7 +403,7 @@ class Linter {
         }
       });
       for (Lane& L : lanes) {
-        for (Finding& f : L.found) m_.rep.findings.push_back(std::move(f));
+        m_.found.merge(L.found);
         for (std::uint64_t key : L.joined) m_.unjoined.erase(key);
         for (std::size_t k = 0; k < L.mat_used.size(); ++k)
           if (L.mat_used[k]) cur.mat_used[k] = true;
@@ -395,7 +421,7 @@ class Linter {
     if (cur.g == 0) return;
     if (!cur.materials_done) start_elements();
     const std::vector<Property> none;
-    GroupScope scope{m_, cur, none, m_.rep};
+    GroupScope scope{m_, cur, none, m_.found};
     for (const CheckInfo& c : check_table())
       if (c.visits.group) c.visits.group(c, scope);
     GroupSummary s;
