@@ -881,7 +881,7 @@ inline std::size_t find_number(Run& run, bool real) {
         run.for_ptr = p;
         const std::size_t k = place.value++;
         if (k < CardPlace::kValues) place.value_at[k] = static_cast<std::uint16_t>(p);
-        if (run.trace) trace_value(run, p, real);
+        if (run.trace) run.trace->value(real);
         return k;
       }
     run.for_ptr = p;
@@ -1002,6 +1002,30 @@ void pass_float(Run& run, const char* s) {
 }
 
 }  // namespace
+
+bool next_free_value(const char* line, std::size_t from, bool real, std::size_t& first, std::size_t& end) {
+  const std::uint8_t want = real ? 2 : 1;
+  std::size_t p = from;
+  while (line[p] != '\0' && !(kStarts[static_cast<unsigned char>(line[p])] & want)) ++p;
+  if (line[p] == '\0') return false;
+  first = p;
+  const char* s = line + p;
+  std::size_t i = 1;
+  bool exponent = false;
+  for (; !ends_number(s[i]); ++i) {
+    // A real ends where a second one's sign begins, as pass_float reads them.
+    const char c = static_cast<char>(s[i] >= 'a' && s[i] <= 'z' ? s[i] - 'a' + 'A' : s[i]);
+    if (!real) continue;
+    if (c == 'D' || c == 'E') {
+      exponent = true;
+    } else if (c == '+' || c == '-') {
+      if (!exponent) break;
+      exponent = false;
+    }
+  }
+  end = p + i;
+  return true;
+}
 
 std::int32_t for_getlong(Run& run) {
   const std::size_t k = find_number(run, false);
