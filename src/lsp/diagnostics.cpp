@@ -132,6 +132,9 @@ std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView&
       x.first = static_cast<std::size_t>(std::max(fix->first, 1));
       x.last = static_cast<std::size_t>(std::max(fix->last, 0));
       x.text = fix->text;
+      // As a menu shows it: a capital first, and the line as it reads after the fix.
+      if (!x.title.empty() && x.title[0] >= 'a' && x.title[0] <= 'z')
+        x.title[0] = static_cast<char>(x.title[0] - 'a' + 'A');
       x.title += ": \"" + line_after(view, x) + "\"";
       d.fixes.push_back(std::move(x));
     }
