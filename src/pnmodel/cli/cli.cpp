@@ -102,16 +102,11 @@ struct OptionName {
   std::string Invocation::*value;  ///< where the option's value goes; null for a flag
 };
 constexpr OptionName kOptions[] = {
-    {"--json", kJson, nullptr},
-    {"--ascii", kAscii, nullptr},
-    {"--compress", kCompress, nullptr},
-    {"--cases", kCases, &Invocation::cases},
-    {"--max", kMax, &Invocation::max},
-    {"--tol", kTol, &Invocation::tol},
-    {"--poor", kPoor, &Invocation::poor},
-    {"--lint", kLint, nullptr},
-    {"--base64", kBase64, nullptr},
-    {"--limit", kLimit, &Invocation::limit},
+    {"--json", kJson, nullptr},           {"--ascii", kAscii, nullptr},
+    {"--compress", kCompress, nullptr},   {"--cases", kCases, &Invocation::cases},
+    {"--max", kMax, &Invocation::max},    {"--tol", kTol, &Invocation::tol},
+    {"--poor", kPoor, &Invocation::poor}, {"--lint", kLint, nullptr},
+    {"--base64", kBase64, nullptr},       {"--limit", kLimit, &Invocation::limit},
 };
 
 using VerbFn = int (*)(const Invocation&);
