@@ -3,8 +3,10 @@
 // several load cases. The deck is the same byte for byte for the same options.
 //
 //   gendeck [--cells N | --dims NX NY NZ] [--fixed | --free] [--no-elements]
-//           [--loads K] [--cases L] [--scatter] [--many-cases] -o DECK
+//           [--groups G] [--loads K] [--cases L] [--scatter] [--many-cases] -o DECK
 //
+// --groups G splits the bricks, in their order, into G groups of the same
+// type and material (10,000 one-brick groups: --dims 100 10 10 --groups 10000).
 // --scatter spreads the loads over the load cases in a scattered order
 // instead of in turn. --many-cases is the many-load-case deck: 2 million
 // loads over 32767 load cases (the most a load-case field holds), scattered.
@@ -27,6 +29,7 @@ struct Options {
   long nx = 10, ny = 10, nz = 10;
   bool free_format = false;
   bool elements = true;
+  long groups = 1;
   long loads = 400;
   long cases = 4;
   bool scatter = false;
@@ -37,7 +40,7 @@ struct Options {
   std::fprintf(stderr,
                "gendeck: %s\n"
                "usage: gendeck [--cells N | --dims NX NY NZ] [--fixed | --free] [--no-elements]\n"
-               "               [--loads K] [--cases L] [--scatter] [--many-cases] -o DECK\n",
+               "               [--groups G] [--loads K] [--cases L] [--scatter] [--many-cases] -o DECK\n",
                why);
   std::exit(2);
 }
@@ -73,6 +76,8 @@ Options parse(int argc, char** argv) {
       o.free_format = true;
     } else if (a == "--no-elements") {
       o.elements = false;
+    } else if (a == "--groups") {
+      o.groups = to_long(next());
     } else if (a == "--loads") {
       o.loads = to_long(next());
     } else if (a == "--cases") {
@@ -128,7 +133,7 @@ int main(int argc, char** argv) {
   const long px = o.nx + 1, py = o.ny + 1, pz = o.nz + 1;
   const long nnodes = px * py * pz;
   const long nele = o.nx * o.ny * o.nz;
-  const long ngroups = o.elements ? 1 : 0;
+  const long ngroups = o.elements ? o.groups : 0;
   const long nloads = o.loads;
   const long ncases = o.cases;
   const bool fx = !o.free_format;
@@ -141,6 +146,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (ncases > 32767) usage("more load cases than a load-case field holds (32767)");
+  if (o.groups > nele) usage("more groups than bricks");
 
   std::FILE* f = std::fopen(o.out.c_str(), "wb");
   if (!f) {
@@ -182,24 +188,33 @@ int main(int argc, char** argv) {
         }
 
     if (o.elements) {
-      // Element group control card: type 5, nele, one material, no face entries.
-      if (fx)
-        out.line("%5d%5ld%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d", 5, nele, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                 0, 0, 0, 0);
-      else
-        out.line("5,%ld,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0", nele);
-      // Material card "I5 *5f10": number, EE, Mu, weight density, Alpha, Gn.
-      out.line("%5d%10.3e%10.4f%10.4f%10.3e%10.3e", 1, 3.0e7, 0.3, 0.283, 6.5e-6, 1.15e7);
-      // Five factor cards "*4f10", rows 1 to 5.
-      for (int r = 1; r <= 5; ++r)
-        out.line("%10.4f%10.4f%10.4f%10.4f", r == 1 ? 1.0 : 0.0, 0.0, r == 2 ? 0.5 : 0.0, 0.0);
+      auto group_cards = [&](long count) {
+        // Element group control card: type 5, count, one material, no face entries.
+        if (fx)
+          out.line("%5d%5ld%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d", 5, count, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                   0, 0, 0, 0, 0);
+        else
+          out.line("5,%ld,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0", count);
+        // Material card "I5 *5f10": number, EE, Mu, weight density, Alpha, Gn.
+        out.line("%5d%10.3e%10.4f%10.4f%10.3e%10.3e", 1, 3.0e7, 0.3, 0.283, 6.5e-6, 1.15e7);
+        // Five factor cards "*4f10", rows 1 to 5.
+        for (int r = 1; r <= 5; ++r)
+          out.line("%10.4f%10.4f%10.4f%10.4f", r == 1 ? 1.0 : 0.0, 0.0, r == 2 ? 0.5 : 0.0, 0.0);
+      };
       // Element cards: number, eight nodes, Iorder, Matid, a real, four
-      // Sload values, two reals, Tref.
+      // Sload values, two reals, Tref; group g holds bricks nele * g / G to
+      // nele * (g + 1) / G.
       auto node = [&](long i, long j, long k) { return 1 + i + px * (j + py * k); };
-      long e = 0;
+      long e = 0, g = 0, first = 0;
       for (long k = 0; k < o.nz; ++k)
         for (long j = 0; j < o.ny; ++j)
           for (long i = 0; i < o.nx; ++i) {
+            if (e == first) {
+              const long next = nele * (g + 1) / o.groups;
+              group_cards(next - first);
+              first = next;
+              ++g;
+            }
             ++e;
             out.line("%ld. %ld %ld %ld %ld %ld %ld %ld %ld 0 1 0. %d 0 0 0 0. 0. %.1f", e, node(i, j, k),
                      node(i + 1, j, k), node(i + 1, j + 1, k), node(i, j + 1, k), node(i, j, k + 1),

@@ -64,6 +64,9 @@ echo "== building release pngen and the bench tools"
 pngen=${PNGEN:-"$root/build/release/pngen"}
 pngen=$(cd "$(dirname "$pngen")" && pwd)/$(basename "$pngen")
 bin="$root/build/release/bench"
+pnmodel=$(find "$root/build/release/src/pnmodel" -name pnmodel -type f -perm -u+x | head -n 1)
+# The first two CPUs the process may use, for the rows of a two-CPU machine.
+two_cpus=$(taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' | awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); ++c) print c }' | head -n 2 | paste -sd, -)
 
 genopt=()
 tag=""
@@ -72,6 +75,7 @@ if [ "$elements" = 0 ]; then genopt+=(--no-elements); tag="-noelem"; fi
 decks=(s27k l1m)
 [ "$quick" = 1 ] || decks+=(l4m)
 decks+=(c32k)
+[ "$elements" = 1 ] && decks+=(g10k)
 
 echo "== generating decks in $work"
 # Fixed-format decks carry their node count in five columns (at most 99999
@@ -82,6 +86,7 @@ for deck in "${decks[@]}"; do
     l1m) "$bin/gendeck" --cells 1000000 --free "${genopt[@]}" -o "$work/l1m.dat" ;;
     l4m) "$bin/gendeck" --cells 4000000 --free "${genopt[@]}" -o "$work/l4m.dat" ;;
     c32k) "$bin/gendeck" --dims 30 30 30 --free --no-elements --many-cases -o "$work/c32k.dat" ;;
+    g10k) "$bin/gendeck" --dims 100 10 10 --fixed --groups 10000 -o "$work/g10k.dat" ;;
   esac
 done
 
@@ -95,11 +100,20 @@ whole_buffer() { echo "--memory=$(( (56 * ($1 + 1) + 1048575) / 1048576 + 1 ))M"
 rows_of() {
   local deck=$1 nodes=$2
   case $deck in
-    s27k) echo "SHORT|pngen|"; echo "LONG|pngen|/l"; echo "LONG whole buffer|pngen|/l $(whole_buffer "$nodes")" ;;
-    l1m|l4m) echo "LONG|pngen|/l"; echo "LONG whole buffer|pngen|/l $(whole_buffer "$nodes")" ;;
+    s27k) echo "SHORT|pngen|"; echo "LONG|pngen|/l"; echo "LONG whole buffer|pngen|/l $(whole_buffer "$nodes")"
+          echo "LONG --memory=1G|pngen|/l --memory=1G" ;;
+    l1m|l4m) echo "LONG|pngen|/l"; echo "LONG whole buffer|pngen|/l $(whole_buffer "$nodes")"
+             echo "LONG --memory=1G|pngen|/l --memory=1G" ;;
     # The standard buffer holds about 2100 loads; 64M holds 2.2 million.
     c32k) echo "LONG --memory=64M|pngen|/l --memory=64M" ;;
+    # 10,000 groups of one brick each: lint's work in many small pieces.
+    g10k) echo "LONG|pngen|/l"
+          echo "pnmodel lint|pnmodel|lint {model}"
+          echo "pnmodel lint, 1 CPU|pnmodel1|lint {model}"
+          echo "pnmodel html --lint|pnmodel|html --lint {model} {html}" ;;
   esac
+  # An account of eleven lines of the node cards (standard error, into the log).
+  if [ "$deck" = l1m ]; then echo "LONG --explain=1000-1010|pngen|/l --explain=1000-1010"; fi
   # The model-file tools, on the model of the first row ({vtu}: an output beside it).
   case $deck in
     s27k|l1m|l4m)
@@ -108,7 +122,14 @@ rows_of() {
       echo "pnmodel vtk|pnmodel|vtk {model} {vtu}"
       echo "pnmodel vtk --ascii|pnmodel|vtk --ascii {model} {vtu}.ascii.vtu" ;;
   esac
-  if [ "$deck" = l1m ] && [ "$elements" = 1 ]; then echo "pnmodel lint|pnmodel|lint {model}"; fi
+  if [ "$deck" = l1m ] && [ "$elements" = 1 ]; then
+    echo "pnmodel lint|pnmodel|lint {model}"
+    echo "pnmodel html|pnmodel|html {model} {html}"
+    # The threaded commands where the process may use two CPUs.
+    echo "pnmodel vtk, 2 CPUs|pnmodel2|vtk {model} {vtu}.2.vtu"
+    echo "pnmodel lint, 2 CPUs|pnmodel2|lint {model}"
+    echo "pnmodel html, 2 CPUs|pnmodel2|html {model} {html}"
+  fi
 }
 
 results="$work/results.txt"
@@ -143,6 +164,7 @@ sum_of() { sha256sum "$1" | cut -d' ' -f1; }
 less() { awk -v a="$1" -v b="$2" 'BEGIN{exit !(a<b)}'; }
 
 declare -A sums
+memory_rows=()
 
 echo
 echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')  repeat=$repeat  elements=$elements" | tee -a "$results"
@@ -176,11 +198,14 @@ for deck in "${decks[@]}"; do
         key=$label
         a=${a//\{model\}/$first_model}
         a=${a//\{vtu\}/$work/$deck.vtu}
+        a=${a//\{html\}/$work/$deck.html}
         read -r -a args <<<"$a"
         log="$work/$deck.${label// /_}.log"
         case $kind in
           pngen) run_once "$log" -- "$pngen" "${args[@]}" "$dat" ;;
-          pnmodel) run_once "$log" -- "$root/build/release/src/pnmodel/pnmodel" "${args[@]}" ;;
+          pnmodel) run_once "$log" -- "$pnmodel" "${args[@]}" ;;
+          pnmodel2) run_once "$log" -- taskset -c "$two_cpus" "$pnmodel" "${args[@]}" ;;
+          pnmodel1) run_once "$log" -- taskset -c "${two_cpus%%,*}" "$pnmodel" "${args[@]}" ;;
         esac
         if [ "$kind" = pngen ] && [ "$i" = 0 ]; then
           check_log "$log"
@@ -195,6 +220,7 @@ for deck in "${decks[@]}"; do
     done
   done
   base=${bw[baseline]}
+  [ "$deck" = l1m ] && l1m_base=$base
   row "$deck" baseline "$size" "$base" "${br[baseline]}" "${bs[baseline]:-0}" "${bc[baseline]}" "$base"
   for r0 in "${rows[@]}"; do
     IFS='|' read -r label _ _ <<<"$r0"
@@ -205,25 +231,42 @@ for deck in "${decks[@]}"; do
     t=$(/usr/bin/python3 "$here/vtu_read.py" "$work/$deck.vtu")
     row "$deck" "VTK XML reader, .vtu" "$size" "$t" 0 0 "$t" "$base"
   fi
-  if [ -n "${bw[pnmodel lint]:-}" ]; then
+  if [ "$deck" = l1m ] && [ -n "${bw[pnmodel lint]:-}" ]; then
     lint_ratio=$(awk -v a="${bw[pnmodel lint]}" -v b="${bw[pnmodel check]}" 'BEGIN{printf "%.2f", a/b}')
   fi
+  if [ -n "${bw[pnmodel lint, 2 CPUs]:-}" ]; then
+    lint2_ratio=$(awk -v a="${bw[pnmodel lint, 2 CPUs]}" -v b="$base" 'BEGIN{printf "%.2f", a/b}')
+    html2_ratio=$(awk -v a="${bw[pnmodel html, 2 CPUs]}" -v b="${bw[pnmodel vtk, 2 CPUs]}" 'BEGIN{printf "%.2f", a/b}')
+  fi
+  if [ -n "${bw[pnmodel lint, 1 CPU]:-}" ]; then
+    groups_ratio=$(awk -v a="${bw[pnmodel lint]}" -v b="${bw[pnmodel lint, 1 CPU]}" 'BEGIN{printf "%.2f", a/b}')
+  fi
+  if [ -n "${bw[LONG --explain=1000-1010]:-}" ]; then
+    explain_ratio=$(awk -v a="${bw[LONG --explain=1000-1010]}" -v b="${bw[LONG]}" 'BEGIN{printf "%.2f", a/b}')
+  fi
+  for m in "LONG --memory=1G"; do
+    [ -n "${bw[$m]:-}" ] || continue
+    memory_rows+=("$(awk -v d="$deck" -v a="${bw[$m]}" -v b="${bw[LONG]}" -v ra="${br[$m]}" -v rb="${br[LONG]}" \
+      'BEGIN{printf "%s: --memory=1G takes %.2f x the time and %.2f x the peak memory of the standard buffer", d, a/b, ra/rb}')")
+  done
   unset bw bc br bs
-  rm -f "$work/$deck.base.bin" "$work/$deck.vtu" "$work/$deck.vtu.ascii.vtu"
+  rm -f "$work/$deck.base.bin" "$work/$deck.vtu" "$work/$deck.vtu.ascii.vtu" "$work/$deck.vtu.2.vtu" "$work/$deck.html"
 done
 
 echo | tee -a "$results"
 echo "== model files" | tee -a "$results"
 for deck in "${decks[@]}"; do
   a="$work/$deck.LONG.qst"
-  b="$work/$deck.LONG_whole_buffer.qst"
-  [ -f "$a" ] && [ -f "$b" ] || continue
-  if cmp -s "$a" "$b"; then
-    echo "$deck: standard and whole work buffer model files identical ($(stat -c %s "$a") bytes)" | tee -a "$results"
-  else
-    echo "$deck: standard and whole work buffer model files DIFFER" | tee -a "$results"
-    fail=1
-  fi
+  for other in LONG_whole_buffer LONG_--memory=1G LONG_--explain=1000-1010; do
+    b="$work/$deck.$other.qst"
+    [ -f "$a" ] && [ -f "$b" ] || continue
+    if cmp -s "$a" "$b"; then
+      echo "$deck: standard buffer and ${other//_/ } model files identical ($(stat -c %s "$a") bytes)" | tee -a "$results"
+    else
+      echo "$deck: standard buffer and ${other//_/ } model files DIFFER" | tee -a "$results"
+      fail=1
+    fi
+  done
 done
 if cmp -s "$work/s27k.SHORT.qst" "$work/s27k.LONG.qst"; then
   echo "s27k: SHORT and LONG model files are the same bytes: a switch is being ignored" | tee -a "$results"
@@ -240,6 +283,20 @@ if [ -n "${lint_ratio:-}" ]; then
     fail=1
   }
 fi
+
+# The threaded commands on two CPUs: lint against the baseline's time on the
+# deck, the page against the binary VTK export of the same model.
+if [ -n "${lint2_ratio:-}" ]; then
+  echo "l1m, 2 CPUs ($two_cpus): pnmodel lint takes $lint2_ratio x the baseline's time on the deck (at most 0.25 is the aim)" | tee -a "$results"
+  echo "l1m, 2 CPUs ($two_cpus): pnmodel html takes $html2_ratio x the time of pnmodel vtk (at most 1.2 is the aim)" | tee -a "$results"
+fi
+if [ -n "${groups_ratio:-}" ]; then
+  echo "g10k: pnmodel lint on all CPUs takes $groups_ratio x its time on one" | tee -a "$results"
+fi
+if [ -n "${explain_ratio:-}" ]; then
+  echo "l1m: --explain=1000-1010 takes $explain_ratio x the time of the run without it" | tee -a "$results"
+fi
+for line in "${memory_rows[@]}"; do echo "$line" | tee -a "$results"; done
 
 ref="$here/checksums.txt"
 for k in $(printf '%s\n' "${!sums[@]}" | sort); do

@@ -1,3 +1,5 @@
+// The layouts of every kind of card the deck holds, and the names of the control
+// card's values, which depend on the group's element type.
 #include "cards/card_layouts.h"
 
 #include <cstdlib>

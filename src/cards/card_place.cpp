@@ -75,17 +75,11 @@ std::vector<FormatField> format_fields(const char* f) {
   }
 }
 
-std::size_t free_value_length(const char* s) {
-  if (!s[0]) return 0;
-  std::size_t n = 1;
-  while (!ends_value(s[n])) ++n;
-  return n;
-}
-
 void trace_line(Run& run, std::uint64_t offset) {
   if (!run.trace) return;
   const CardPlace& c = run.place;
   DeckTrace::Line& l = run.trace->line(run.inpln);
+  run.trace->current = &l;
   l.offset = offset;
   l.layout = c.layout;
   l.part = c.part;
@@ -93,16 +87,9 @@ void trace_line(Run& run, std::uint64_t offset) {
   l.ordinal = c.ordinal;
   l.first_line = c.first_line;
   l.first_value = static_cast<std::uint16_t>(std::min<std::size_t>(c.value, UINT16_MAX));
-  l.value_begin = static_cast<std::uint32_t>(run.trace->values.size());
+  l.reals = 0;
   l.value_count = 0;
   l.fixed = c.fixed;
-}
-
-void trace_value(Run& run, std::size_t at, bool real) {
-  DeckTrace& t = *run.trace;
-  t.values.push_back({static_cast<std::uint8_t>(std::min<std::size_t>(at, UINT8_MAX)), real});
-  DeckTrace::Line& l = t.line(run.inpln);
-  if (l.value_count < UINT16_MAX) ++l.value_count;
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> free_entry_spans(const char* text) {

@@ -27,7 +27,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool read_card(Run& run, char* card, bool& hit_end, std::size_t& len) {
   std::size_t n = run.fpin->gets(card, kCardBytes, hit_end);
   if (n == 0 && hit_end) return false;
-  n = std::strlen(card);
+  if (run.fpin->had_nul()) n = std::strlen(card);
   if (n > 0 && card[n - 1] == '\n') card[--n] = '\0';
   len = n;
   return true;
@@ -426,7 +426,7 @@ void read_columns(Run& run, const char* format, std::span<const Target> args) {
   place.fixed = true;
   place.format = format;
   if (run.trace) trace_line(run, at);
-  if (run.explain)
+  if (explaining(run))
     explain(run, "line %ld: %s, by columns \"%s\": [%s]", static_cast<long>(run.inpln), card_title(run).c_str(), format,
             card);
   if (std::memchr(card, '\t', cardlen)) check_tab(run, card, cardlen, format);
@@ -469,7 +469,7 @@ void read_columns(Run& run, const char* format, std::span<const Target> args) {
         t = args[argi++];
       }
       std::string name;
-      if (run.explain) {
+      if (explaining(run)) {
         name = value_words(run, v);
         if (!name.empty()) name = " (" + name + ")";
       }
@@ -479,7 +479,7 @@ void read_columns(Run& run, const char* format, std::span<const Target> args) {
       }
       if (t.kind != want || idx >= t.n) bad_target(format);
       store_field(t, idx, field, take, item.width, format);
-      if (run.explain) explain_field(run, t, idx, first, item.width, field, name);
+      if (explaining(run)) explain_field(run, t, idx, first, item.width, field, name);
       check_field_text(run, t, idx, v, field);
       const CardLayout* l = place.layout;
       if (l && !l->kinds && l->key == static_cast<int>(v) && !place.part) {
@@ -644,7 +644,7 @@ void check_free_card(Run& run, const char* converted) {
 }  // namespace
 
 void read_free_card(Run& run, std::span<char> buf) {
-  if (run.explain || buf.size() < kFieldMax + 1) {
+  if (explains_line(run, run.inpln + 1) || buf.size() < kFieldMax + 1) {
     for_fscanf(run, "A80", Target::string(buf));
   } else {
     // What "A80" stores, without the format: the first 80 characters, trailing blanks dropped.
@@ -666,8 +666,127 @@ void read_free_card(Run& run, std::span<char> buf) {
     if (*c == ',') *c = ' ';
 }
 
+namespace {
+
+/// Converts the plain card `p` (`len` characters and a terminator) by the
+/// kinds in `kinds`. @return : false at the first thing that is not plain.
+bool plain_free_values(const char* p, std::size_t len, const char* kinds, int key, char (&keep)[24], FreeNumbers& v) {
+  const std::size_t end = std::min(len, kFieldMax);
+  std::size_t col = 0, token = 0;
+  bool piece_words = false;  // the piece since the last comma has a word
+  while (col < end) {
+    const char c = p[col];
+    if (c == ' ' || c == '\t') {
+      ++col;
+      continue;
+    }
+    if (c == ',') {
+      if (!piece_words) return false;  // an empty entry, or a comma first
+      piece_words = false;
+      ++col;
+      continue;
+    }
+    piece_words = true;
+    const std::size_t b = col;
+    const char kind = kinds[token];
+    // The terminator stops every scan below; a number that runs past column
+    // 80 is caught after it.
+    if (kind == 'd') {
+      std::size_t i = b;
+      const bool neg = p[i] == '-';
+      if (p[i] == '+' || p[i] == '-') ++i;
+      const std::size_t first = i;
+      std::uint32_t u = 0;
+      while (is_digit(p[i])) u = u * 10u + static_cast<std::uint32_t>(p[i++] - '0');
+      if (i == first) return false;
+      col = i;
+      if (token < FreeNumbers::kMax) v.whole[token] = static_cast<std::int32_t>(neg ? 0u - u : u);
+    } else if (kind == 'f') {
+      std::size_t i = b;
+      const bool neg = p[i] == '-';
+      if (p[i] == '+' || p[i] == '-') ++i;
+      std::uint64_t m = 0;
+      unsigned count = 0, frac = 0;
+      for (; is_digit(p[i]); ++i, ++count) m = m * 10 + static_cast<unsigned>(p[i] - '0');
+      if (p[i] == '.')
+        for (++i; is_digit(p[i]); ++i, ++count, ++frac) m = m * 10 + static_cast<unsigned>(p[i] - '0');
+      if (count == 0) return false;
+      bool exponent = false;
+      if (p[i] == 'e' || p[i] == 'E') {
+        ++i;
+        if (p[i] == '+' || p[i] == '-') ++i;
+        const std::size_t first = i;
+        while (is_digit(p[i])) ++i;
+        if (i == first) return false;
+        exponent = true;
+      }
+      col = i;
+      if (col > end) return false;
+      double d;
+      if (!exponent && count <= 19 && m <= (std::uint64_t{1} << 53) && frac <= 22) {
+        // As dec_strtod converts it: one correctly rounded division.
+        d = static_cast<double>(m);
+        if (frac) d /= kPow10[frac];
+        if (neg) d = -d;
+      } else {
+        char text[kFieldMax + 1];
+        std::memcpy(text, p + b, col - b);
+        text[col - b] = '\0';
+        d = dec_strtod(text, nullptr, false);
+      }
+      if (token < FreeNumbers::kMax) v.real[token] = d;
+    } else {
+      // A word after the values the card has: any text.
+      while (col < end && p[col] != ' ' && p[col] != '\t' && p[col] != ',') ++col;
+    }
+    if (col > end) return false;
+    if (const char c2 = p[col]; c2 != ' ' && c2 != '\t' && c2 != ',' && c2 != '\0') return false;  // 12a, 1.5x
+    if (static_cast<int>(token) == key) {
+      const std::size_t n = std::min<std::size_t>(col - b, sizeof keep - 1);
+      std::memcpy(keep, p + b, n);
+      keep[n] = '\0';
+    }
+    if (kind) ++token;
+  }
+  for (std::size_t i = end; i < len; ++i)
+    if (!is_blank(p[i])) return false;
+  // The values the card does not have.
+  for (; kinds[token] && token < FreeNumbers::kMax; ++token) v.whole[token] = 0, v.real[token] = 0;
+  return true;
+}
+
+}  // namespace
+
+bool read_plain_free_card(Run& run, const CardLayout& layout, std::span<char> buf, FreeNumbers& v) {
+  if (explains_line(run, run.inpln + 1) || buf.size() < kFieldMax + 1 || !layout.kinds) {
+    read_free_card(run, layout, buf);
+    return false;
+  }
+  begin_card(run, &layout);
+  CardPlace& place = run.place;
+  bool hit_end = false;
+  std::size_t n = 0;
+  const std::uint64_t at = run.trace ? run.fpin->tell() : 0;
+  if (!read_card(run, place.image, hit_end, n)) for_err(run, 1);
+  ++run.inpln;
+  place.fixed = true;
+  place.format = layout.format;
+  if (run.trace) trace_line(run, at);
+  if (plain_free_values(place.image, n, layout.kinds, layout.key, place.key, v)) return true;
+  // Not plain: read on as read_free_card does, with the warnings.
+  place.key[0] = '\0';
+  n = std::min(n, kFieldMax);
+  while (n > 0 && place.image[n - 1] == ' ') --n;
+  std::memcpy(buf.data(), place.image, n);
+  buf[n] = '\0';
+  for (char* c = buf.data(); *c; ++c)
+    if (*c == ',') *c = ' ';
+  check_free_card(run, buf.data());
+  return false;
+}
+
 void read_free_card(Run& run, const CardLayout& layout, std::span<char> buf) {
-  if (run.explain || buf.size() < kFieldMax + 1) {
+  if (explains_line(run, run.inpln + 1) || buf.size() < kFieldMax + 1) {
     for_fscanf(run, layout, Target::string(buf));
   } else {
     // What "A80" stores, without the format: the first 80 characters, trailing blanks dropped.
@@ -730,7 +849,7 @@ void next_line(Run& run) {
   ++run.inpln;
   run.place.fixed = false;
   if (run.trace) trace_line(run, at);
-  if (run.explain)
+  if (explaining(run))
     explain(run, "line %ld: %s, free-field: [%s]", static_cast<long>(run.inpln), card_title(run).c_str(), run.for_line);
 }
 
@@ -762,7 +881,7 @@ inline std::size_t find_number(Run& run, bool real) {
         run.for_ptr = p;
         const std::size_t k = place.value++;
         if (k < CardPlace::kValues) place.value_at[k] = static_cast<std::uint16_t>(p);
-        if (run.trace) trace_value(run, p, real);
+        if (run.trace) run.trace->value(real);
         return k;
       }
     run.for_ptr = p;
@@ -884,6 +1003,30 @@ void pass_float(Run& run, const char* s) {
 
 }  // namespace
 
+bool next_free_value(const char* line, std::size_t from, bool real, std::size_t& first, std::size_t& end) {
+  const std::uint8_t want = real ? 2 : 1;
+  std::size_t p = from;
+  while (line[p] != '\0' && !(kStarts[static_cast<unsigned char>(line[p])] & want)) ++p;
+  if (line[p] == '\0') return false;
+  first = p;
+  const char* s = line + p;
+  std::size_t i = 1;
+  bool exponent = false;
+  for (; !ends_number(s[i]); ++i) {
+    // A real ends where a second one's sign begins, as pass_float reads them.
+    const char c = static_cast<char>(s[i] >= 'a' && s[i] <= 'z' ? s[i] - 'a' + 'A' : s[i]);
+    if (!real) continue;
+    if (c == 'D' || c == 'E') {
+      exponent = true;
+    } else if (c == '+' || c == '-') {
+      if (!exponent) break;
+      exponent = false;
+    }
+  }
+  end = p + i;
+  return true;
+}
+
 std::int32_t for_getlong(Run& run) {
   const std::size_t k = find_number(run, false);
   // One scan converts and checks: digits after the optional sign, up to the end of the number.
@@ -899,7 +1042,7 @@ std::int32_t for_getlong(Run& run) {
   const auto value = static_cast<std::int32_t>(neg ? 0u - v : v);
   if (run.place.taken_from) [[unlikely]]
     taken_note(run, k, s);
-  if (run.explain) {
+  if (explaining(run)) {
     char stored[16];
     std::snprintf(stored, sizeof stored, "%ld", static_cast<long>(value));
     explain_value(run, k, s, stored);
@@ -907,7 +1050,10 @@ std::int32_t for_getlong(Run& run) {
   return value;
 }
 
-double for_getfloat(Run& run) {
+namespace {
+
+/// for_getfloat, told in the account as kept (`kept`) or as read and not kept.
+double get_float(Run& run, bool kept) {
   const std::size_t k = find_number(run, true);
   const char* s = run.for_line + run.for_ptr;
   // The usual real, a sign, digits and a point, ended where a number ends,
@@ -930,10 +1076,10 @@ double for_getfloat(Run& run) {
       const double v = static_cast<float>(s[0] == '-' ? -d : d);
       if (run.place.taken_from) [[unlikely]]
         taken_note(run, k, s);
-      if (run.explain) {
+      if (explaining(run)) {
         char stored[32];
         std::snprintf(stored, sizeof stored, "%.9g", v);
-        explain_value(run, k, s, stored);
+        explain_value(run, k, s, kept ? stored : nullptr);
       }
       return v;
     }
@@ -942,13 +1088,19 @@ double for_getfloat(Run& run) {
   pass_float(run, s);
   if (run.place.taken_from) [[unlikely]]
     taken_note(run, k, s);
-  if (run.explain) {
+  if (explaining(run)) {
     char stored[32];
     std::snprintf(stored, sizeof stored, "%.9g", v);
-    explain_value(run, k, s, stored);
+    explain_value(run, k, s, kept ? stored : nullptr);
   }
   return v;
 }
+
+}  // namespace
+
+double for_getfloat(Run& run) { return get_float(run, true); }
+
+double for_takefloat(Run& run) { return get_float(run, false); }
 
 void for_skiplong(Run& run) {
   const std::size_t k = find_number(run, false);
@@ -956,7 +1108,7 @@ void for_skiplong(Run& run) {
   pass_long(run, s);
   if (run.place.taken_from) [[unlikely]]
     taken_note(run, k, s);
-  if (run.explain) explain_value(run, k, s, nullptr);
+  if (explaining(run)) explain_value(run, k, s, nullptr);
 }
 
 void for_skipfloat(Run& run) {
@@ -965,7 +1117,7 @@ void for_skipfloat(Run& run) {
   pass_float(run, s);
   if (run.place.taken_from) [[unlikely]]
     taken_note(run, k, s);
-  if (run.explain) explain_value(run, k, s, nullptr);
+  if (explaining(run)) explain_value(run, k, s, nullptr);
 }
 
 void for_war(Run& run, std::int16_t errnum) {

@@ -126,6 +126,11 @@ void check_short_fit(Run& run, const L& rec) {
 void for_newline(Run& run);
 /// Starts a free-field card of `layout` (or a further line of the current card).
 void for_newline(Run& run, const CardLayout& layout);
+/// Where the free-field readers find the next value of `line` from byte
+/// `from`, read as a real or as a whole number: its first byte and the one
+/// after it (a real run together with the next ends at the next one's sign).
+/// @return : false when the line holds no more values.
+bool next_free_value(const char* line, std::size_t from, bool real, std::size_t& first, std::size_t& end);
 /// The next integer of the current line (free field).
 std::int32_t for_getlong(Run& run);
 /// The next real of the current line (free field).
@@ -134,6 +139,10 @@ double for_getfloat(Run& run);
 /// errors, without converting it: for values that are not kept.
 void for_skiplong(Run& run);
 void for_skipfloat(Run& run);
+/// A real read as for_getfloat reads it, told in the account as for_skipfloat
+/// tells it: for a reading that keeps values aside while it stands for one
+/// that does not keep them.
+double for_takefloat(Run& run);
 /// A reader warning of kind `errnum`, printed once per run and kind.
 void for_war(Run& run, std::int16_t errnum);
 /// A reader error of kind `errnum`: the message, then the end of the run.
@@ -146,6 +155,23 @@ void read_free_card(Run& run, std::span<char> buf);
 /// empty entries and of the entry where the scan stops.
 void read_free_card(Run& run, const CardLayout& layout, std::span<char> buf);
 
+/// The values of a free-format card that is plainly in order, by position:
+/// a whole number at i in whole[i], a real in real[i]; the values the card
+/// does not have are 0.
+struct FreeNumbers {
+  static constexpr std::size_t kMax = 16;
+  std::int32_t whole[kMax];
+  double real[kMax];
+};
+/// Reads a free-format card of `layout` (whose kinds are 'd' and 'f') and,
+/// when it is plainly in order (numbers of the usual forms between blanks or
+/// single commas, nothing past column 80), converts its values in the same
+/// scan, as FreeScan would. @return : true with the values in `v`; false
+/// when the card is not plain or an account is being written: then the card
+/// has been read as read_free_card reads it, its text in `buf`, its warnings
+/// given, for FreeScan to convert.
+bool read_plain_free_card(Run& run, const CardLayout& layout, std::span<char> buf, FreeNumbers& v);
+
 /// The reading of a free-format card by the standard formatted-input scan:
 /// each conversion skips white space, and the first entry that does not
 /// convert stops the scan, leaving that value and all later ones alone.
@@ -153,7 +179,7 @@ class FreeScan {
  public:
   explicit FreeScan(const char* text) : p_(text) {}
   /// A scan that tells --explain of each value, named by the current card's layout.
-  FreeScan(Run& run, const char* text) : p_(text), run_(run.explain ? &run : nullptr) {}
+  FreeScan(Run& run, const char* text) : p_(text), run_(explaining(run) ? &run : nullptr) {}
   FreeScan& ld(std::int32_t& v);
   FreeScan& hd(std::int16_t& v);
   FreeScan& lf(double& v);

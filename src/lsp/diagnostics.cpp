@@ -87,14 +87,29 @@ std::string line_after(const DeckView& view, const Fix& fix) {
   return t;
 }
 
-std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView& view) {
+std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView& view, std::size_t per_kind) {
   std::vector<DeckDiagnostic> out;
+  // Findings of one kind past `per_kind` are counted into the last one shown.
+  std::map<std::string, std::pair<std::size_t, std::size_t>> kinds;  // shown, its index in out
+  std::map<std::string, std::size_t> more;
+  bool dropped = false;  // the finding before was one too many of its kind
   for (const RunFinding& r : c.findings) {
     const Finding& f = r.finding;
     // Advice that names no line belongs to the finding before it.
-    if (f.severity == Severity::note && f.line == 0 && !out.empty()) {
-      out.back().message += "\n" + f.message;
+    if (f.severity == Severity::note && f.line == 0 && (dropped || !out.empty())) {
+      if (!dropped) out.back().message += "\n" + f.message;
       continue;
+    }
+    dropped = false;
+    if (f.severity != Severity::error) {
+      auto& [shown, at] = kinds[f.code];
+      if (shown >= per_kind) {
+        ++more[f.code];
+        dropped = true;
+        continue;
+      }
+      ++shown;
+      at = out.size();
     }
     DeckDiagnostic d;
     d.severity = f.severity == Severity::error ? 1 : f.severity == Severity::warning ? 2 : 3;
@@ -117,11 +132,17 @@ std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView&
       x.first = static_cast<std::size_t>(std::max(fix->first, 1));
       x.last = static_cast<std::size_t>(std::max(fix->last, 0));
       x.text = fix->text;
+      // As a menu shows it: a capital first, and the line as it reads after the fix.
+      if (!x.title.empty() && x.title[0] >= 'a' && x.title[0] <= 'z')
+        x.title[0] = static_cast<char>(x.title[0] - 'a' + 'A');
       x.title += ": \"" + line_after(view, x) + "\"";
       d.fixes.push_back(std::move(x));
     }
     out.push_back(std::move(d));
   }
+  for (const auto& [code, n] : more)
+    out[kinds[code].second].message +=
+        "\n(and " + std::to_string(n) + " more like it further on, not shown: pngen.maxFindings)";
   const bool error = std::any_of(out.begin(), out.end(), [](const DeckDiagnostic& d) { return d.severity == 1; });
   if (c.status != 0 && !error) {
     DeckDiagnostic d;

@@ -28,7 +28,13 @@ void read_load_card(Run& run, LoadCard& c) {
   c = LoadCard{};
   if (run.in_long) {
     char text[81];
-    read_free_card(run, kLoadFree, text);
+    FreeNumbers v;
+    if (read_plain_free_card(run, kLoadFree, text, v)) {
+      c.node = v.whole[0];
+      c.lc = static_cast<std::int16_t>(v.whole[1]);
+      for (int k = 0; k < 6; ++k) c.v[k] = static_cast<float>(v.real[2 + k]);
+      return;
+    }
     FreeScan(run, text).ld(c.node).hd(c.lc).f(c.v[0]).f(c.v[1]).f(c.v[2]).f(c.v[3]).f(c.v[4]).f(c.v[5]);
   } else {
     for_fscanf(run, kLoadCard, &c.node, &c.lc, &c.v[0], &c.v[1], &c.v[2], &c.v[3], &c.v[4], &c.v[5]);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "cards/card_place.h"
 #include "cards/card_readers.h"
@@ -81,15 +82,18 @@ struct NodeCard {
   fnodest rec;
 };
 
-void read_node_card(Run& run, NodeCard& c) {
-  for_newline(run, kNodeCard);
+/// Reads a node card; `as_prepass`: told in the account as the special-node
+/// pre-pass reads it, the coordinates and temperature read as not kept.
+void read_node_card(Run& run, NodeCard& c, bool as_prepass = false) {
+  for_newline(run, as_prepass ? kNodeSlaves : kNodeCard);
   if (run.trace) run.trace->node(run.place.ordinal, run.place.first_line);
   read_codes(run, c.node, c.line);
-  c.rec.ptt.x = static_cast<float>(for_getfloat(run));
-  c.rec.ptt.y = static_cast<float>(for_getfloat(run));
-  c.rec.ptt.z = static_cast<float>(for_getfloat(run));
+  double (*const real)(Run&) = as_prepass ? for_takefloat : for_getfloat;
+  c.rec.ptt.x = static_cast<float>(real(run));
+  c.rec.ptt.y = static_cast<float>(real(run));
+  c.rec.ptt.z = static_cast<float>(real(run));
   for_skiplong(run);
-  c.rec.temp = static_cast<float>(for_getfloat(run));
+  c.rec.temp = static_cast<float>(real(run));
   std::uint8_t bc = 0;
   for (int j = 0; j < 6; ++j)
     if (c.line[j] != 0) bc |= static_cast<std::uint8_t>(32 >> j);
@@ -155,19 +159,36 @@ struct Spill {
   std::unique_ptr<ScratchFile> file;
   std::int16_t idmax = 3;
   DeckPlace after;  ///< the deck after the last node card
+  /// With --explain, the node cards on lines the account covers: they are
+  /// read from the deck once more (from `told_at`), to be told as the second
+  /// reading of the node cards tells them; -1 when there are none.
+  std::int32_t told_first = -1, told_last = -1;
+  DeckPlace told_at;  ///< the deck before card told_first
 };
 
 /// Reads every node card once: gathers and writes the special-node records
 /// as the pre-pass does, and keeps the node records in `s.file`. The text,
-/// warnings and errors are the pre-pass's, since it reads the same values.
-/// A scratch file that fails to take the records is dropped and the reading
-/// goes on as the pre-pass alone.
+/// warnings and errors are the pre-pass's, since it reads the same values;
+/// with --explain the account is the pre-pass's too, and the cards on lines
+/// it covers are noted, to be read and told a second time. A scratch file
+/// that fails to take the records is dropped and the reading goes on as the
+/// pre-pass alone.
 void read_once(Run& run, Spill& s) {
-  if (run.mhdr.l.nnodes > 0 && run.memsize / kSpecialLong < 2) too_big(run);
-  const std::uint32_t half = run.memsize / 2;
+  const std::uint32_t work = block_bytes(run);
+  if (run.mhdr.l.nnodes > 0 && work / kSpecialLong < 2) too_big(run);
+  const std::uint32_t half = work / 2;
   SlaveArea a{run.membuf, std::max<std::uint32_t>(1, half / kSpecialLong - 1)};
-  std::uint8_t* const nodes = run.membuf + (half / 4) * 4;
-  const std::uint32_t cap = static_cast<std::uint32_t>(run.membuf + run.memsize - nodes) / kNodeRec;
+  std::uint8_t* nodes = run.membuf + (half / 4) * 4;
+  std::uint32_t cap = static_cast<std::uint32_t>(run.membuf + work - nodes) / kNodeRec;
+  std::vector<std::uint8_t> aside;
+  if (run.explain) {
+    // The special-node records are gathered as the pre-pass gathers them,
+    // so that the account tells of each of their writes at the same line.
+    a.cap = work / kSpecialLong - 1;
+    aside.resize(std::size_t{kNodeRec} << 12);
+    nodes = aside.data();
+    cap = 1 << 12;
+  }
   std::uint32_t n = 0;
   auto spill = [&] {
     if (s.file && n > 0 && !s.file->write(nodes, std::size_t{n} * kNodeRec)) s.file.reset();
@@ -176,9 +197,15 @@ void read_once(Run& run, Spill& s) {
   run.inpln = 2;
   start_section(run);
   const std::int32_t nnodes = run.mhdr.l.nnodes;
+  DeckPlace before;
   for (std::int32_t k = 0; k < nnodes; ++k) {
     NodeCard c;
-    read_node_card(run, c);
+    if (run.explain) before.save(run);
+    read_node_card(run, c, run.explain);
+    if (run.explain && before.inpln < run.explain_to && run.inpln >= run.explain_from) {
+      if (s.told_first < 0) s.told_first = k, s.told_at = before;
+      s.told_last = k;
+    }
     raise_idmax(s.idmax, c.line);
     gather(run, a, c.node, c.line);
     if (!s.file) continue;
@@ -214,25 +241,46 @@ bool block_from_spill(ScratchFile& f, std::uint8_t* block, std::uint32_t count, 
 
 /// Writes the node records block by block with the running count: read from
 /// the deck (gathering the special-node records too unless `noslaves`), or
-/// taken from the spill when there is one. A spill that fails to give its
+/// taken from the spill when there is one, but for the cards it notes as
+/// told, which are read from the deck again. A spill that fails to give its
 /// records is dropped, and the cards read once more from the first.
 void write_nodes(Run& run, const NodeBlocks& b, std::int32_t iit, bool noslaves, SlaveArea& slaves,
-                 std::unique_ptr<ScratchFile>& spill) {
+                 std::unique_ptr<ScratchFile>& spill, const Spill& told) {
   LONG_MAIN_HDR& h = run.mhdr.l;
   const std::int32_t nnodes = h.nnodes;
   std::int32_t remaining = nnodes;
   std::int64_t nmx = b.nmx;
+  DeckPlace first;  // the deck at the first node card
+  if (spill && told.told_first >= 0) first.save(run);
+  std::int32_t told_end = -1;  // cards told so far from the deck, once the spill is in use
   for (std::int64_t cy = 0; cy < b.ncy; ++cy) {
     const auto count = static_cast<std::uint32_t>(nmx);
     if (spill && !block_from_spill(*spill, b.fbptr, count, iit)) {
       spill.reset();
+      if (told_end >= 0) {
+        // Back to the first card; the cards told already are not told again.
+        first.restore(run);
+        start_section(run);
+      }
       NodeCard c;
-      for (std::int32_t k = 0; k < nnodes - remaining; ++k) read_node_card(run, c);
+      for (std::int32_t k = 0; k < nnodes - remaining; ++k) {
+        const bool explain = run.explain;
+        if (k <= told_end) run.explain = false;
+        read_node_card(run, c);
+        run.explain = explain;
+      }
     }
     for (std::uint32_t k = 0; k < count; ++k) {
       cntdwn(run, remaining);
+      const std::int32_t card = nnodes - remaining;
       --remaining;
-      if (spill) continue;
+      if (spill && (card < told.told_first || card > told.told_last)) continue;
+      if (spill && card == told.told_first) {
+        // As the second reading stands at this card: the deck, and the node cards counted.
+        told.told_at.restore(run);
+        run.place.counts.assign(1, {&kNodeCard, card});
+      }
+      if (spill) told_end = card;
       NodeCard c;
       read_node_card(run, c);
       raise_idmax(h.idmax, c.line);
@@ -244,6 +292,64 @@ void write_nodes(Run& run, const NodeBlocks& b, std::int32_t iit, bool noslaves,
     put_bytes(run, b.fbptr, std::size_t{count} * kNodeRec);
     if (nmx > remaining) nmx = remaining;
   }
+}
+
+/// The one reading of a node section that the buffer holds, as write_nodes
+/// does it, with the node records waiting in `file` instead of the buffer:
+/// blocks of `work` bytes at most are filled. A file that fails to take or
+/// give them back is dropped and the node cards read once more for them.
+void write_nodes_aside(Run& run, std::int32_t iit, std::uint32_t work, ScratchFile& file, std::uint64_t fpos) {
+  LONG_MAIN_HDR& h = run.mhdr.l;
+  const std::int32_t nnodes = h.nnodes;
+  const std::uint32_t half = work / 2;
+  SlaveArea slaves{run.membuf, std::max<std::uint32_t>(1, half / kSpecialLong - 1)};
+  std::uint8_t* const block = run.membuf + (half / 4) * 4;
+  const std::uint32_t cap = static_cast<std::uint32_t>(run.membuf + work - block) / kNodeRec;
+  bool kept = true;
+  std::uint32_t n = 0;
+  for (std::int32_t remaining = nnodes; remaining > 0;) {
+    cntdwn(run, remaining);
+    --remaining;
+    NodeCard c;
+    read_node_card(run, c);
+    raise_idmax(h.idmax, c.line);
+    to_cartesian(iit, c.rec.ptt);
+    gather(run, slaves, c.node, c.line);
+    encode(c.rec, block + std::size_t{n} * kNodeRec);
+    if (++n == cap || remaining == 0) {
+      kept = kept && file.write(block, std::size_t{n} * kNodeRec);
+      n = 0;
+    }
+  }
+  write_slaves(run, slaves);
+  std::int32_t written = 0;
+  if (kept && file.rewind()) {
+    while (written < nnodes) {
+      const auto count = static_cast<std::uint32_t>(std::min<std::int64_t>(cap, nnodes - written));
+      if (file.read(block, std::size_t{count} * kNodeRec) != std::size_t{count} * kNodeRec) break;
+      put_bytes(run, block, std::size_t{count} * kNodeRec);
+      written += static_cast<std::int32_t>(count);
+    }
+  }
+  if (written == nnodes) return;
+  // The rest of the records from the cards, read again: whatever they had to
+  // say was said in the first reading.
+  DeckPlace after;
+  after.save(run);
+  rewind_nodes(run, fpos);
+  NodeCard c;
+  for (std::int32_t k = 0; k < written; ++k) read_node_card(run, c);
+  while (written < nnodes) {
+    const auto count = static_cast<std::uint32_t>(std::min<std::int64_t>(cap, nnodes - written));
+    for (std::uint32_t i = 0; i < count; ++i) {
+      read_node_card(run, c);
+      to_cartesian(iit, c.rec.ptt);
+      encode(c.rec, block + std::size_t{i} * kNodeRec);
+    }
+    put_bytes(run, block, std::size_t{count} * kNodeRec);
+    written += static_cast<std::int32_t>(count);
+  }
+  after.restore(run);
 }
 
 }  // namespace
@@ -262,8 +368,9 @@ void sphere(fpoint3st* xyz) {
 }
 
 void doslaves(Run& run) {
-  if (run.mhdr.l.nnodes > 0 && run.memsize / kSpecialLong < 2) too_big(run);
-  SlaveArea a{run.membuf, run.memsize / kSpecialLong - 1};
+  const std::uint32_t work = block_bytes(run);
+  if (run.mhdr.l.nnodes > 0 && work / kSpecialLong < 2) too_big(run);
+  SlaveArea a{run.membuf, work / kSpecialLong - 1};
   run.inpln = 2;
   start_section(run);
   std::int32_t nnodes = run.mhdr.l.nnodes;
@@ -288,26 +395,41 @@ void donodes(Run& run) {
   run.inpln = 2;
   start_section(run);
 
-  const std::uint32_t half = run.memsize / 2;
+  // The node section is held in the buffer when it fits: its special-node
+  // records gathered in the first half, its node records in the second.
+  auto hold = [&](std::uint32_t bytes, NodeBlocks& blocks, SlaveArea& area) {
+    const std::uint32_t half = bytes / 2;
+    blocks = {run.membuf + (half / 4) * 4, nnodes, 1};
+    const std::int64_t most = std::min<std::int64_t>(half / kSpecialLong, half / kNodeRec) - 1;
+    area = {run.membuf, static_cast<std::uint32_t>(most < 1 ? 1 : most)};
+    return most;
+  };
+  const std::uint32_t work = block_bytes(run);
   SlaveArea slaves{run.membuf, 0};
-  NodeBlocks b{run.membuf + (half / 4) * 4, nnodes, 1};
-  std::int64_t bmax = std::min<std::int64_t>(half / kSpecialLong, half / kNodeRec) - 1;
-  slaves.cap = static_cast<std::uint32_t>(bmax < 1 ? 1 : bmax);
+  NodeBlocks b{};
+  std::int64_t bmax = hold(run.memsize, b, slaves);
   bool noslaves = false;
   Spill spill;
+  std::unique_ptr<ScratchFile> aside;
 
+  if (bmax >= nnodes && work < run.memsize) {
+    // A large buffer holds the node section, which is then read once; the
+    // node records wait in a scratch file rather than fill the buffer.
+    NodeBlocks w{};
+    SlaveArea wa{run.membuf, 0};
+    if (hold(work, w, wa) < nnodes) aside = run.sys.open_scratch(run.fname);
+  }
   if (bmax < nnodes) {
     // The buffer cannot hold the node section: the special-node records are
     // written first, and the node records kept on disk until they follow.
-    // The --explain account tells of both readings, so it keeps them.
-    if (!run.explain) spill.file = run.sys.open_scratch(run.fname);
+    spill.file = run.sys.open_scratch(run.fname);
     if (spill.file)
       read_once(run, spill);
     else
       doslaves(run);
     noslaves = true;
     b.fbptr = run.membuf;
-    bmax = run.memsize / kNodeRec - 1;
+    bmax = work / kNodeRec - 1;
     if (bmax < 1 && nnodes > 0) too_big(run);
     if (bmax < nnodes) {
       b.nmx = bmax;
@@ -325,7 +447,10 @@ void donodes(Run& run) {
   if (spill.file) h.idmax = spill.idmax;
 
   const bool spilled = spill.file != nullptr;
-  write_nodes(run, b, iit, noslaves, slaves, spill.file);
+  if (aside)
+    write_nodes_aside(run, iit, work, *aside, fpos);
+  else
+    write_nodes(run, b, iit, noslaves, slaves, spill.file, spill);
   if (spilled && spill.file) spill.after.restore(run);
 
   say(run, "%39s\r", "");

@@ -129,7 +129,7 @@ template <class L, class ReadOne>
 void block_scheme(Run& run, std::int32_t nele, std::uint32_t start, ReadOne&& read_one) {
   constexpr std::uint32_t size = wire_size<L>();
   if (nele <= 0) return;
-  const std::uint32_t room = start < run.memsize ? run.memsize - start : 0;
+  const std::uint32_t room = start < run.memsize ? std::min(run.memsize - start, block_bytes(run)) : 0;
   if (room / size < 2) too_big(run);
   const std::uint32_t maxp = room / size - 1;
   std::uint8_t* const block = run.membuf + start;

@@ -31,7 +31,7 @@ void say(Run& run, const char* fmt, ...) {
 }
 
 void explain(Run& run, const char* fmt, ...) {
-  if (!run.explain || run.inpln < run.explain_from || run.inpln > run.explain_to) return;
+  if (!explaining(run)) return;
   char buf[1024];
   va_list ap;
   va_start(ap, fmt);

@@ -11,7 +11,7 @@ DeckReader::DeckReader(std::unique_ptr<ByteSource> src, std::size_t bufsize)
 bool DeckReader::fill(std::size_t need) {
   if (len_ - pos_ >= need) return true;
   if (src_end_) return false;
-  next_cr_ = next_z_ = kUnknown;
+  next_cr_ = next_z_ = next_nul_ = kUnknown;
   if (pos_ > 0) {
     std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
     base_ += pos_;
@@ -31,6 +31,7 @@ bool DeckReader::fill(std::size_t need) {
 
 std::size_t DeckReader::gets(char* out, std::size_t cap, bool& hit_end) {
   hit_end = false;
+  nul_ = false;
   std::size_t n = 0;
   while (n + 1 < cap) {
     if (ctrlz_ || !fill(1)) {
@@ -38,10 +39,11 @@ std::size_t DeckReader::gets(char* out, std::size_t cap, bool& hit_end) {
       break;
     }
     // Copy the plain run of characters up to the next one that needs a look:
-    // a line end, a carriage return or a Ctrl-Z.
+    // a line end, a carriage return, a Ctrl-Z or a NUL.
     const std::uint8_t* p = buf_.data() + pos_;
     std::size_t avail = std::min(len_ - pos_, cap - 1 - n);
-    const std::size_t special = std::min(next_byte(next_cr_, '\r'), next_byte(next_z_, 0x1A));
+    const std::size_t special =
+        std::min({next_byte(next_cr_, '\r'), next_byte(next_z_, 0x1A), next_byte(next_nul_, 0)});
     std::size_t k = std::min(avail, special - pos_);
     if (const void* nl = std::memchr(p, '\n', k))
       k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nl) - p);
@@ -59,6 +61,12 @@ std::size_t DeckReader::gets(char* out, std::size_t cap, bool& hit_end) {
       ctrlz_ = true;
       hit_end = true;
       break;
+    }
+    if (c == 0) {  // a NUL is a character of the line, which the caller is told of
+      ++pos_;
+      out[n++] = '\0';
+      nul_ = true;
+      continue;
     }
     // A carriage return: dropped before a line feed, kept otherwise.
     if (fill(2) && buf_[pos_ + 1] == '\n') {
@@ -88,7 +96,7 @@ void DeckReader::check_source() {
 
 bool DeckReader::seek(std::uint64_t offset) {
   ctrlz_ = false;
-  next_cr_ = next_z_ = kUnknown;
+  next_cr_ = next_z_ = next_nul_ = kUnknown;
   if (offset >= base_ && offset <= base_ + len_) {
     pos_ = static_cast<std::size_t>(offset - base_);
     return true;

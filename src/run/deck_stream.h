@@ -22,6 +22,8 @@ class DeckReader {
   /// @return : characters stored; `hit_end` tells whether the end of the
   /// deck was met during this read.
   std::size_t gets(char* buf, std::size_t cap, bool& hit_end);
+  /// True when the line of the last gets holds a NUL character.
+  bool had_nul() const { return nul_; }
 
   /// The bytes read ahead and not yet taken, as the last read of the file
   /// left them: a look at what follows that waits for nothing more.
@@ -54,7 +56,8 @@ class DeckReader {
   bool src_end_ = false;  // the source has no more bytes
   bool ctrlz_ = false;    // a Ctrl-Z at pos_ ended the deck
   // The next carriage return and Ctrl-Z, so that a line costs one search.
-  std::size_t next_cr_ = kUnknown, next_z_ = kUnknown;
+  std::size_t next_cr_ = kUnknown, next_z_ = kUnknown, next_nul_ = kUnknown;
+  bool nul_ = false;
   std::function<void(const std::string&)> on_failure_;
 };
 

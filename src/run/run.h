@@ -1,6 +1,7 @@
 // The state of one conversion, shared by the passes, and the single way out.
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -152,6 +153,15 @@ struct Run {
 /// One line of the --explain account (standard error); nothing without --explain.
 void explain(Run& run, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
+/// True when the account covers input line `line`.
+inline bool explains_line(const Run& run, std::int32_t line) {
+  return run.explain && line >= run.explain_from && line <= run.explain_to;
+}
+/// True when an account line written now would be shown: the text of one
+/// is put together only then, so that an account of a few lines costs
+/// little more than a run without one.
+inline bool explaining(const Run& run) { return explains_line(run, run.inpln); }
+
 /// Names what the following cards are read as, for the --explain account.
 inline void reading(Run& run, const char* what) {
   if (run.explain) run.card = what;
@@ -216,7 +226,7 @@ void put_variant(Run& run, const L& rec) {
   if (run.out_long) {
     put_record(run, rec);
   } else {
-    if (run.explain) explain_narrowing(run, rec);
+    if (explaining(run)) explain_narrowing(run, rec);
     put_record(run, narrow<typename record_traits<L>::pair>(rec));
   }
 }
@@ -247,6 +257,16 @@ void explain_narrowing(Run& run, const L& rec) {
             ...);
       },
       Def::fields);
+}
+
+/// Bytes of the work buffer that a pass fills with records it writes out as
+/// it goes (node, special-node and element records). A larger buffer would
+/// hold more of them at a time and write the same bytes, so it is used up to
+/// the standard buffer's size only, and the memory a run touches follows
+/// what the deck needs; under --explain all of it, as the account tells of
+/// each block's records when they are written.
+inline std::uint32_t block_bytes(const Run& run) {
+  return run.explain ? run.memsize : std::min(run.memsize, kFirstRequestBytes);
 }
 
 /// The "Problem size is too big to fit in memory" end of the run.

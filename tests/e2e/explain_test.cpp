@@ -136,3 +136,59 @@ TEST(Explain, BadRangeIsRefused) {
     EXPECT_NE(sys.con.hints.find("for --explain: give FROM-TO"), std::string::npos) << bad << sys.con.hints;
   }
 }
+
+namespace {
+
+/// An account without the pointers of warnings, which go to standard error with or without it.
+std::string account_only(const std::string& text) {
+  std::string told;
+  for (std::size_t p = 0, e; p < text.size(); p = e + 1) {
+    e = text.find('\n', p);
+    if (text.compare(p, 7, "pngen: ") != 0) told += text.substr(p, e - p + 1);
+  }
+  return told;
+}
+
+}  // namespace
+
+TEST(Explain, ARangeInTheNodeCardsOfALargeModel) {
+  // 3000 node cards, more than the standard work buffer holds: the node
+  // records wait in a scratch file. Some nodes are special; some cards go
+  // on onto a second line.
+  std::string deck = "T\n 3000    0    1\n";
+  for (int i = 1; i <= 3000; ++i) {
+    deck += std::to_string(i) + (i % 5 == 0 ? " 2" : " 0") + " 0 0 0 0 0 " + std::to_string(i) + ". 2. 3. 0";
+    deck += i % 11 == 0 ? "\n4. 0 0\n" : " 4. 0 0\n";
+  }
+  deck += "\n       1.0\n\n";
+  const auto account_of = [&](std::vector<std::string> args, long scratch_fail_read_after, bool no_scratch,
+                              std::string& account) {
+    MemSystem sys;
+    sys.files["deck.dat"] = deck;
+    sys.scratch_fail_read_after = scratch_fail_read_after;
+    sys.no_scratch = no_scratch;
+    args.push_back("deck.dat");
+    Result r = run_on(sys, args, "deck.qst");
+    account = sys.con.hints;
+    return r;
+  };
+  std::string all, none;
+  const Result plain = account_of({}, -1, false, none);
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  const Result full = account_of({"--explain"}, -1, false, all);
+  EXPECT_EQ(full.out, plain.out);
+  EXPECT_EQ(full.model, plain.model);
+  // Both readings of the node cards are told, the second as node cards.
+  EXPECT_NE(all.find("line 3: node card, special-node pre-pass, free-field"), std::string::npos);
+  EXPECT_NE(all.find("line 3: node card, free-field"), std::string::npos);
+  for (const auto& [from, to] : std::vector<std::pair<long, long>>{
+           {3, 3}, {500, 520}, {1000, 1300}, {14, 14}, {15, 15}, {3260, 3400}, {3274, 3274}}) {
+    for (const auto& [fail, no] : std::vector<std::pair<long, bool>>{{-1, false}, {20000, false}, {-1, true}}) {
+      std::string part;
+      const Result r = account_of({"--explain=" + std::to_string(from) + "-" + std::to_string(to)}, fail, no, part);
+      EXPECT_EQ(r.out, plain.out) << from << "-" << to << " " << fail << no;
+      EXPECT_EQ(r.model, plain.model) << from << "-" << to << " " << fail << no;
+      EXPECT_EQ(account_only(part), lines_of(account_only(all), from, to)) << from << "-" << to << " " << fail << no;
+    }
+  }
+}

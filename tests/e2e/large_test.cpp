@@ -137,9 +137,10 @@ TEST(Large, OneReadGivesWhatTwoReadsGive) {
         EXPECT_EQ(once.r.out, twice.r.out);
         EXPECT_EQ(once.r.has_model, twice.r.has_model);
         EXPECT_TRUE(once.r.model == twice.r.model);
-        // Half the buffer holds (half / 28 - 1) special-node records.
+        // Half the buffer holds (half / 28 - 1) special-node records; a
+        // larger buffer than the standard one is used as that one.
         const long memsize = sw.empty() || sw.back() != "--memory=100000" ? 64000 : 100000;
-        const bool overflow = memsize / 2 / 28 - 1 < n;
+        const bool overflow = std::min(memsize, 64000L) / 2 / 28 - 1 < n;
         EXPECT_EQ(once.sys.scratch_opened, overflow ? 1 : 0);
         EXPECT_EQ(once.sys.scratch_open, 0);
         if (overflow) { EXPECT_EQ(once.sys.scratch_beside, std::vector<std::string>{"deck.qst"}); }
@@ -193,18 +194,41 @@ TEST(Large, ScratchFileFailuresFallBackToTwoReadings) {
     EXPECT_TRUE(c.r.model == twice.r.model);
     EXPECT_EQ(c.sys.scratch_open, 0);
   }
+  // A buffer that holds the node section reads it once, the records waiting
+  // in the scratch file all the same; where that fails they come from the
+  // cards, read again without a word.
+  for (const std::string kind : {"cyl", "split", "runtogether"}) {
+    const std::string deck = node_deck(9000, kind.c_str());
+    Conversion held(deck, {"--memory=1M"}, [](MemSystem& s) { s.no_scratch = true; });
+    ASSERT_EQ(held.r.status, 0) << kind;
+    EXPECT_EQ(held.sys.scratch_opened, 0);
+    for (const auto& f : failures) {
+      Conversion c(deck, {"--memory=1M"}, f);
+      EXPECT_EQ(c.r.status, 0) << kind;
+      EXPECT_EQ(c.r.out, held.r.out) << kind;
+      EXPECT_TRUE(c.r.model == held.r.model) << kind;
+      EXPECT_EQ(c.sys.scratch_opened, 1) << kind;
+      EXPECT_EQ(c.sys.scratch_open, 0) << kind;
+    }
+  }
 }
 
 TEST(Large, NoScratchFileWhenTheBufferHoldsTheNodes) {
   Conversion small(node_deck(1141, "plain"), {});
-  Conversion large(node_deck(9000, "plain"), {"--memory=1M"});
   EXPECT_EQ(small.r.status, 0);
-  EXPECT_EQ(large.r.status, 0);
   EXPECT_EQ(small.sys.scratch_opened, 0);
-  EXPECT_EQ(large.sys.scratch_opened, 0);
+  // A large buffer is used as the standard one is, the node records waiting
+  // in the scratch file; only where none can be had does it hold them.
+  Conversion large(node_deck(9000, "plain"), {"--memory=1M"});
+  Conversion held(node_deck(9000, "plain"), {"--memory=1M"}, [](MemSystem& s) { s.no_scratch = true; });
+  EXPECT_EQ(large.r.status, 0);
+  EXPECT_EQ(held.r.status, 0);
+  EXPECT_EQ(large.sys.scratch_opened, 1);
+  EXPECT_EQ(held.sys.scratch_opened, 0);
   // One reading or the other, the model is the same.
   Conversion spilled(node_deck(9000, "plain"), {});
   EXPECT_TRUE(spilled.r.model == large.r.model);
+  EXPECT_TRUE(spilled.r.model == held.r.model);
   EXPECT_EQ(spilled.sys.scratch_opened, 1);
 }
 
@@ -233,7 +257,8 @@ TEST(Large, ExplainedRunTellsOfBothReadings) {
   Conversion explained(d, {"--explain"});
   EXPECT_EQ(explained.r.out, plain.r.out);
   EXPECT_TRUE(explained.r.model == plain.r.model);
-  EXPECT_EQ(explained.sys.scratch_opened, 0);
+  // The node records wait in the scratch file; the cards the account covers are read and told again.
+  EXPECT_EQ(explained.sys.scratch_opened, 1);
   const std::string& account = explained.sys.con.hints;
   EXPECT_NE(account.find("line 1202: node card, special-node pre-pass, free-field: [1200 "), std::string::npos);
   EXPECT_NE(account.find("line 1202: node card, free-field: [1200 "), std::string::npos);

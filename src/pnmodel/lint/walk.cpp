@@ -391,7 +391,7 @@ class Linter {
       for (Lane& L : lanes) L.found = FindingSink(m_.opt.keep);
       // One more task than blocks: the pages of the window before are passed while the blocks
       // of this one are checked (nothing else passes pages meanwhile).
-      m_.workers.in_ranges(lanes.size() + 1, lanes.size() + 1, [&](std::size_t k, std::size_t, std::size_t) {
+      auto task = [&](std::size_t k, std::size_t, std::size_t) {
         if (k == lanes.size()) {
           if (passing && checked_to > 0) (*passed_)(checked_to);
           return;
@@ -400,7 +400,14 @@ class Linter {
         L.mat_used.assign(cur.mat_used.size(), false);
         for (std::size_t i = k * kBlock; i < std::min(n, (k + 1) * kBlock); ++i)
           L.measure += element_record(L, static_cast<std::int64_t>(w + i) + 1, read(first + i * run.size));
-      });
+      };
+      if (lanes.size() == 1) {
+        // A block or less (a small group): waking the workers would cost more than it.
+        task(0, 0, 0);
+        task(1, 0, 0);
+      } else {
+        m_.workers.in_ranges(lanes.size() + 1, lanes.size() + 1, task);
+      }
       for (Lane& L : lanes) {
         m_.found.merge(L.found);
         for (std::uint64_t key : L.joined) m_.unjoined.erase(key);

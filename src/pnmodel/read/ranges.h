@@ -10,13 +10,24 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace pngen::inspect {
 
+/// The CPUs this process may run on: those of its affinity mask, fewer where
+/// a cgroup CPU quota allows less (a quota of 1.5 CPUs gives 2); at least 1.
+std::size_t usable_cpus();
+
+/// The same from the texts the system gives: `mask_cpus` CPUs in the
+/// affinity mask (0 when unknown), and the quota and period of each cgroup
+/// level that sets one (quota < 0: none).
+std::size_t usable_cpus(std::size_t mask_cpus, const std::vector<std::pair<long long, long long>>& quotas);
+
 class RangeWorkers {
  public:
-  /// At most `most` threads in all, the calling one among them.
+  /// At most `most` threads in all, the calling one among them, and no more
+  /// than the process has CPUs when it is made.
   explicit RangeWorkers(std::size_t most = 16);
   RangeWorkers(const RangeWorkers&) = delete;
   RangeWorkers& operator=(const RangeWorkers&) = delete;
