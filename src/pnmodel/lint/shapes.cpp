@@ -107,7 +107,7 @@ void measure_quad(ModelState& m, ElementView& v, std::vector<std::uint64_t>& joi
 }
 
 /// The corners' x, y and z of an element whose nodes are all in range.
-void corners(const ModelState& m, const Rec& r, float (&x)[8], float (&y)[8], float (&z)[8]) {
+inline void corners(const ModelState& m, const Rec& r, float (&x)[8], float (&y)[8], float (&z)[8]) {
   for (int k = 0; k < 8; ++k) {
     const std::int64_t n = r.n[static_cast<std::size_t>(k)];
     x[k] = m.xyz(n, 0), y[k] = m.xyz(n, 1), z[k] = m.xyz(n, 2);
@@ -116,7 +116,7 @@ void corners(const ModelState& m, const Rec& r, float (&x)[8], float (&y)[8], fl
 
 /// Most bricks in one pass: eight distinct nodes in range, no two of them coincident twins,
 /// and a shape clearly good. @return : true when the brick is measured and clean.
-bool plain_brick(ModelState& m, ElementView& v) {
+inline bool plain_brick(ModelState& m, ElementView& v) {
   const Rec& r = v.r;
   if (r.slots != 8) return false;
   bool plain = true;
@@ -127,8 +127,11 @@ bool plain_brick(ModelState& m, ElementView& v) {
   if (!plain) return false;
   float x[8], y[8], z[8];
   int twins = 0;
-  for (int k = 0; k < 8; ++k) twins += (m.mark(r.n[static_cast<std::size_t>(k)], kUsed) & kTwin) != 0;
-  corners(m, r, x, y, z);
+  for (int k = 0; k < 8; ++k) {
+    const std::int64_t n = r.n[static_cast<std::size_t>(k)];
+    twins += (m.mark(n, kUsed) & kTwin) != 0;
+    x[k] = m.xyz(n, 0), y[k] = m.xyz(n, 1), z[k] = m.xyz(n, 2);
+  }
   if (twins >= 2) return false;
   const HexGlance glance = hex_glance(x, y, z, m.hex_limits);
   if (!glance.good) return false;
