@@ -343,12 +343,16 @@ TEST(Lsp, QuickFixesMendTheDeck) {
     int line;           ///< where the fault is (from 0)
     const char* title;  ///< the fix, with the line as it reads after it
   };
-  const std::string truss_tail =
-      "    1   29000.0       0.0       0.0       1.0\n\n\n\n\n1 1 2 1 0.\n2,1,100.\n0\n       1.0\n       0.0\n";
+  const std::string material = "    1   29000.0       0.0       0.0       1.0\n";
+  const std::string rest = "\n\n\n\n1 1 2 1 0.\n2,1,100.\n0\n       1.0\n       0.0\n";
+  const std::string truss_tail = material + rest;
   // A truss from a held node to one held across its axis: a model lint has nothing to say of.
   const std::string nodes = "1 1 1 1 1 1 1 0. 0. 0. 0 0. 0 0\n2 0 1 1 0 0 0 1. 0. 0. 0 0.\n";
   const Case cases[] = {
       {"an empty entry", "T\n2,1,1\n" + nodes + "1,,1,1\n" + truss_tail, 4, "Remove the empty entry: \"1,1,1\""},
+      // The TAB in column 6 stands for the blanks up to column 9, where E begins to be read.
+      {"a TAB", "T\n2,1,1\n" + nodes + "1,1,1\n    1\t29000.0       0.0       0.0       1.0\n" + rest, 5,
+       "Replace the TAB by blanks up to the next tab stop: \"    1   29000.0       0.0       0.0       1.0\""},
   };
   LspServer s;
   s.initialize();
