@@ -456,3 +456,36 @@ TEST(Slips, FindingsCarryTheCertainFix) {
     EXPECT_EQ(f->fix->title, c.fix.title);
   }
 }
+
+TEST(Slips, SwitchWordsBesideTheDeck) {
+  const std::string deck = "T\n" + master(1, 0, 0) + "\n" + node_cards(1, 1) + loads("");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {"an unknown switch word after the deck", {"deck.dat", "/q"}, "pngen: warning: unknown switch /q ignored\n"},
+      {"an empty argument after the deck", {"deck.dat", ""}, "pngen: warning: empty argument ignored\n"},
+  };
+  const Result plain = convert(deck);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemSystem sys;
+    sys.files["deck.dat"] = deck;
+    Result r = run_on(sys, c.args, "deck.qst");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_EQ(r.model, plain.model);
+    EXPECT_EQ(sys.con.hints, c.err);
+    // With --strict the run ends before it starts: nothing on the console, no model.
+    MemSystem strict;
+    strict.files["deck.dat"] = deck;
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "--strict");
+    Result s = run_on(strict, args, "deck.qst");
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(s.out, "");
+    EXPECT_FALSE(s.has_model);
+    EXPECT_EQ(strict.con.hints, std::string(c.err) + "pngen: --strict: a warning of the command line ends the run\n");
+  }
+}
