@@ -907,6 +907,14 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   meta += ",\"arrays\":{" + blob.index + "}}";
 
   // ---- the page -------------------------------------------------------------------
+  if (!options.viewer) {
+    page << meta << "\n";
+    std::string data;
+    base64(blob.bytes, data);
+    page << data << "\n";
+    if (reported > 20) err << "pnmodel: " << reported - 20 << " more node references outside the model\n";
+    return 0;
+  }
   page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
        << html_text(m.title.empty() ? name : m.title) << " - pnmodel</title>\n";
   std::string importmap = "{\"imports\":{";

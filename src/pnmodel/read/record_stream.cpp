@@ -6,6 +6,12 @@
 namespace pngen::inspect {
 
 RecordStream::RecordStream(std::string_view file) : file_(file) {
+  if (file.size() <= kGatherBytes) {
+    // A small file's records take less memory than a thread costs time: gathered here.
+    read_model(file_, [&](const RecordRef& r) { current_.push_back(r); });
+    done_ = true;
+    return;
+  }
   try {
     thread_ = std::thread([this] { walk(); });
   } catch (const std::system_error&) {

@@ -36,6 +36,8 @@ class RecordStream {
   void hand_over(std::vector<RecordRef>& batch);
 
   static constexpr std::size_t kBatch = 4096;
+  /// Files up to this size have their records gathered at once, without a thread.
+  static constexpr std::size_t kGatherBytes = std::size_t{1} << 20;
   std::string_view file_;
   std::mutex m_;
   std::condition_variable cv_;
