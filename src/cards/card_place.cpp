@@ -1,5 +1,7 @@
 #include "cards/card_place.h"
 
+#include "cards/slips.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdint>
@@ -75,17 +77,11 @@ std::vector<FormatField> format_fields(const char* f) {
   }
 }
 
-std::size_t free_value_length(const char* s) {
-  if (!s[0]) return 0;
-  std::size_t n = 1;
-  while (!ends_value(s[n])) ++n;
-  return n;
-}
-
 void trace_line(Run& run, std::uint64_t offset) {
   if (!run.trace) return;
   const CardPlace& c = run.place;
   DeckTrace::Line& l = run.trace->line(run.inpln);
+  run.trace->current = &l;
   l.offset = offset;
   l.layout = c.layout;
   l.part = c.part;
@@ -93,16 +89,9 @@ void trace_line(Run& run, std::uint64_t offset) {
   l.ordinal = c.ordinal;
   l.first_line = c.first_line;
   l.first_value = static_cast<std::uint16_t>(std::min<std::size_t>(c.value, UINT16_MAX));
-  l.value_begin = static_cast<std::uint32_t>(run.trace->values.size());
+  l.reals = 0;
   l.value_count = 0;
   l.fixed = c.fixed;
-}
-
-void trace_value(Run& run, std::size_t at, bool real) {
-  DeckTrace& t = *run.trace;
-  t.values.push_back({static_cast<std::uint8_t>(std::min<std::size_t>(at, UINT8_MAX)), real});
-  DeckTrace::Line& l = t.line(run.inpln);
-  if (l.value_count < UINT16_MAX) ++l.value_count;
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> free_entry_spans(const char* text) {
@@ -195,6 +184,7 @@ void begin_card(Run& run, const CardLayout* layout) {
     return;
   }
   strict_check(run);
+  follow_cards(run, layout);
   if (!c.earlier.empty()) c.earlier.clear();
   c.value = 0;
   c.line_first = 0;
@@ -342,6 +332,7 @@ Spot locate(const Run& run, const CardLayout* part, std::size_t k) {
 void point_spot(Run& run, const Spot& s, const CardLayout* part, const std::string& tail) {
   pointer_line(run, s.line, static_cast<std::int32_t>(s.first), static_cast<std::int32_t>(s.last),
                "line " + std::to_string(s.line) + ", " + card_words_as(run, part) + s.where + tail);
+  consider_slips(run);
 }
 
 }  // namespace
@@ -383,6 +374,7 @@ void point_kept(Run& run, const CardPlace::Line& kept, const CardLayout& layout,
 
 void point(Run& run, const std::string& rest) {
   pointer_line(run, run.inpln, 0, 0, "line " + std::to_string(run.inpln) + ", " + card_words(run) + rest);
+  consider_slips(run);
 }
 
 void point_value(Run& run, std::size_t k, const std::string& tail) {
@@ -414,6 +406,7 @@ void point_columns(Run& run, std::size_t first, std::size_t last, const std::str
   pointer_line(run, run.inpln, static_cast<std::int32_t>(first), static_cast<std::int32_t>(last),
                "line " + std::to_string(run.inpln) + ", " + card_words(run) + ", columns " + std::to_string(first) +
                    "-" + std::to_string(last) + " (" + names + "): " + quoted(text));
+  consider_slips(run);
 }
 
 bool quiet_warning(Run& run, QuietWarning kind, const std::string& text) {

@@ -65,15 +65,10 @@ struct FormatField {
 };
 /// The fields of a column-bound format, in column order.
 std::vector<FormatField> format_fields(const char* format);
-/// The length of the free-field value that begins at `s`, as the readers take it.
-std::size_t free_value_length(const char* s);
 
 /// Notes in the run's trace, when it keeps one, the line just read, which
 /// began at byte `offset` of the deck.
 void trace_line(Run& run, std::uint64_t offset);
-/// Notes in the run's trace, which it must keep, the free-field value of the
-/// current line that begins at byte `at`, read as a real or a whole number.
-void trace_value(Run& run, std::size_t at, bool real);
 
 /// The kinds of the warnings of standard error alone; each is shown a few
 /// times a run, then left out.

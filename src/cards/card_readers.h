@@ -126,6 +126,11 @@ void check_short_fit(Run& run, const L& rec) {
 void for_newline(Run& run);
 /// Starts a free-field card of `layout` (or a further line of the current card).
 void for_newline(Run& run, const CardLayout& layout);
+/// Where the free-field readers find the next value of `line` from byte
+/// `from`, read as a real or as a whole number: its first byte and the one
+/// after it (a real run together with the next ends at the next one's sign).
+/// @return : false when the line holds no more values.
+bool next_free_value(const char* line, std::size_t from, bool real, std::size_t& first, std::size_t& end);
 /// The next integer of the current line (free field).
 std::int32_t for_getlong(Run& run);
 /// The next real of the current line (free field).

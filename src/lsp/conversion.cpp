@@ -30,11 +30,17 @@ class BufferSource : public ByteSource {
 };
 
 /// The model file, kept in memory; on commit it becomes the conversion's.
+/// The model file, written into the conversion's buffer (whose room a
+/// conversion before it left); it counts once committed.
 class MemorySink : public ModelSink {
  public:
-  MemorySink(Conversion& c, bool keep) : c_(c), keep_(keep) {}
+  MemorySink(Conversion& c, bool keep, std::size_t expect) : c_(c), keep_(keep) {
+    c_.model.clear();
+    if (keep_ && c_.model.capacity() < expect) c_.model.reserve(expect);
+  }
   bool write(const std::uint8_t* data, std::size_t n) override {
-    if (keep_) bytes_.replace(pos_, std::min(n, bytes_.size() - pos_), reinterpret_cast<const char*>(data), n);
+    std::string& m = c_.model;
+    if (keep_) m.replace(pos_, std::min(n, m.size() - pos_), reinterpret_cast<const char*>(data), n);
     pos_ += n;
     return true;
   }
@@ -43,7 +49,6 @@ class MemorySink : public ModelSink {
     return true;
   }
   bool commit() override {
-    c_.model = std::move(bytes_);
     c_.has_model = true;
     return true;
   }
@@ -51,12 +56,14 @@ class MemorySink : public ModelSink {
  private:
   Conversion& c_;
   bool keep_;
-  std::string bytes_;
   std::size_t pos_ = 0;
 };
 
+/// Room on the side for the node pass, in a buffer that a conversion before
+/// it may have left (the first one of a run), or its own.
 class MemoryScratch : public ScratchFile {
  public:
+  explicit MemoryScratch(std::string* room) : bytes_(room ? *room : own_) { bytes_.clear(); }
   bool write(const std::uint8_t* data, std::size_t n) override {
     bytes_.append(reinterpret_cast<const char*>(data), n);
     return true;
@@ -73,7 +80,8 @@ class MemoryScratch : public ScratchFile {
   }
 
  private:
-  std::string bytes_;
+  std::string own_;
+  std::string& bytes_;
   std::size_t pos_ = 0;
 };
 
@@ -95,17 +103,20 @@ class CaptureConsole : public Console {
 
  private:
   void take(std::string_view text, bool err, std::string& partial) {
-    for (char ch : text) {
-      if (ch == '\n' || ch == '\r') {
-        add(partial, err);
-      } else if (ch != '\a') {
-        partial += ch;
-      }
+    while (!text.empty()) {
+      const std::size_t end = text.find_first_of("\n\r\a");
+      partial.append(text.substr(0, end));
+      if (end == std::string_view::npos) return;
+      if (text[end] != '\a') add(partial, err);
+      text.remove_prefix(end + 1);
     }
   }
   void add(std::string& line, bool err) {
-    // Lines of blanks only (the running count's clearing) say nothing.
-    if (line.find_first_not_of(' ') != std::string::npos) c_.messages.push_back({err, line, run ? run->inpln : 0});
+    // Lines of blanks only (the running count's clearing) and the running
+    // counts themselves say nothing.
+    const std::size_t b = line.find_first_not_of(' ');
+    const bool count = b != std::string::npos && line.find_first_not_of("0123456789 ", b) == std::string::npos;
+    if (b != std::string::npos && !count) c_.messages.push_back({err, line, run ? run->inpln : 0});
     line.clear();
   }
   Conversion& c_;
@@ -143,9 +154,11 @@ class MemoryMachine : public System {
   }
   bool same_file(const std::string& a, const std::string& b) override { return a == b; }
   std::unique_ptr<ModelSink> open_output(const std::string&, std::string*) override {
-    return std::make_unique<MemorySink>(c_, req_.keep_model);
+    return std::make_unique<MemorySink>(c_, req_.keep_model, req_.text ? req_.text->size() / 2 : 0);
   }
-  std::unique_ptr<ScratchFile> open_scratch(const std::string&) override { return std::make_unique<MemoryScratch>(); }
+  std::unique_ptr<ScratchFile> open_scratch(const std::string&) override {
+    return std::make_unique<MemoryScratch>(scratches_++ == 0 ? &c_.scratch : nullptr);
+  }
   std::int32_t now() override { return real_.now(); }
   bool getenv(const char* name, std::string& value) override { return real_.getenv(name, value); }
   void exec(const std::string&, const std::vector<std::string>&) override {}
@@ -159,6 +172,7 @@ class MemoryMachine : public System {
   const ConversionRequest& req_;
   CaptureConsole console_;
   FindingSink sink_;
+  int scratches_ = 0;
 };
 
 /// Whether a switch would start the next stage: an editor's run never does.
@@ -168,8 +182,21 @@ bool is_chain_switch(const std::string& s) {
 
 }  // namespace
 
-Conversion convert_deck(const Converter& convert, System& sys, const ConversionRequest& req) {
-  Conversion c;
+void convert_deck(const Converter& convert, System& sys, const ConversionRequest& req, Conversion& c) {
+  // What the last conversion found goes; the room it took stays for this one.
+  c.status = 0;
+  c.ended_by_quit = false;
+  c.failure.clear();
+  c.messages.clear();
+  c.findings.clear();
+  c.trace.lines.clear();
+  c.trace.nodes.clear();
+  c.trace.groups.clear();
+  c.trace.loads.clear();
+  c.model.clear();
+  c.has_model = false;
+  // Room for the lines of a deck of the usual width.
+  if (req.text && c.trace.lines.capacity() < req.text->size() / 40) c.trace.lines.reserve(req.text->size() / 40 + 16);
   MemoryMachine machine(sys, c, req);
   std::vector<std::string> args{"pngen"};
   for (const std::string& s : req.switches)
@@ -191,10 +218,15 @@ Conversion convert_deck(const Converter& convert, System& sys, const ConversionR
   machine.sink().run = nullptr;
   machine.capture().finish();
   c.ended_by_quit = c.status != 0 && c.failure.empty();
-  if (c.status != 0) {
+  if (c.status != 0 || !c.has_model) {
     c.model.clear();
     c.has_model = false;
   }
+}
+
+Conversion convert_deck(const Converter& convert, System& sys, const ConversionRequest& req) {
+  Conversion c;
+  convert_deck(convert, sys, req, c);
   return c;
 }
 

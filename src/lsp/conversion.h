@@ -38,6 +38,7 @@ struct Conversion {
   DeckTrace trace;
   std::string model;  ///< the model file's bytes, when the run made one
   bool has_model = false;
+  std::string scratch;  ///< the room the node pass kept its records in
 };
 
 /// What a conversion is asked for.
@@ -52,5 +53,7 @@ struct ConversionRequest {
 /// Converts the deck of `req` with `convert` on a machine in memory that takes
 /// its memory, clock and environment from `sys`.
 Conversion convert_deck(const Converter& convert, System& sys, const ConversionRequest& req);
+/// The same into `c`, whose buffers keep their room from the conversion before.
+void convert_deck(const Converter& convert, System& sys, const ConversionRequest& req, Conversion& c);
 
 }  // namespace pngen::lsp

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "cards/card_layouts.h"
 #include "cards/card_place.h"
+#include "cards/card_readers.h"
 #include "run/run.h"
 
 namespace pngen::lsp {
@@ -40,7 +42,7 @@ class NoSystem : public System {
   NoAllocator alloc_;
 };
 
-bool contains(const std::string& s, const char* word) { return s.find(word) != std::string::npos; }
+bool contains(std::string_view s, const char* word) { return s.find(word) != std::string_view::npos; }
 
 char kind_of_letter(char letter) {
   switch (letter) {
@@ -57,10 +59,24 @@ char kind_of_letter(char letter) {
 struct DeckView::Names {
   NoSystem sys;
   Run run{sys};
+  /// The names asked for, by layout, type code (for names that depend on it) and value.
+  struct Key {
+    const CardLayout* layout;
+    std::int32_t type;
+    std::size_t k;
+    bool operator==(const Key&) const = default;
+  };
+  struct Hash {
+    std::size_t operator()(const Key& key) const {
+      return std::hash<const void*>()(key.layout) ^
+             (std::hash<std::size_t>()(key.k) * 31 + static_cast<std::size_t>(key.type));
+    }
+  };
+  std::unordered_map<Key, std::string, Hash> names;
 };
 
-Meaning meaning_of(const CardLayout* layout, const std::string& name, char kind) {
-  const std::string head = name.substr(0, name.find(", "));
+Meaning meaning_of(const CardLayout* layout, std::string_view name, char kind) {
+  const std::string_view head = name.substr(0, name.find(", "));
   const bool counts = contains(name, "number of") || contains(name, "count") || contains(name, "lines that follow") ||
                       contains(name, "lines passed over") || head == "nnode" || head == "NITER";
   // Node numbers: the element cards' corner and direction nodes, the load
@@ -152,13 +168,19 @@ Range DeckView::range(const DeckSpan& span) const {
   return {at(b + lo), at(b + t.find_last_not_of(" \t") + 1)};
 }
 
-std::string DeckView::value_name(const CardLayout* layout, std::int32_t group, std::size_t k) const {
-  if (!layout) return {};
+const std::string& DeckView::value_name(const CardLayout* layout, std::int32_t group, std::size_t k) const {
+  static const std::string none;
+  if (!layout) return none;
+  std::int32_t type = 0;
+  if (layout->name_of && group >= 1 && static_cast<std::size_t>(group) <= trace_.groups.size())
+    type = trace_.groups[static_cast<std::size_t>(group - 1)].type;
+  const Names::Key key{layout, type, k};
+  const auto it = names_->names.find(key);
+  if (it != names_->names.end()) return it->second;
   Run& run = names_->run;
   run.elfr.l.npar = {};
-  if (group >= 1 && static_cast<std::size_t>(group) <= trace_.groups.size())
-    run.elfr.l.npar[0] = trace_.groups[static_cast<std::size_t>(group - 1)].type;
-  return pngen::value_name(run, *layout, k);
+  run.elfr.l.npar[0] = type;
+  return names_->names.emplace(key, pngen::value_name(run, *layout, k)).first->second;
 }
 
 std::vector<DeckValue> DeckView::values(std::int32_t n) const {
@@ -192,19 +214,28 @@ std::vector<DeckValue> DeckView::values(std::int32_t n) const {
           kind_of_letter(f.letter));
     }
   } else {
+    // The values as the free-field readers found them, each read as the trace says.
     const std::string line(t);
-    const std::size_t end = std::min<std::size_t>(l->value_begin + l->value_count, trace_.values.size());
-    for (std::size_t i = l->value_begin; i < end; ++i) {
-      const DeckTrace::Value& v = trace_.values[i];
-      if (v.at >= line.size()) continue;
-      std::size_t len = free_value_length(line.c_str() + v.at);
-      // Two numbers run together: the first ends where the second begins.
-      if (i + 1 < end && trace_.values[i + 1].at > v.at)
-        len = std::min<std::size_t>(len, trace_.values[i + 1].at - v.at);
-      add(v.at + 1u, v.at + std::max<std::size_t>(len, 1), l->first_value + (i - l->value_begin), v.real ? 'f' : 'd');
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < l->value_count; ++i) {
+      const bool real = i < 64 && (l->reals >> i & 1) != 0;
+      std::size_t first = 0, end = 0;
+      if (!next_free_value(line.c_str(), from, real, first, end)) break;
+      add(first + 1, end, l->first_value + i, real ? 'f' : 'd');
+      from = end;
     }
   }
   return out;
+}
+
+std::string DeckView::value_text(std::int32_t n, std::size_t k) const {
+  const DeckSpan sp = value_span(n, k);
+  const std::string_view t = text(n);
+  if (sp.first == 0 || sp.first > t.size()) return {};
+  std::string_view v = t.substr(sp.first - 1, sp.last - sp.first + 1);
+  const std::size_t b = v.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  return std::string(v.substr(b, v.find_last_not_of(" \t") - b + 1));
 }
 
 DeckSpan DeckView::value_span(std::int32_t n, std::size_t k) const {
@@ -219,14 +250,8 @@ std::string DeckView::card_name(std::int32_t n) const {
   std::string s = l->layout->card;
   if (l->layout->count == CardLayout::counted) s += " " + std::to_string(l->ordinal);
   if (l->layout->key >= 0 && l->layout->key_word) {
-    for (const DeckValue& v : values(l->first_line)) {
-      if (v.index != static_cast<std::size_t>(l->layout->key)) continue;
-      std::string key(text(l->first_line).substr(v.first - 1, v.last - v.first + 1));
-      key.erase(0, key.find_first_not_of(' '));
-      key.erase(key.find_last_not_of(' ') + 1);
-      if (!key.empty()) s += std::string(" (") + l->layout->key_word + " " + key + ")";
-      break;
-    }
+    const std::string key = value_text(l->first_line, static_cast<std::size_t>(l->layout->key));
+    if (!key.empty()) s += std::string(" (") + l->layout->key_word + " " + key + ")";
   }
   if (l->group > 0) {
     s += " of group " + std::to_string(l->group);

@@ -41,7 +41,7 @@ struct DeckValue {
   std::size_t first = 0, last = 0;  ///< its columns, from 1
   std::size_t index = 0;            ///< its number on the card, from 0
   char kind = 'd';                  ///< d a whole number, f a real, s text
-  std::string name;                 ///< its name from the card's layout (may be empty)
+  std::string_view name;            ///< its name from the card's layout (may be empty), kept by the view
   Meaning meaning = Meaning::number;
 };
 
@@ -74,11 +74,14 @@ class DeckView {
   std::vector<DeckValue> values(std::int32_t n) const;
   /// The span of value `k` of the card's line `n` (the whole line when it has none).
   DeckSpan value_span(std::int32_t n, std::size_t k) const;
-  /// The name of value `k` of a card of `layout` in group `group` (from 1; 0 none).
-  std::string value_name(const CardLayout* layout, std::int32_t group, std::size_t k) const;
+  /// The name of value `k` of a card of `layout` in group `group` (from 1; 0 none),
+  /// with its meaning for a value of `kind`; kept by the view.
+  const std::string& value_name(const CardLayout* layout, std::int32_t group, std::size_t k) const;
   /// What line `n` was read as: "node card 11 (node 10)", "material card 2 of
   /// group 3 (3-D Truss), second line"; empty when the run did not read it.
   std::string card_name(std::int32_t n) const;
+  /// The text of value `k` of line `n`, blanks at either end left out.
+  std::string value_text(std::int32_t n, std::size_t k) const;
 
  private:
   struct Names;
@@ -89,6 +92,6 @@ class DeckView {
 };
 
 /// The meaning of a value from its card, name and kind.
-Meaning meaning_of(const CardLayout* layout, const std::string& name, char kind);
+Meaning meaning_of(const CardLayout* layout, std::string_view name, char kind);
 
 }  // namespace pngen::lsp

@@ -40,9 +40,10 @@ struct DeckDiagnostic {
 /// The line of a fix as it reads after it.
 std::string line_after(const DeckView& view, const Fix& fix);
 
-/// The messages of the run: console errors and warnings, pointers and the
-/// warnings of standard error. A run that ended in an error always gives one.
-std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView& view);
+/// The findings of the run: console errors and warnings, pointers and the
+/// warnings of standard error, at most `per_kind` of each kind but errors. A
+/// run that ended in an error always gives one.
+std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView& view, std::size_t per_kind);
 
 /// The model checks' findings on the conversion's model, at most
 /// `per_check` of each check, each at the card it comes from.

@@ -133,7 +133,18 @@ void Document::replace(std::size_t from, std::size_t to, std::string_view text) 
   from = std::min(from, text_.size());
   to = std::clamp(to, from, text_.size());
   text_.replace(from, to - from, text);
-  index();
+  // The lines before the edit stay; those that began inside it go, the new
+  // text's begin, and those after it move by the change of length.
+  const auto first = std::upper_bound(starts_.begin(), starts_.end(), from);
+  const auto last = std::upper_bound(first, starts_.end(), to);
+  std::vector<std::size_t> added;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') added.push_back(from + i + 1);
+  const auto at = starts_.erase(first, last);
+  const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(to - from);
+  for (auto it = at; it != starts_.end(); ++it)
+    *it = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*it) + delta);
+  starts_.insert(at, added.begin(), added.end());
 }
 
 void Document::assign(std::string text) {

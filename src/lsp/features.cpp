@@ -164,8 +164,8 @@ std::string type_facts(const DeckView& view, std::int32_t line, const std::strin
 }
 
 /// The table card a group's number value names: Matid a material card, Areaid a cross-section card.
-const char* table_of(const std::string& name) {
-  const std::string head = name.substr(0, name.find(", "));
+const char* table_of(std::string_view name) {
+  const std::string_view head = name.substr(0, name.find(", "));
   if (head == "Matid" || head == "matid") return "material card";
   if (head == "Areaid") return "cross-section card";
   if (head == "Lamno") return "laminate card";
@@ -229,7 +229,7 @@ json hover_at(const DeckView& view, const Conversion& conv, const Conversion* ex
   Range range = view.line_range(n);
   if (v) {
     const Account a = account_of(explained, n, *v, l->fixed && !(l->part ? l->part : l->layout)->kinds);
-    const std::string name = a.found && !a.name.empty() ? a.name : v->name;
+    const std::string name = a.found && !a.name.empty() ? a.name : std::string(v->name);
     md += "\n\n" + (name.empty() ? std::string("value ") + std::to_string(v->index + 1) : "**" + name + "**");
     md += " (value " + std::to_string(v->index + 1) + ", ";
     md += v->first == v->last ? "column " + std::to_string(v->first)
@@ -299,7 +299,7 @@ json inlay_hints(const DeckView& view, std::int32_t from, std::int32_t to) {
       while (at + 1 < v.last && at < t.size() && t[at] == ' ') ++at;
       const Position p = view.doc().position(view.offset(n) + at, view.utf8());
       hints.push_back({{"position", {{"line", p.line}, {"character", p.character}}},
-                       {"label", v.name.substr(0, v.name.find(", ")) + ":"},
+                       {"label", std::string(v.name.substr(0, v.name.find(", "))) + ":"},
                        {"kind", 2},
                        {"tooltip", v.name}});
     }

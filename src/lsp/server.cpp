@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -98,18 +99,21 @@ struct Open {
 
 class Server {
  public:
-  explicit Server(const ServerSetup& s) : setup_(s), io_(s.in_fd, s.out_fd) {}
+  explicit Server(const ServerSetup& s) : setup_(s), io_(s.in_fd, s.out_fd) {
+    std::string v;
+    times_ = setup_.sys.getenv("PNGEN_LSP_TIMES", v) && !v.empty() && v != "0";
+  }
   int run();
 
  private:
-  void handle(const std::string& body);
-  json dispatch(const std::string& method, const json& params);
+  void handle(std::string_view body);
+  json dispatch(const std::string& method, json& params);
   void notify(const std::string& method, json params);
   void reply(const json& id, json result);
   void fail(const json& id, int code, const std::string& message);
 
   json initialize(const json& params);
-  void open(const json& params);
+  void open(json& params);
   void change(const json& params);
   Open& deck(const json& params);
   Open* find(const std::string& uri);
@@ -126,6 +130,7 @@ class Server {
   Transport io_;
   Settings settings_;
   bool initialized_ = false, shut_down_ = false, exit_ = false, utf8_ = false;
+  bool times_ = false;  ///< PNGEN_LSP_TIMES: each conversion's times on standard error
   std::map<std::string, std::unique_ptr<Open>> docs_;
 };
 
@@ -148,7 +153,7 @@ std::string string_member(const json& j, const char* name) {
 }
 
 int Server::run() {
-  std::string body;
+  std::string_view body;
   while (!exit_) {
     int timeout = -1;
     const auto now = Clock::now();
@@ -169,8 +174,8 @@ int Server::run() {
   return shut_down_ ? 0 : 1;
 }
 
-void Server::handle(const std::string& body) {
-  json msg = json::parse(body, nullptr, false);
+void Server::handle(std::string_view body) {
+  json msg = json::parse(body.begin(), body.end(), nullptr, false);
   if (msg.is_discarded()) return fail(nullptr, kParseError, "the message is not JSON");
   if (!msg.is_object()) return fail(nullptr, kInvalidRequest, "a message is a JSON object");
   const bool request = msg.contains("id");
@@ -183,7 +188,8 @@ void Server::handle(const std::string& body) {
   }
   if (!msg["method"].is_string()) return fail(id, kInvalidRequest, "the method is a string");
   const std::string method = msg["method"].get<std::string>();
-  const json params = msg.contains("params") ? msg["params"] : json::object();
+  // The parameters are taken out of the message, a deck's text and all, not copied.
+  json params = msg.contains("params") ? std::move(msg["params"]) : json::object();
   if (!initialized_ && method != "initialize" && method != "exit") {
     if (request) fail(id, kServerNotInitialized, "initialize first");
     return;
@@ -202,7 +208,7 @@ void Server::handle(const std::string& body) {
   }
 }
 
-json Server::dispatch(const std::string& method, const json& params) {
+json Server::dispatch(const std::string& method, json& params) {
   if (method == "initialize") return initialize(params);
   if (method == "initialized") return nullptr;
   if (method == "shutdown") {
@@ -313,12 +319,14 @@ json Server::initialize(const json& params) {
           {"serverInfo", {{"name", "pngen"}, {"version", PNGEN_VERSION}}}};
 }
 
-void Server::open(const json& params) {
-  const json& td = member(params, "textDocument");
+void Server::open(json& params) {
+  json& td = params["textDocument"];
+  if (!td.is_object()) throw Refusal{kInvalidParams, "missing textDocument"};
   const std::string uri = string_member(td, "uri");
   std::int64_t version =
       td.contains("version") && td["version"].is_number_integer() ? td["version"].get<std::int64_t>() : 0;
-  auto o = std::make_unique<Open>(Document(uri, string_member(td, "text"), version));
+  if (!td.contains("text") || !td["text"].is_string()) throw Refusal{kInvalidParams, "text must be a string"};
+  auto o = std::make_unique<Open>(Document(uri, std::move(td["text"].get_ref<std::string&>()), version));
   o->changed = Clock::now() - std::chrono::hours(1);  // converted once no other message waits
   docs_[uri] = std::move(o);
 }
@@ -369,21 +377,38 @@ void Server::convert_due() {
 }
 
 void Server::convert(Open& o) {
+  const auto t0 = Clock::now();
   ConversionRequest req;
   req.path = o.doc.path();
   req.text = &o.doc.text();
   req.switches = settings_.for_deck(setup_.switches, req.path);
-  o.conv = convert_deck(setup_.convert, setup_.sys, req);
+  // The last conversion makes room for this one: two are never held at once,
+  // and its memory is taken again without being handed back and forth.
+  o.view.reset();
+  o.diagnostics.clear();
+  o.explained = Conversion{};
+  convert_deck(setup_.convert, setup_.sys, req, o.conv);
+  const auto t1 = Clock::now();
   o.converted = o.doc.version();
   o.dirty = false;
   o.view = std::make_unique<DeckView>(o.doc, o.conv.trace, utf8_);
-  o.diagnostics = run_diagnostics(o.conv, *o.view);
+  o.diagnostics = run_diagnostics(o.conv, *o.view, settings_.max_findings);
+  const auto t2 = Clock::now();
   if (settings_.lint) {
     std::vector<DeckDiagnostic> model = model_diagnostics(o.conv, *o.view, settings_.max_findings);
     o.diagnostics.insert(o.diagnostics.end(), model.begin(), model.end());
   }
+  const auto t3 = Clock::now();
   o.explained_version = -1;
   publish(o);
+  if (times_) {
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "pngen-lsp: version %lld: conversion %.1f ms, diagnostics %.1f ms, lint %.1f ms, publish %.1f ms\n",
+                  static_cast<long long>(o.converted), ms(t1 - t0), ms(t2 - t1), ms(t3 - t2), ms(Clock::now() - t3));
+    std::fputs(line, stderr);
+  }
 }
 
 void Server::publish(Open& o) {

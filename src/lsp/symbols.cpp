@@ -76,10 +76,11 @@ json document_symbols(const DeckView& view, std::size_t per_section) {
   std::map<std::int32_t, Section> cases;  // by load case
   std::vector<Section> groups(view.trace().groups.size());
   std::vector<Section> elements(view.trace().groups.size());
-  auto add_to = [&](Section& s, json child, std::int32_t first, std::int32_t last) {
+  // A card joins its section; its symbol is made only while the section lists its cards.
+  auto add_to = [&](Section& s, const auto& child, std::int32_t first, std::int32_t last) {
     if (!s.first) s.first = first;
     s.last = last;
-    if (s.cards++ < per_section) s.children.push_back(std::move(child));
+    if (s.cards++ < per_section) s.children.push_back(child());
   };
   auto close = [&](Section& s, const std::string& name, const std::string& detail, int kind) {
     json sym = b.symbol(name, detail, kind, s.first, s.last);
@@ -92,7 +93,7 @@ json document_symbols(const DeckView& view, std::size_t per_section) {
     if (!l || l->part || l->first_line != n) continue;
     const std::int32_t e = b.end_of(n);
     const CardLayout* lay = l->layout;
-    const std::string card = view.card_name(n);
+    auto card = [&] { return view.card_name(n); };
     if (lay == &kTitleCard || lay == &kTitleLook) {
       out.push_back(b.symbol(trimmed(view.text(n)), "title card", kString, n, e));
     } else if (lay == &kMasterCard || lay == &kMasterFree || lay == &kMasterLook) {
@@ -100,20 +101,37 @@ json document_symbols(const DeckView& view, std::size_t per_section) {
                              "NUMNP " + b.value(n, 0) + ", NELTYP " + b.value(n, 1) + ", LL " + b.value(n, 2), kStruct,
                              n, e));
     } else if (lay == &kNodeCard || lay == &kNodeAhead || lay == &kNodeSlaves) {
-      add_to(nodes, b.symbol("node " + std::to_string(l->ordinal), card, kVariable, n, e), n, e);
+      add_to(
+          nodes, [&] { return b.symbol("node " + std::to_string(l->ordinal), card(), kVariable, n, e); }, n, e);
     } else if (l->group > 0 && static_cast<std::size_t>(l->group) <= groups.size()) {
       const auto g = static_cast<std::size_t>(l->group - 1);
       Section& s = groups[g];
       if (lay == &kControlCard || lay == &kControlFree) {
-        add_to(s,
-               b.symbol("control card", "type " + b.value(n, 0) + ", " + b.value(n, 1) + " elements", kProperty, n, e),
-               n, e);
+        add_to(
+            s,
+            [&] {
+              return b.symbol("control card", "type " + b.value(n, 0) + ", " + b.value(n, 1) + " elements", kProperty,
+                              n, e);
+            },
+            n, e);
       } else if (lay->count == CardLayout::counted && std::strncmp(lay->card, "element card", 12) == 0) {
-        add_to(elements[g], b.symbol(card.substr(0, card.find(" of group")), "", kObject, n, e), n, e);
+        add_to(
+            elements[g],
+            [&] {
+              const std::string c = card();
+              return b.symbol(c.substr(0, c.find(" of group")), "", kObject, n, e);
+            },
+            n, e);
         s.last = e;
       } else {
         const int kind = std::strcmp(lay->card, "factor card") == 0 ? kNumber : kStruct;
-        add_to(s, b.symbol(card.substr(0, card.find(" of group")), "", kind, n, e), n, e);
+        add_to(
+            s,
+            [&] {
+              const std::string c = card();
+              return b.symbol(c.substr(0, c.find(" of group")), "", kind, n, e);
+            },
+            n, e);
       }
     } else if (lay == &kFirstLoadCard || lay == &kFirstLoadFree || lay == &kLoadCard || lay == &kLoadFree) {
       const std::string first = b.value(n, 0);
@@ -122,18 +140,23 @@ json document_symbols(const DeckView& view, std::size_t per_section) {
       const char c = lay == &kFirstLoadCard ? (t.size() >= 5 ? t[4] : ' ') : lay == &kFirstLoadFree ? first[0] : ' ';
       const char key = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
       if (key == 'X' || key == 'Y' || key == 'Z') {
-        add_to(loads, b.symbol("centrifugal card", "load case " + b.value(n, 1), kEvent, n, e), n, e);
+        add_to(
+            loads, [&] { return b.symbol("centrifugal card", "load case " + b.value(n, 1), kEvent, n, e); }, n, e);
       } else if (card_atol(first.c_str()) == 0) {
-        add_to(loads, b.symbol("end of the load cards", "node 0", kConstant, n, e), n, e);
+        add_to(
+            loads, [&] { return b.symbol("end of the load cards", "node 0", kConstant, n, e); }, n, e);
       } else {
         const std::int32_t lc = card_atol(b.value(n, 1).c_str());
         Section& c = cases[lc];
-        add_to(c, b.symbol("node " + first, card, kVariable, n, e), n, e);
+        add_to(
+            c, [&] { return b.symbol("node " + first, card(), kVariable, n, e); }, n, e);
         if (!loads.first) loads.first = n;
         loads.last = e;
       }
     } else if (lay == &kMultiplierCard) {
-      add_to(multipliers, b.symbol("load case " + std::to_string(l->ordinal), card, kNumber, n, e), n, e);
+      add_to(
+          multipliers, [&] { return b.symbol("load case " + std::to_string(l->ordinal), card(), kNumber, n, e); }, n,
+          e);
     } else if (lay == &kModalCard) {
       tail.push_back(b.symbol("modal control card", "", kStruct, n, e));
     } else if (lay == &kReferenceCard) {
@@ -147,8 +170,9 @@ json document_symbols(const DeckView& view, std::size_t per_section) {
     if (!s.cards && !elements[g].cards) continue;
     const DeckTrace::Group& tg = view.trace().groups[g];
     if (elements[g].cards)
-      add_to(s, close(elements[g], "element cards", std::to_string(elements[g].cards) + " cards", kArray),
-             elements[g].first, elements[g].last);
+      add_to(
+          s, [&] { return close(elements[g], "element cards", std::to_string(elements[g].cards) + " cards", kArray); },
+          elements[g].first, elements[g].last);
     std::string name = "group " + std::to_string(g + 1);
     if (std::strncmp(tg.name, "Unknown", 7) != 0) name += ": " + std::string(tg.name);
     out.push_back(close(s, name, "type " + std::to_string(tg.type), kClass));

@@ -44,7 +44,7 @@ long long content_length(std::string_view headers) {
 
 }  // namespace
 
-Transport::Got Transport::take(std::string& body) {
+Transport::Got Transport::take(std::string_view& body) {
   const std::string_view unread(buf_.data() + pos_, buf_.size() - pos_);
   const std::size_t end = unread.find("\r\n\r\n");
   if (end == std::string_view::npos) {
@@ -60,7 +60,7 @@ Transport::Got Transport::take(std::string& body) {
     return Got::malformed;
   }
   if (unread.size() - end - 4 < static_cast<unsigned long long>(length)) return Got::quiet;
-  body.assign(unread.data() + end + 4, static_cast<std::size_t>(length));
+  body = unread.substr(end + 4, static_cast<std::size_t>(length));
   pos_ += end + 4 + static_cast<std::size_t>(length);
   return Got::message;
 }
@@ -88,7 +88,9 @@ bool Transport::fill(int timeout_ms, bool& got) {
   return true;
 }
 
-Transport::Got Transport::read(std::string& body, int timeout_ms) {
+Transport::Got Transport::read(std::string_view& body, int timeout_ms) {
+  // The message read last is done with: a large one's room goes back.
+  if (pos_ == buf_.size() && buf_.capacity() > (std::size_t{1} << 24)) std::string().swap(buf_), pos_ = 0;
   for (;;) {
     const Got g = take(body);
     if (g != Got::quiet) return g;
@@ -97,20 +99,6 @@ Transport::Got Transport::read(std::string& body, int timeout_ms) {
     bool got = false;
     if (!fill(begun ? -1 : timeout_ms, got)) return Got::end;
     if (!got) return Got::quiet;
-  }
-}
-
-bool Transport::ready() {
-  for (;;) {
-    const std::string_view unread(buf_.data() + pos_, buf_.size() - pos_);
-    const std::size_t end = unread.find("\r\n\r\n");
-    if (end != std::string_view::npos) {
-      const long long length = content_length(unread.substr(0, end));
-      if (length < 0 || unread.size() - end - 4 >= static_cast<unsigned long long>(length)) return true;
-    }
-    bool got = false;
-    if (!fill(0, got)) return false;
-    if (!got) return false;
   }
 }
 

@@ -18,10 +18,9 @@ class Transport {
     quiet,      ///< nothing came within the time given
     end,        ///< the input has ended (or failed)
   };
-  /// Waits up to `timeout_ms` (-1: as long as it takes) for the next message.
-  Got read(std::string& body, int timeout_ms);
-  /// Whether a whole message has arrived that read would return at once.
-  bool ready();
+  /// Waits up to `timeout_ms` (-1: as long as it takes) for the next message,
+  /// whose body stays readable until the next read.
+  Got read(std::string_view& body, int timeout_ms);
 
   /// Writes one message; a client that has gone away is not an error here
   /// (its input ends next).
@@ -32,7 +31,7 @@ class Transport {
 
  private:
   /// The whole message at the front of the buffer, if it has come.
-  Got take(std::string& body);
+  Got take(std::string_view& body);
   /// Reads what the input has, waiting up to `timeout_ms`. @return : false at its end.
   bool fill(int timeout_ms, bool& got);
 

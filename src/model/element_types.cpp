@@ -1,3 +1,5 @@
+// The element type table's checks at compile time, the look-up of a type code, the sizes
+// of the records a row names, and the cell of one element for the mesh view.
 #include "model/element_types.h"
 
 namespace pngen {

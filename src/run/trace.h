@@ -22,21 +22,14 @@ struct DeckTrace {
     std::int32_t group = 0;              ///< element group, from 1; 0 outside the groups
     std::int32_t ordinal = 0;            ///< the card's number among the cards of its layout
     std::int32_t first_line = 0;         ///< the line the card began on
-    std::uint32_t value_begin = 0;       ///< free field: the line's first entry of `values`
-    std::uint16_t first_value = 0;       ///< free field: the card's value the line begins with
-    std::uint16_t value_count = 0;       ///< free field: the values read from the line
-    bool fixed = false;                  ///< read by the column-bound reader
+    /// Free field: bit k set when value k of the line (from 0, up to 63) was read as a real.
+    std::uint64_t reals = 0;
+    std::uint16_t first_value = 0;  ///< free field: the card's value the line begins with
+    std::uint16_t value_count = 0;  ///< free field: the values read from the line
+    bool fixed = false;             ///< read by the column-bound reader
   };
   /// Index: line number less 1, line numbers as the messages count them.
   std::vector<Line> lines;
-
-  /// Where a free-field value began in its line, and what it was read as.
-  struct Value {
-    std::uint8_t at = 0;  ///< byte position in the line, from 0 (a card holds 254 bytes)
-    bool real = false;    ///< read as a real number, else as a whole number
-  };
-  /// The values of every free-field line, line after line.
-  std::vector<Value> values;
 
   /// The line of the card of each node record, by node number less 1.
   std::vector<std::int32_t> nodes;
@@ -63,6 +56,16 @@ struct DeckTrace {
     const auto i = static_cast<std::size_t>(number > 0 ? number - 1 : 0);
     if (i >= lines.size()) lines.resize(i + 1);
     return lines[i];
+  }
+  /// The line read last (its entry in `lines`), whose free-field values are being read.
+  Line* current = nullptr;
+  /// Notes that a free-field value of the line read last was read, as a real
+  /// or a whole number (a line of 254 bytes holds at most 127 values).
+  void value(bool real) {
+    Line& l = *current;
+    const std::uint64_t bit = std::uint64_t{real} << (l.value_count & 63);
+    l.reals |= l.value_count < 64 ? bit : 0;
+    ++l.value_count;
   }
   /// Notes the line of node `number`'s card.
   void node(std::int32_t number, std::int32_t card_line) {

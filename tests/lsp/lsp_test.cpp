@@ -144,6 +144,24 @@ json at(const std::string& uri, int line, int character) {
   return {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
 }
 
+TEST(Lsp, ManyFindingsOfOneKindAreCountedPastTheSettingsLimit) {
+  TempDir dir;
+  LspServer s;
+  s.initialize({{"initializationOptions", {{"pngen", {{"maxFindings", 2}}}}}});
+  // Four load cards whose x force has a letter after it (columns 11-20).
+  std::string deck =
+      "T\n    2    1    1\n1 1 1 1 1 1 1 0. 0. 0. 0 0. 0 0\n2 0 1 1 0 0 0 1. 0. 0. 0 0.\n    1    1    1\n"
+      "    1   29000.0       0.0       0.0       1.0\n\n\n\n\n1 1 2 1 0.\n";
+  for (int k = 1; k <= 4; ++k) deck += "    2    1     " + std::to_string(k) + ".0x\n";
+  deck += "\n       1.0\n       0.0\n";
+  s.notify("textDocument/didOpen", text_document(dir.uri("many.dat"), deck));
+  const json p = s.diagnostics();
+  ASSERT_EQ(p["diagnostics"].size(), 2u) << p.dump();
+  EXPECT_EQ(range_text(p["diagnostics"][0]["range"]), "11:10-11:19");
+  const std::string last = p["diagnostics"][1]["message"];
+  EXPECT_NE(last.find("\n(and 2 more like it further on, not shown: pngen.maxFindings)"), std::string::npos) << last;
+}
+
 TEST(Lsp, HoverGivesTheAccountOfTheValueUnderTheCursor) {
   TempDir dir;
   const std::string uri = dir.uri("frame.dat");
@@ -325,12 +343,16 @@ TEST(Lsp, QuickFixesMendTheDeck) {
     int line;           ///< where the fault is (from 0)
     const char* title;  ///< the fix, with the line as it reads after it
   };
-  const std::string truss_tail =
-      "    1   29000.0       0.0       0.0       1.0\n\n\n\n\n1 1 2 1 0.\n2,1,100.\n0\n       1.0\n       0.0\n";
+  const std::string material = "    1   29000.0       0.0       0.0       1.0\n";
+  const std::string rest = "\n\n\n\n1 1 2 1 0.\n2,1,100.\n0\n       1.0\n       0.0\n";
+  const std::string truss_tail = material + rest;
   // A truss from a held node to one held across its axis: a model lint has nothing to say of.
   const std::string nodes = "1 1 1 1 1 1 1 0. 0. 0. 0 0. 0 0\n2 0 1 1 0 0 0 1. 0. 0. 0 0.\n";
   const Case cases[] = {
       {"an empty entry", "T\n2,1,1\n" + nodes + "1,,1,1\n" + truss_tail, 4, "Remove the empty entry: \"1,1,1\""},
+      // The TAB in column 6 stands for the blanks up to column 9, where E begins to be read.
+      {"a TAB", "T\n2,1,1\n" + nodes + "1,1,1\n    1\t29000.0       0.0       0.0       1.0\n" + rest, 5,
+       "Replace the TAB by blanks up to the next tab stop: \"    1   29000.0       0.0       0.0       1.0\""},
   };
   LspServer s;
   s.initialize();

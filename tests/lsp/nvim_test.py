@@ -2,15 +2,17 @@
 """A real client of pngen --lsp: headless Neovim with the Lua snippet of
 editors/nvim opens a deck with a faulty field, waits for its diagnostics,
 asks for a hover over an element's node and writes what it got to a file,
-which is compared line by line. Skipped (status 77) where nvim is missing.
+which is compared line by line. Skipped where nvim is missing.
 
     nvim_test.py PNGEN SOURCE_DIR
 """
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import needs  # noqa: E402
 
 SCRIPT = r"""
 local out = vim.env.PNGEN_OUT
@@ -54,11 +56,8 @@ WANT = [
 
 
 def main():
-    pngen, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    nvim = shutil.which("nvim")
-    if not nvim:
-        print("skipped: neovim (nvim) is not installed")
-        return 77
+    pngen, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[-1])
+    nvim = needs.program("nvim", "neovim")
     with tempfile.TemporaryDirectory() as work:
         lines = open(os.path.join(source, "examples", "frame.dat")).read().split("\n")
         assert lines[30].startswith("    1   29000.0 ")

@@ -1,5 +1,6 @@
-// The viewer's web files (three.js, its add-ons, the page's own modules and
-// styles), built into the program so that `pnmodel html` needs nothing else.
+// The viewer's web files (three.js, its add-ons, the page's shell, its own
+// modules and styles), built into the program so that `pnmodel html` needs
+// nothing else.
 #pragma once
 
 #include <span>
@@ -8,7 +9,7 @@
 namespace pngen::inspect {
 
 struct WebAsset {
-  std::string_view name;  ///< module name ("three", "pnview/main") or file name ("page.css")
+  std::string_view name;  ///< module name ("three", "pnview/main") or file name ("page.css", "page.html")
   std::string_view text;
 };
 

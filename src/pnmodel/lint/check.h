@@ -122,6 +122,13 @@ struct Group {
   int section_array() const;
 };
 
+/// A rigid-body motion the supports leave free: a translation, or a rotation about an axis.
+struct FreeMotion {
+  bool rotation = false;
+  Vec3 dir;      ///< of the translation, or of the rotation's axis (coordinates)
+  Vec3 through;  ///< a point of a rotation's axis (coordinates)
+};
+
 /// Everything one run of the checks knows of the model, filled in as the walk goes.
 struct ModelState {
   ModelState(std::string_view f, const LintOptions& o);
@@ -150,6 +157,7 @@ struct ModelState {
   double diag = 0, tol = 0;
   double area_limit = 0;  ///< the zero-area check's limit, which the measure of a quad needs
   double poor = 0;        ///< the poor-shape check's limit, which the measure of a brick needs
+  HexLimits hex_limits;   ///< what a brick's first look compares with
   std::uint8_t dofs = 63;
   int flat_axis = -1;  ///< the axis along which the model has no extent, -1 when none
   double box_lo[3] = {0, 0, 0}, box_hi[3] = {0, 0, 0};
@@ -158,6 +166,13 @@ struct ModelState {
   bool all_plane = true, any_plane = false;  ///< every group (with elements) is 2-D, boundary or gap; some 2-D
   int axis_of[3] = {0, 1, 2};                ///< the coordinate axis of each translation direction
   std::string axes_note;                     ///< how a 2-D model's directions are read, when not as they are named
+  /// What holds a structural model, once its elements are checked (see hold_model).
+  struct Hold {
+    bool looked = false;                         ///< a structural model with elements and nodes
+    bool any_held = false;                       ///< some node the elements use is restrained or supported
+    std::int64_t held_nodes = 0, held_node = 0;  ///< nodes restrained in some direction, the first of them
+    std::vector<FreeMotion> free_motions;        ///< the rigid-body motions the supports leave free
+  } hold;
   Group cur;
 
   bool lng() const { return is_long; }
@@ -210,8 +225,19 @@ struct ModelState {
 
 /// An element as the measure of its shape leaves it for the checks of the
 /// element visit: its nodes, whether they could be read, and what its shape
-/// gives. Only the fields of its shape are set.
+/// gives. Only the fields of its shape are set. One view serves a block of
+/// elements of one group: start() makes it ready for the next, setting back
+/// every number a measure adds to (the points are written before they are read).
 struct ElementView {
+  void start(std::int64_t element) {
+    e = element;
+    needed = 0;
+    optional_rest = refs_ok = clean = has_area = sj_known = repeated = shaped = false;
+    measure = longest = signed_area = warp = sj = 0;
+    aspect = skew = taper = min_angle = max_angle = 0;
+    nkeep = distinct = mids = 0;
+  }
+
   const ElementType* row = nullptr;
   Shape shape = Shape::None;
   std::int64_t e = 0;          ///< 1-based position in the group
@@ -238,6 +264,10 @@ struct ElementView {
   int distinct = 0;
   int mids = 0;
   bool repeated = false;
+  // A quad, triangle, brick or tetrahedron that is not inverted: Verdict's measures of its shape
+  // (those its shape has: a brick has no angles, a tetrahedron no skew, taper or largest angle).
+  bool shaped = false;
+  double aspect = 0, skew = 0, taper = 0, min_angle = 0, max_angle = 0;
 };
 
 /// What an element check is handed: the run, the element and where its findings go.
@@ -340,11 +370,18 @@ void inverted(const CheckInfo& c, ElementScope& s);
 void poor_shape(const CheckInfo& c, ElementScope& s);
 void warped(const CheckInfo& c, ElementScope& s);
 void midside(const CheckInfo& c, ElementScope& s);
+void aspect_ratio(const CheckInfo& c, ElementScope& s);
+void skew(const CheckInfo& c, ElementScope& s);
+void taper(const CheckInfo& c, ElementScope& s);
+void min_angle(const CheckInfo& c, ElementScope& s);
+void max_angle(const CheckInfo& c, ElementScope& s);
 void element_thickness(const CheckInfo& c, ElementScope& s);
 
 // Supports (supports.cpp): the directions a 2-D model's plane gives, and what holds the model.
 /// The plane axes of a 2-D model, read as its two translation directions.
 void plane_axes(ModelState& m);
+/// Once the elements are checked and the plane axes read: what holds a structural model.
+void hold_model(ModelState& m);
 void no_support(const CheckInfo& c, ModelScope& s);
 void rigid_body(const CheckInfo& c, ModelScope& s);
 void no_fixed_value(const CheckInfo& c, ModelScope& s);

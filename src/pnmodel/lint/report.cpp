@@ -1,7 +1,6 @@
 // What lint writes: each finding as a text line or a JSON object, the
 // summary, and the lint command, which lists each check's first findings.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -86,14 +85,6 @@ using namespace checks;
 
 namespace {
 
-std::string jnum(double v) {
-  if (!std::isfinite(v)) return "null";
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-std::string jstr(std::string_view s) { return json_string(s); }
-
 std::string where_of(const Finding& f) {
   std::string s;
   if (f.group > 0) {
@@ -143,27 +134,32 @@ std::string finding_line(const Finding& f) {
 }
 
 std::string finding_json(const Finding& f) {
-  std::string s = "{\"severity\":" + jstr(severity_name(f.severity())) + ",\"check\":" + jstr(f.check->name);
-  s += ",\"group\":" + (f.group > 0 ? std::to_string(f.group) : "null");
-  s += ",\"type\":" + (f.group > 0 ? std::to_string(f.type) : "null");
-  if (f.group > 0) s += ",\"type_name\":" + jstr(f.type_name);
-  s += ",\"element\":" + (f.element > 0 ? std::to_string(f.element) : "null");
-  s += ",\"node\":";
+  std::string s;
+  JsonWriter w(s);
+  const bool grouped = f.group > 0;
+  w.object().field("severity", severity_name(f.severity())).field("check", f.check->name).key("group");
+  grouped ? w.value(f.group) : w.null();
+  w.key("type");
+  grouped ? w.value(f.type) : w.null();
+  if (grouped) w.field("type_name", f.type_name);
+  w.key("element");
+  f.element > 0 ? w.value(f.element) : w.null();
+  w.key("node");
   if (f.nodes.empty()) {
-    s += "null";
+    w.null();
   } else if (f.nodes.size() == 1) {
-    s += std::to_string(f.nodes[0]);
+    w.value(f.nodes[0]);
   } else {
-    s += "[";
-    for (std::size_t i = 0; i < f.nodes.size(); ++i) {
-      if (i) s += ',';
-      s += std::to_string(f.nodes[i]);
-    }
-    s += "]";
+    w.array();
+    for (const std::int64_t n : f.nodes) w.value(n);
+    w.end();
   }
-  s += ",\"value\":" + (f.value ? jnum(*f.value) : "null");
-  s += ",\"limit\":" + (f.limit ? jnum(*f.limit) : "null");
-  return s + ",\"message\":" + jstr(f.message) + "}";
+  w.key("value");
+  f.value ? w.value(*f.value) : w.null();
+  w.key("limit");
+  f.limit ? w.value(*f.limit) : w.null();
+  w.field("message", f.message).end();
+  return s;
 }
 
 namespace {
@@ -187,51 +183,53 @@ Severity worst(const CheckCount& c) {
   return c.made[0] ? Severity::Error : c.made[1] ? Severity::Warning : Severity::Note;
 }
 
+void point(JsonWriter& w, const double (&v)[3]) { w.array().value(v[0]).value(v[1]).value(v[2]).end(); }
+
 std::string summary_json(const LintReport& r, const std::vector<std::int64_t>* listed_of) {
-  std::string s = "{\"summary\":true,\"readable\":";
-  // Built by appending only: GCC's -Wrestrict misreads long chains of string concatenations.
-  auto put = [&s](std::initializer_list<std::string_view> parts) {
-    for (std::string_view p : parts) s.append(p);
-  };
-  auto point = [&](const double(&v)[3]) { put({"[", jnum(v[0]), ",", jnum(v[1]), ",", jnum(v[2]), "]"}); };
-  put({r.readable ? "true" : "false", ",\"errors\":", std::to_string(r.count(Severity::Error)),
-       ",\"warnings\":", std::to_string(r.count(Severity::Warning)),
-       ",\"notes\":", std::to_string(r.count(Severity::Note)), ",\"checks\":{"});
-  bool first = true;
+  std::string s;
+  JsonWriter w(s);
+  w.object()
+      .field("summary", true)
+      .field("readable", r.readable)
+      .field("errors", r.count(Severity::Error))
+      .field("warnings", r.count(Severity::Warning))
+      .field("notes", r.count(Severity::Note))
+      .key("checks")
+      .object();
   for (const CheckCount& c : r.counts) {
     const std::int64_t shown = listed_of ? (*listed_of)[check_index(*c.check)] : c.kept;
-    put({first ? "" : ",", jstr(c.check->name), ":{\"severity\":", jstr(severity_name(worst(c))),
-         ",\"count\":", std::to_string(c.total()), ",\"listed\":", std::to_string(shown), "}"});
-    first = false;
+    w.key(c.check->name)
+        .object()
+        .field("severity", severity_name(worst(c)))
+        .field("count", c.total())
+        .field("listed", shown)
+        .end();
   }
-  put({"},\"nodes\":", std::to_string(r.nnodes), ",\"bounding_box\":"});
+  w.end().field("nodes", r.nnodes).key("bounding_box");
   if (r.has_box) {
-    put({"{\"min\":"});
-    point(r.box_min);
-    put({",\"max\":"});
-    point(r.box_max);
-    put({"}"});
+    w.object().key("min");
+    point(w, r.box_min);
+    w.key("max");
+    point(w, r.box_max);
+    w.end();
   } else {
-    put({"null"});
+    w.null();
   }
-  put({",\"groups\":["});
-  for (std::size_t i = 0; i < r.groups.size(); ++i) {
-    const GroupSummary& g = r.groups[i];
-    put({i ? "," : "", "{\"group\":", std::to_string(g.group), ",\"type\":", std::to_string(g.type),
-         ",\"name\":", jstr(g.name), ",\"elements\":", std::to_string(g.elements)});
-    if (*g.measure) put({",\"", g.measure, "\":", jnum(g.total)});
-    put({"}"});
+  w.key("groups").array();
+  for (const GroupSummary& g : r.groups) {
+    w.object().field("group", g.group).field("type", g.type).field("name", g.name).field("elements", g.elements);
+    if (*g.measure) w.field(g.measure, g.total);
+    w.end();
   }
-  put({"],\"load_cases\":["});
-  for (std::size_t i = 0; i < r.cases.size(); ++i) {
-    const CaseSummary& c = r.cases[i];
-    put({i ? "," : "", "{\"load_case\":", std::to_string(c.lcase), ",\"force\":"});
-    point(c.force);
-    put({",\"moment\":"});
-    point(c.moment);
-    put({",\"loaded_nodes\":", std::to_string(c.loaded_nodes), "}"});
+  w.end().key("load_cases").array();
+  for (const CaseSummary& c : r.cases) {
+    w.object().field("load_case", c.lcase).key("force");
+    point(w, c.force);
+    w.key("moment");
+    point(w, c.moment);
+    w.field("loaded_nodes", c.loaded_nodes).end();
   }
-  put({"]}"});
+  w.end().end();
   return s;
 }
 

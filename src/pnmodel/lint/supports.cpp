@@ -119,22 +119,21 @@ void eigen(int n, double a[6][6], double val[6], double vec[6][6]) {
     for (int k = 0; k < n; ++k) vec[i][k] = v2[i][k];
 }
 
+/// "(x, y, z)". Built by appending: GCC's -Wrestrict misreads chains of concatenations.
+std::string point_text(Vec3 p) {
+  std::string s = "(";
+  s.append(fmt(p.x)).append(", ").append(fmt(p.y)).append(", ").append(fmt(p.z)).append(")");
+  return s;
+}
+
 std::string direction(Vec3 v) {
   const double l = norm(v);
   v = (1.0 / l) * v;
   const double a[3] = {v.x, v.y, v.z};
   for (int k = 0; k < 3; ++k)
     if (std::abs(a[k]) > 0.9999) return kDof[k];
-  return "(" + fmt(std::round(v.x * 1e4) / 1e4) + ", " + fmt(std::round(v.y * 1e4) / 1e4) + ", " +
-         fmt(std::round(v.z * 1e4) / 1e4) + ")";
+  return point_text({std::round(v.x * 1e4) / 1e4, std::round(v.y * 1e4) / 1e4, std::round(v.z * 1e4) / 1e4});
 }
-
-/// A rigid-body motion the supports leave free: a translation, or a rotation about an axis.
-struct FreeMotion {
-  bool rotation = false;
-  Vec3 dir;      ///< of the translation, or of the rotation's axis (coordinates)
-  Vec3 through;  ///< a point of a rotation's axis (coordinates)
-};
 
 /// What is far below the model's size is 0: rounding leaves traces of the centring.
 Vec3 cleaned(Vec3 p, double tiny) {
@@ -158,8 +157,6 @@ FreeMotion motion_of(const ModelState& m, const double q[6], Vec3 c, double s) {
   f.through = cleaned(m.unmapped(m.mapped(c) + (1.0 / s) * a), 1e-9 / s);
   return f;
 }
-
-std::string point_text(Vec3 p) { return "(" + fmt(p.x) + ", " + fmt(p.y) + ", " + fmt(p.z) + ")"; }
 
 std::string describe_motion(const FreeMotion& f) {
   if (!f.rotation) return "translation along " + direction(f.dir);
@@ -328,20 +325,27 @@ void plane_axes(ModelState& m) {
                   " read as its plane's " + kDof[axis[0]] + ", " + kDof[axis[1]] + ")";
 }
 
+void hold_model(ModelState& m) {
+  if (!structural(m)) return;
+  SupportSums sums = support_sums(m);
+  m.hold.looked = true;
+  m.hold.any_held = sums.any_held;
+  m.hold.held_nodes = sums.held_nodes;
+  m.hold.held_node = sums.held_node;
+  if (sums.any_held) m.hold.free_motions = free_motions(m, sums);
+}
+
 void no_support(const CheckInfo& c, ModelScope& s) {
-  ModelState& m = s.m;
-  if (!structural(m) || support_sums(m).any_held) return;
+  const ModelState& m = s.m;
+  if (!m.hold.looked || m.hold.any_held) return;
   s.add(c, {},
         "no node used by an element is restrained in any direction (" + dof_names(m.dofs) +
             "), and no boundary element supports one: the model can move as a rigid body");
 }
 
 void rigid_body(const CheckInfo& c, ModelScope& s) {
-  ModelState& m = s.m;
-  if (!structural(m)) return;
-  SupportSums sums = support_sums(m);
-  if (!sums.any_held) return;
-  const std::vector<FreeMotion> modes = free_motions(m, sums);
+  const ModelState& m = s.m;
+  const std::vector<FreeMotion>& modes = m.hold.free_motions;
   if (modes.empty()) return;
   std::string text;
   Vec3 pin;
@@ -356,8 +360,8 @@ void rigid_body(const CheckInfo& c, ModelScope& s) {
         text += (i == 0 ? "" : i + 1 == modes.size() ? " and " : ", ") + direction(modes[i].dir);
       text += ", all through " + point_text(pin);
     }
-    const bool at_node = sums.held_nodes == 1 && norm(m.at(sums.held_node) - pin) <= 1e-6 * std::max(m.diag, 1e-30);
-    text += at_node ? " (node " + std::to_string(sums.held_node) + ", the only node held, acts as a pin)"
+    const bool at_node = m.hold.held_nodes == 1 && norm(m.at(m.hold.held_node) - pin) <= 1e-6 * std::max(m.diag, 1e-30);
+    text += at_node ? " (node " + std::to_string(m.hold.held_node) + ", the only node held, acts as a pin)"
                     : " (the supports hold the model there as a pin)";
   } else {
     for (std::size_t i = 0; i < modes.size(); ++i) text += (i ? "; " : "") + describe_motion(modes[i]);

@@ -41,6 +41,8 @@ ModelState::ModelState(std::string_view f, const LintOptions& o)
     if (const CheckInfo* c = find_check(name)) limits[check_index(*c)] = v;
   area_limit = limit(*find_check("zero-area"));
   poor = limit(*find_check("poor-shape"));
+  hex_limits = {std::max(poor, 1e-300), limit(*find_check("aspect-ratio")), limit(*find_check("skew")),
+                limit(*find_check("taper"))};
 }
 
 std::uint64_t ModelState::where(int g, std::int64_t e, const std::vector<std::int64_t>& nodes) const {
@@ -145,6 +147,7 @@ class Linter {
     finish_nodes();
     end_group();
     plane_axes(m_);
+    hold_model(m_);
     sum_cases(m_);
     for (const CheckInfo& c : check_table())
       if (c.visits.model && c.visits.model != &structure) c.visits.model(c, scope);
@@ -349,18 +352,14 @@ class Linter {
     }
   }
 
-  /// Checks element e of the group; returns its length, area or volume.
-  double element_record(Lane& L, std::int64_t e, const Rec& r) {
+  /// Checks the element in `v` (its number and record read); returns its length, area or volume.
+  double element_record(Lane& L, ElementView& v) {
     const Group& cur = m_.cur;
+    const Rec& r = v.r;
     if (r.has_matid) {
       if (r.matid >= 1 && r.matid <= cur.nmat) L.mat_used[static_cast<std::size_t>(r.matid - 1)] = true;
       L.any_matid = true;
     }
-    ElementView v;
-    v.row = cur.row;
-    v.shape = cur.row->shape;
-    v.e = e;
-    v.r = r;
     ElementScope scope{m_, v, L.found};
     for (const CheckInfo* c : on_record_) c->visits.record(*c, scope);
     measure(m_, v, L.joined);
@@ -396,8 +395,14 @@ class Linter {
         }
         Lane& L = lanes[k];
         L.mat_used.assign(cur.mat_used.size(), false);
-        for (std::size_t i = k * kBlock; i < std::min(n, (k + 1) * kBlock); ++i)
-          L.measure += element_record(L, static_cast<std::int64_t>(w + i) + 1, read(first + i * run.size));
+        ElementView v;
+        v.row = cur.row;
+        v.shape = cur.row->shape;
+        for (std::size_t i = k * kBlock; i < std::min(n, (k + 1) * kBlock); ++i) {
+          v.start(static_cast<std::int64_t>(w + i) + 1);
+          v.r = read(first + i * run.size);
+          L.measure += element_record(L, v);
+        }
       };
       if (lanes.size() == 1) {
         // A block or less (a small group): waking the workers would cost more than it.
