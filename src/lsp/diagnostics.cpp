@@ -1,3 +1,5 @@
+// A conversion's findings and the model check's, as the editor's diagnostics
+// at the lines and columns they are about.
 #include "lsp/diagnostics.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The editor service's requests and notifications, each answered or acted
+// on as the protocol asks.
 #include "lsp/server.h"
 
 #include <fnmatch.h>

@@ -232,8 +232,9 @@ struct ElementView {
   void start(std::int64_t element) {
     e = element;
     needed = 0;
-    optional_rest = refs_ok = clean = has_area = sj_known = repeated = false;
+    optional_rest = refs_ok = clean = has_area = sj_known = repeated = shaped = false;
     measure = longest = signed_area = warp = sj = 0;
+    aspect = skew = taper = min_angle = max_angle = 0;
     nkeep = distinct = mids = 0;
   }
 
