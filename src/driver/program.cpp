@@ -1,3 +1,5 @@
+// The program as a function: the switches read, the run driven through its
+// passes, and the run's end turned into the exit status.
 #include "driver/program.h"
 
 #include <algorithm>
