@@ -1,3 +1,5 @@
+// Hover, outline, colouring, inline names and navigation of an open deck,
+// answered from its last conversion.
 #include "lsp/features.h"
 
 #include <algorithm>

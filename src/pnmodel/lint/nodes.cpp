@@ -139,7 +139,8 @@ void sort_by_cell(ModelState& m, const CellGrid& grid, const std::vector<std::ui
     std::size_t* next = &bucket_at[k * nb];
     for (std::size_t i = from; i < to; ++i) order[next[cell[i] >> shift]++] = static_cast<std::uint32_t>(i);
   });
-  m.workers.in_ranges(nb, m.workers.ranges_for(nb, 1), [&](std::size_t, std::size_t b_from, std::size_t b_to) {
+  // As many ranges of buckets as there are of nodes: a few nodes are sorted where they are.
+  m.workers.in_ranges(nb, std::min(nb, nr), [&](std::size_t, std::size_t b_from, std::size_t b_to) {
     std::vector<std::uint32_t> mine;  // a bucket's nodes, sorted back into place by cell
     for (std::size_t b = b_from; b < b_to; ++b) {
       const std::size_t c0 = b << shift, c1 = std::min(cells, (b + 1) << shift);
