@@ -752,7 +752,9 @@ TEST(PnmodelLint, MemoryStaysBoundedWhenANodeLiesFarOut) {
   EXPECT_EQ(WEXITSTATUS(status), 1);  // the bricks at the far node are inverted
   // The model file is 4.9 MB, and lint takes about 18 MB; before the search was bounded it kept 8
   // pairs of every node and a finding of each: 300 MB.
+#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer's shadow memory and quarantine are counted too
   EXPECT_LT(use.ru_maxrss, 48 * 1024) << "peak resident memory " << use.ru_maxrss << " KiB";
+#endif
   // The far node is named, and the other nodes meet no other.
   const insp::LintReport rep = insp::lint_model(r.model);
   ASSERT_NE(rep.count_of(*insp::find_check("far-node")), nullptr);

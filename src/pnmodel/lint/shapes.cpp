@@ -669,11 +669,10 @@ struct MidFit {
       len[k] = norm(b - a);
     }
     for (int s = 0; s < 6; ++s) {
+      for (int k = 0; k < 6; ++k) d[s][k] = norm(p[static_cast<std::size_t>(4 + s)] - mid[k]);
       nearest[s] = s;
-      for (int k = 0; k < 6; ++k) {
-        d[s][k] = norm(p[static_cast<std::size_t>(4 + s)] - mid[k]);
+      for (int k = 0; k < 6; ++k)
         if (d[s][k] < d[s][nearest[s]]) nearest[s] = k;
-      }
     }
   }
   /// The offset of node s from its own edge's midpoint, in edge lengths.
