@@ -145,8 +145,9 @@ std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView&
     out.push_back(std::move(d));
   }
   for (const auto& [code, n] : more)
-    out[kinds[code].second].message +=
-        "\n(and " + std::to_string(n) + " more like it further on, not shown: pngen.maxFindings)";
+    if (kinds[code].first > 0)  // (with pngen.maxFindings 0 none of the kind is shown)
+      out[kinds[code].second].message +=
+          "\n(and " + std::to_string(n) + " more like it further on, not shown: pngen.maxFindings)";
   const bool error = std::any_of(out.begin(), out.end(), [](const DeckDiagnostic& d) { return d.severity == 1; });
   if (c.status != 0 && !error) {
     DeckDiagnostic d;

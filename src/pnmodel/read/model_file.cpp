@@ -71,16 +71,34 @@ std::vector<FieldValue> end_fields(const std::uint8_t* rec, std::size_t) {
   return {len, id};
 }
 
+/// Bytes shown at each end of a run of bytes too long to show whole.
+constexpr std::size_t kShownBytes = 1024;
+
+/// The bytes in hex; of a run longer than twice kShownBytes (trailing bytes,
+/// an unknown record of any length) the first and the last kShownBytes with
+/// the count between them, so that the text stays small whatever the file.
 std::vector<FieldValue> raw_fields(const std::uint8_t* rec, std::size_t size) {
   static constexpr char digits[] = "0123456789abcdef";
   FieldValue f;
   f.name = "bytes";
   f.size = size;
   f.kind = FieldValue::Kind::Text;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (i) f.text += ' ';
-    f.text += digits[rec[i] >> 4];
-    f.text += digits[rec[i] & 15];
+  const bool cut = size > 2 * kShownBytes;
+  f.text.reserve(3 * (cut ? 2 * kShownBytes : size) + 64);
+  auto hex = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (i != from) f.text += ' ';
+      f.text += digits[rec[i] >> 4];
+      f.text += digits[rec[i] & 15];
+    }
+  };
+  if (!cut) {
+    hex(0, size);
+  } else {
+    hex(0, kShownBytes);
+    f.text += " ... (" + std::to_string(size) + " bytes; the " + std::to_string(size - 2 * kShownBytes) +
+              " between the first and the last " + std::to_string(kShownBytes) + " not shown) ... ";
+    hex(size - kShownBytes, size);
   }
   return {f};
 }

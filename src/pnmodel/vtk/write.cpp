@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
 
 #if PNMODEL_ZLIB
@@ -48,10 +50,11 @@ const char* legacy_name(Scalar s) {
   return "?";
 }
 
-/// The one output buffer: everything goes out in blocks of about 1 MiB.
+/// The one output buffer: everything goes out in blocks of about 1 MiB. The
+/// block is not cleared, so that a small grid touches only the pages it fills.
 class Writer {
  public:
-  explicit Writer(std::ostream& os) : os_(os), buf_(kSize) {}
+  explicit Writer(std::ostream& os) : os_(os), buf_(new char[kSize]) {}
   void bytes(const void* p, std::size_t n) {
     if (n == 0) return;  // an empty array's data may be a null pointer
     const auto* c = static_cast<const char*>(p);
@@ -61,7 +64,7 @@ class Writer {
       return;
     }
     if (n > kSize - used_) flush();
-    std::memcpy(buf_.data() + used_, c, n);
+    std::memcpy(buf_.get() + used_, c, n);
     used_ += n;
   }
   void text(std::string_view s) { bytes(s.data(), s.size()); }
@@ -72,11 +75,11 @@ class Writer {
   /// At least `n` free bytes at the returned place; the caller advances with `advance`.
   char* room(std::size_t n) {
     if (n > kSize - used_) flush();
-    return buf_.data() + used_;
+    return buf_.get() + used_;
   }
   void advance(std::size_t n) { used_ += n; }
   void flush() {
-    if (used_) os_.write(buf_.data(), static_cast<std::streamsize>(used_));
+    if (used_) os_.write(buf_.get(), static_cast<std::streamsize>(used_));
     used_ = 0;
   }
   bool finish() {
@@ -88,7 +91,7 @@ class Writer {
  private:
   static constexpr std::size_t kSize = std::size_t{1} << 20;
   std::ostream& os_;
-  std::vector<char> buf_;
+  std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;
 };
 
@@ -278,8 +281,11 @@ class ZlibSink final : public ValueSink {
     uLongf n = compressBound(static_cast<uLong>(block_.size()));
     const std::size_t at = data_.size();
     data_.resize(at + n);
-    compress2(reinterpret_cast<Bytef*>(data_.data() + at), &n, reinterpret_cast<const Bytef*>(block_.data()),
-              static_cast<uLong>(block_.size()), Z_BEST_SPEED);
+    const int rc =
+        compress2(reinterpret_cast<Bytef*>(data_.data() + at), &n, reinterpret_cast<const Bytef*>(block_.data()),
+                  static_cast<uLong>(block_.size()), Z_BEST_SPEED);
+    // zlib's only failure with a buffer of compressBound's size is memory it could not get.
+    if (rc != Z_OK) throw std::bad_alloc();
     data_.resize(at + n);
     sizes_.push_back(n);
 #endif
