@@ -141,6 +141,11 @@ std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView&
     d.related = related_of(view, r, after_end);
     std::optional<DeckEdit> fix = f.fix;
     if (!fix) fix = certain_fix(view, f);
+    // A fix that mends another line (a count on its control card) shows where that line is.
+    if (fix && fix->line != f.line && fix->line > 0)
+      d.related.push_back({{fix->line, static_cast<std::size_t>(std::max(fix->first, 0)),
+                            static_cast<std::size_t>(std::max(fix->last, 0)), false},
+                           f.code.rfind("count-", 0) == 0 ? "the count" : "what the fix changes"});
     if (fix) {
       Fix x;
       x.title = fix->title;
