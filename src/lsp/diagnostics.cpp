@@ -135,8 +135,17 @@ std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView&
     if (!f.detail.empty() && f.detail != f.message) d.message += "\n" + pointer_words(f.detail);
     d.message += advice;
     advice.clear();
+    // What the console advises, as the editor's settings say it.
+    if (f.code == "too-big")
+      d.message +=
+          "\nGive it a larger work buffer: the setting pngen.switches [\"--memory=16M\"], or "
+          "pngen.deckSwitches for this deck alone";
+    if (f.code == "short-limit" && f.severity == Severity::error)
+      d.message += "\nThe LONG variant holds more: the setting pngen.variant \"long\"";
     const bool after_end = starts(f.detail, "after line ");
-    d.span = {std::max(f.line, 1), static_cast<std::size_t>(std::max(f.first, 0)),
+    // A finding that names no line stands where the run stood.
+    const std::int32_t line = f.line > 0 ? f.line : r.read_line;
+    d.span = {std::max(line, 1), static_cast<std::size_t>(std::max(f.first, 0)),
               static_cast<std::size_t>(std::max(f.last, 0)), after_end};
     d.related = related_of(view, r, after_end);
     std::optional<DeckEdit> fix = f.fix;

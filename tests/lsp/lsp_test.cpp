@@ -199,6 +199,26 @@ TEST(Lsp, TheVariantComesFromTheServersSwitchesAndTheSettings) {
   EXPECT_EQ(codes(l.diagnostics()), std::vector<std::string>{});
 }
 
+TEST(Lsp, ADeckTooBigForTheWorkBufferConvertsWithTheMemoryTheSettingsGive) {
+  TempDir dir;
+  // 2 200 nodal loads: the 64000-byte buffer holds (64000 - 28) / 30 - 1 = 2131 of them with
+  // their case numbers, so the run ends at the 2132nd load card, line 2136.
+  std::string deck = "T\n    2    0    1\n1 1 1 1 1 1 1 0. 0. 0. 0 0. 0 0\n2 1 1 1 1 1 1 1. 0. 0. 0 0.\n";
+  for (int k = 0; k < 2200; ++k) deck += "    2    1       1.0\n";
+  deck += "\n       1.0\n       0.0\n";
+  LspServer s;
+  s.initialize();
+  s.notify("textDocument/didOpen", text_document(dir.uri("loads.dat"), deck));
+  const json p = s.diagnostics();
+  ASSERT_EQ(p["diagnostics"].size(), 1u) << p.dump();
+  EXPECT_EQ(brief(p["diagnostics"][0]),
+            "1 too-big 2135:4-2135:20: Problem size is too big to fit in memory\nGive it a larger work buffer: the "
+            "setting pngen.switches [\"--memory=16M\"], or pngen.deckSwitches for this deck alone");
+  s.notify("workspace/didChangeConfiguration", {{"settings", {{"pngen", {{"switches", {"--memory=1M"}}}}}}});
+  const json q = s.diagnostics();
+  for (const json& d : q["diagnostics"]) EXPECT_NE(d["code"], "too-big") << q.dump();
+}
+
 TEST(Lsp, HoverGivesTheAccountOfTheValueUnderTheCursor) {
   TempDir dir;
   const std::string uri = dir.uri("frame.dat");
