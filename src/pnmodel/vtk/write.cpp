@@ -360,19 +360,17 @@ bool zlib_available() {
 #endif
 }
 
-bool write_vtu(const VtkLayout& g, VtkEncoding enc, bool base64, std::ostream& out) {
-  if (enc == VtkEncoding::Zlib && !zlib_available()) return false;
-  Writer w(out);
-  const auto all = in_order(g);
+namespace {
 
-  // Appended arrays: their sizes are known beforehand for raw data and after
-  // compression for zlib. They are laid out in the reverse of the order in
-  // which the document lists them (the last array at offset 0), so that a
-  // reader that walks the blocks from the front and looks each one up by its
-  // offset among the arrays, rewriting the offsets of those it has found,
-  // always finds the array it means: every array found so far stands after
-  // every array still to be found.
-  std::vector<ZlibSink::Packed> packed(all.size());
+/// Where each appended array starts: their sizes are known beforehand for raw data and after
+/// compression for zlib (the compressed arrays are kept in `packed`). They are laid out in the
+/// reverse of the order in which the document lists them (the last array at offset 0), so that
+/// a reader that walks the blocks from the front and looks each one up by its offset among the
+/// arrays, rewriting the offsets of those it has found, always finds the array it means: every
+/// array found so far stands after every array still to be found.
+std::vector<std::uint64_t> appended_offsets(const std::vector<const DataArray*>& all, VtkEncoding enc, bool base64,
+                                            std::vector<ZlibSink::Packed>& packed) {
+  packed.assign(all.size(), {});
   std::vector<std::uint64_t> offsets(all.size());
   std::uint64_t at = 0;
   for (std::size_t i = all.size(); i-- > 0;) {
@@ -389,7 +387,12 @@ bool write_vtu(const VtkLayout& g, VtkEncoding enc, bool base64, std::ostream& o
       at += base64 ? Base64::size(bytes) : bytes;
     }
   }
+  return offsets;
+}
 
+/// The document up to the appended data: the arrays of each section, by their offsets
+/// (their values inline in ascii).
+void write_document(Writer& w, const VtkLayout& g, VtkEncoding enc, const std::vector<std::uint64_t>& offsets) {
   w.text(
       "<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" byte_order=\"LittleEndian\" "
       "header_type=\"UInt64\"");
@@ -422,42 +425,56 @@ bool write_vtu(const VtkLayout& g, VtkEncoding enc, bool base64, std::ostream& o
     if (enc == VtkEncoding::Ascii) ascii_values(w, *a);
   }
   w.text("      </Cells>\n    </Piece>\n  </UnstructuredGrid>\n");
+}
 
-  if (enc != VtkEncoding::Ascii) {
-    w.text(base64 ? "  <AppendedData encoding=\"base64\">\n   _" : "  <AppendedData encoding=\"raw\">\n   _");
-    for (std::size_t i = all.size(); i-- > 0;) {
-      if (enc == VtkEncoding::Zlib) {
-        // In base64 the header is encoded apart from the blocks, as VTK reads it.
-        for (const std::string* part : {&packed[i].head, &packed[i].blocks}) {
-          if (base64) {
-            Base64 b(w);
-            b.bytes(part->data(), part->size());
-            b.finish();
-          } else {
-            w.text(*part);
-          }
+/// The appended data: each array's header and values, the last array first.
+void write_appended(Writer& w, const std::vector<const DataArray*>& all, VtkEncoding enc, bool base64,
+                    std::vector<ZlibSink::Packed>& packed) {
+  w.text(base64 ? "  <AppendedData encoding=\"base64\">\n   _" : "  <AppendedData encoding=\"raw\">\n   _");
+  for (std::size_t i = all.size(); i-- > 0;) {
+    if (enc == VtkEncoding::Zlib) {
+      // In base64 the header is encoded apart from the blocks, as VTK reads it.
+      for (const std::string* part : {&packed[i].head, &packed[i].blocks}) {
+        if (base64) {
+          Base64 b(w);
+          b.bytes(part->data(), part->size());
+          b.finish();
+        } else {
+          w.text(*part);
         }
-        packed[i] = {};
-        continue;
       }
-      const std::uint64_t bytes = all[i]->values * scalar_size(all[i]->type);
-      char head[8];
-      ordered(&bytes, 1, 8, false, head);
-      if (base64) {
-        // The header and the values make one part.
-        Base64 b(w);
-        b.bytes(head, 8);
-        BinarySink sink(b, all[i]->type, false);
-        fill(*all[i], sink);
-        b.finish();
-      } else {
-        w.bytes(head, 8);
-        BinarySink sink(w, all[i]->type, false);
-        fill(*all[i], sink);
-      }
+      packed[i] = {};
+      continue;
     }
-    w.text("\n  </AppendedData>\n");
+    const std::uint64_t bytes = all[i]->values * scalar_size(all[i]->type);
+    char head[8];
+    ordered(&bytes, 1, 8, false, head);
+    if (base64) {
+      // The header and the values make one part.
+      Base64 b(w);
+      b.bytes(head, 8);
+      BinarySink sink(b, all[i]->type, false);
+      fill(*all[i], sink);
+      b.finish();
+    } else {
+      w.bytes(head, 8);
+      BinarySink sink(w, all[i]->type, false);
+      fill(*all[i], sink);
+    }
   }
+  w.text("\n  </AppendedData>\n");
+}
+
+}  // namespace
+
+bool write_vtu(const VtkLayout& g, VtkEncoding enc, bool base64, std::ostream& out) {
+  if (enc == VtkEncoding::Zlib && !zlib_available()) return false;
+  Writer w(out);
+  const auto all = in_order(g);
+  std::vector<ZlibSink::Packed> packed;
+  const std::vector<std::uint64_t> offsets = appended_offsets(all, enc, base64, packed);
+  write_document(w, g, enc, offsets);
+  if (enc != VtkEncoding::Ascii) write_appended(w, all, enc, base64, packed);
   w.text("</VTKFile>\n");
   return w.finish();
 }
