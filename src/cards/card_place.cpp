@@ -1,3 +1,5 @@
+// The pointer lines under input messages and the warnings of standard error:
+// which columns of a card hold which value, and how a value is quoted.
 #include "cards/card_place.h"
 
 #include "cards/slips.h"

@@ -1,3 +1,6 @@
+// The card readers: column-bound cards read by their formats, single values
+// read free-field, numbers read as the old compilers read them, and the
+// messages of bad input.
 #include "cards/card_readers.h"
 
 #include "cards/card_place.h"

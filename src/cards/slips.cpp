@@ -1,3 +1,5 @@
+// Finding a count one off: the cards before and after a dropped, refused or
+// misread card weighed against the counts, and the notes that tell it.
 #include "cards/slips.h"
 
 #include <cstdint>

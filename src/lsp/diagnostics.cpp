@@ -1,3 +1,5 @@
+// A conversion's findings and the model check's, as the editor's diagnostics
+// at the lines and columns they are about.
 #include "lsp/diagnostics.h"
 
 #include <algorithm>
@@ -95,12 +97,22 @@ std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView&
   std::map<std::string, std::pair<std::size_t, std::size_t>> kinds;  // shown, its index in out
   std::map<std::string, std::size_t> more;
   bool dropped = false;  // the finding before was one too many of its kind
-  for (const RunFinding& r : c.findings) {
+  std::string advice;    // advice told before the finding of its kind that follows it
+  for (std::size_t i = 0; i < c.findings.size(); ++i) {
+    const RunFinding& r = c.findings[i];
     const Finding& f = r.finding;
-    // Advice that names no line belongs to the finding before it.
-    if (f.severity == Severity::note && f.line == 0 && (dropped || !out.empty())) {
-      if (!dropped) out.back().message += "\n" + f.message;
-      continue;
+    // Advice that names no line belongs to the finding of its kind after it, or else to the one before it.
+    if (f.severity == Severity::note && f.line == 0) {
+      const bool next = i + 1 < c.findings.size() && c.findings[i + 1].finding.code == f.code &&
+                        c.findings[i + 1].finding.severity != Severity::note;
+      if (next) {
+        advice += "\n" + f.message;
+        continue;
+      }
+      if (dropped || !out.empty()) {
+        if (!dropped) out.back().message += "\n" + f.message;
+        continue;
+      }
     }
     dropped = false;
     if (f.severity != Severity::error) {
@@ -121,12 +133,28 @@ std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView&
                 : f.code == "reader-warning" ? "Warning: " + f.message
                                              : f.message;
     if (!f.detail.empty() && f.detail != f.message) d.message += "\n" + pointer_words(f.detail);
+    d.message += advice;
+    advice.clear();
+    // What the console advises, as the editor's settings say it.
+    if (f.code == "too-big")
+      d.message +=
+          "\nGive it a larger work buffer: the setting pngen.switches [\"--memory=16M\"], or "
+          "pngen.deckSwitches for this deck alone";
+    if (f.code == "short-limit" && f.severity == Severity::error)
+      d.message += "\nThe LONG variant holds more: the setting pngen.variant \"long\"";
     const bool after_end = starts(f.detail, "after line ");
-    d.span = {std::max(f.line, 1), static_cast<std::size_t>(std::max(f.first, 0)),
+    // A finding that names no line stands where the run stood.
+    const std::int32_t line = f.line > 0 ? f.line : r.read_line;
+    d.span = {std::max(line, 1), static_cast<std::size_t>(std::max(f.first, 0)),
               static_cast<std::size_t>(std::max(f.last, 0)), after_end};
     d.related = related_of(view, r, after_end);
     std::optional<DeckEdit> fix = f.fix;
     if (!fix) fix = certain_fix(view, f);
+    // A fix that mends another line (a count on its control card) shows where that line is.
+    if (fix && fix->line != f.line && fix->line > 0)
+      d.related.push_back({{fix->line, static_cast<std::size_t>(std::max(fix->first, 0)),
+                            static_cast<std::size_t>(std::max(fix->last, 0)), false},
+                           f.code.rfind("count-", 0) == 0 ? "the count" : "what the fix changes"});
     if (fix) {
       Fix x;
       x.title = fix->title;
@@ -143,8 +171,9 @@ std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView&
     out.push_back(std::move(d));
   }
   for (const auto& [code, n] : more)
-    out[kinds[code].second].message +=
-        "\n(and " + std::to_string(n) + " more like it further on, not shown: pngen.maxFindings)";
+    if (kinds[code].first > 0)  // (with pngen.maxFindings 0 none of the kind is shown)
+      out[kinds[code].second].message +=
+          "\n(and " + std::to_string(n) + " more like it further on, not shown: pngen.maxFindings)";
   const bool error = std::any_of(out.begin(), out.end(), [](const DeckDiagnostic& d) { return d.severity == 1; });
   if (c.status != 0 && !error) {
     DeckDiagnostic d;

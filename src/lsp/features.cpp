@@ -1,3 +1,5 @@
+// Hover, outline, colouring, inline names and navigation of an open deck,
+// answered from its last conversion.
 #include "lsp/features.h"
 
 #include <algorithm>
@@ -82,9 +84,10 @@ Account account_of(const Conversion* explained, std::int32_t line, const DeckVal
   if (from == ms.size()) return a;
   const std::string key =
       fixed ? "  columns " + std::to_string(v.first) + "-" : "  value " + std::to_string(v.index + 1) + " ";
-  for (std::size_t i = from + 1; i < ms.size() && starts(ms[i].text, "  "); ++i) {
+  // The account's lines follow, the warnings and pointers of the line among them, up to the next line's.
+  for (std::size_t i = from + 1; i < ms.size() && !starts(ms[i].text, "line "); ++i) {
     const std::string& t = ms[i].text;
-    if (!starts(t, key)) continue;
+    if (!ms[i].standard_error || !starts(t, key)) continue;
     const std::size_t open = t.find(" [");
     std::size_t arrow = t.rfind(" -> ");
     const bool kept = arrow != std::string::npos && arrow > open;
@@ -341,9 +344,12 @@ json references(const DeckView& view, std::size_t offset, bool declaration) {
     const std::int32_t card = nodes[static_cast<std::size_t>(node - 1)];
     out.push_back(location_json(uri, view.range(view.value_span(card, 0))));
   }
+  // Only a line whose text holds the node's digits can name it (as 9, 09, 9. or 9.0): the others
+  // are passed over without reading their values.
+  const std::string digits = std::to_string(node);
   for (std::int32_t n = 1; n <= view.last_line(); ++n) {
     const DeckTrace::Line* l = view.line(n);
-    if (!l || is_node_card(l->layout)) continue;
+    if (!l || is_node_card(l->layout) || view.text(n).find(digits) == std::string_view::npos) continue;
     for (const DeckValue& v : view.values(n))
       if (v.meaning == Meaning::node && node_of(view, n, v) == node)
         out.push_back(location_json(uri, view.range({n, v.first, v.last, false})));

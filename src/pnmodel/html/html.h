@@ -12,6 +12,9 @@ class MappedInput;
 
 struct HtmlOptions {
   bool lint = false;  ///< list the model check's findings beside the view
+  /// false: the page's data part alone (its facts and the model's arrays),
+  /// without the viewer's code and styles, which are the same on every page.
+  bool viewer = true;
 };
 
 /// Writes the page for the model file bytes `file` (named `name` in the page's
