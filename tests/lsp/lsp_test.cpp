@@ -418,19 +418,22 @@ TEST(Lsp, QuickFixesMendTheDeck) {
   const std::string truss_tail = material + rest;
   // A truss from a held node to one held across its axis: a model lint has nothing to say of.
   const std::string nodes = "1 1 1 1 1 1 1 0. 0. 0. 0 0. 0 0\n2 0 1 1 0 0 0 1. 0. 0. 0 0.\n";
-  // A fixed-format deck of twelve trusses whose control card is `control`.
-  std::string twelve;
-  for (int k = 1; k <= 12; ++k) twelve += std::to_string(k) + " 1 2 1 0.\n";
+  // A fixed-format deck of twelve trusses in a line from a held node, each node held across the
+  // line, whose control card is `control`.
+  std::string chain = "1 1 1 1 1 1 1 0. 0. 0. 0 0. 0 0\n", twelve;
+  for (int k = 2; k <= 13; ++k) chain += std::to_string(k) + " 0 1 1 0 0 0 " + std::to_string(k - 1) + ". 0. 0. 0 0.\n";
+  for (int k = 1; k <= 12; ++k)
+    twelve += std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k + 1) + " 1 0.\n";
   auto trusses = [&](const char* control) {
-    return "T\n    2    1    1\n" + nodes + control + "\n" + material + "\n\n\n\n" + twelve +
+    return "T\n   13    1    1\n" + chain + control + "\n" + material + "\n\n\n\n" + twelve +
            "    2    1     100.0\n\n       1.0\n       0.0\n";
   };
   const Case cases[] = {
       // "    1    12   1": 12 from column 10, one late, reads as 1 element and 2 material sets.
-      {"a number shifted one column", trusses("    1    12   1"), 4,
+      {"a number shifted one column", trusses("    1    12   1"), 15,
        "Move 12 back one column, into npar[1]: \"    1   12    1\""},
-      // The twelfth element card is read as the first load card (line 22).
-      {"a count one too low", trusses("    1   11    1"), 21, "Raise the count by one: \"    1   12    1\""},
+      // The twelfth element card is read as the first load card (line 33).
+      {"a count one too low", trusses("    1   11    1"), 32, "Raise the count by one: \"    1   12    1\""},
       {"an empty entry", "T\n2,1,1\n" + nodes + "1,,1,1\n" + truss_tail, 4, "Remove the empty entry: \"1,1,1\""},
       // The TAB in column 6 stands for the blanks up to column 9, where E begins to be read.
       {"a TAB", "T\n2,1,1\n" + nodes + "1,1,1\n    1\t29000.0       0.0       0.0       1.0\n" + rest, 5,
