@@ -47,10 +47,27 @@ const C kMasterCard{"master control card", "4I5 I3 I2 4I5 X2 3I1 4I5 F10", kMast
 const C kMasterFree{"master control card", "A80", kMasterNames, C::single, -1, nullptr, "dddddddddddddddddf"};
 
 // ---- nodes -------------------------------------------------------------------
-const C kNodeCard{"node card", nullptr, kNodeNames, C::counted, 0, "node"};
-const C kNodeAhead{
-    "first node card, read ahead for the coordinate system code", nullptr, kNodeNames, C::single, 0, "node"};
-const C kNodeSlaves{"node card, special-node pre-pass", nullptr, kNodeNames, C::counted, 0, "node"};
+const C kNodeCard{"node card", nullptr, kNodeNames, C::counted, 0, "node", nullptr, nullptr, nullptr, "iiiiiiirrrir"};
+const C kNodeAhead{"first node card, read ahead for the coordinate system code",
+                   nullptr,
+                   kNodeNames,
+                   C::single,
+                   0,
+                   "node",
+                   nullptr,
+                   nullptr,
+                   nullptr,
+                   "iiiiiiirrririi"};
+const C kNodeSlaves{"node card, special-node pre-pass",
+                    nullptr,
+                    kNodeNames,
+                    C::counted,
+                    0,
+                    "node",
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    "iiiiiiirrrir"};
 
 // ---- element groups ----------------------------------------------------------
 const C kControlCard{"element group control card", "*18I5", kNparNames, C::single, -1, nullptr, nullptr, npar_name};
@@ -65,7 +82,9 @@ const C kFactorColumn{"factor card", "5f10", "factor row 1|factor row 2|factor r
 // Truss (1).
 const C kTrussMaterial{"material card", "I5 5f10", "material number|E|Alpha|mass density|Area|weight density"};
 const C kTrussElement{"element card", nullptr, "element number|i, first node|j, second node|Matid|Tref",
-                      C::counted,     0,       "element"};
+                      C::counted,     0,       "element",
+                      nullptr,        nullptr, nullptr,
+                      "riiir"};
 
 // Beam (2).
 const C kBeamMaterial{"material card", "I5 *2f10 2f10 *4f8",
@@ -83,7 +102,11 @@ const C kBeamElement{"element card",
                      "vector flag",
                      C::counted,
                      0,
-                     "element"};
+                     "element",
+                     nullptr,
+                     nullptr,
+                     nullptr,
+                     "iiiiiiiiiiiiii"};
 const C kBeamEndVectors{"end vector line", nullptr, "idptt x|idptt y|idptt z|jdptt x|jdptt y|jdptt z", C::part};
 
 // Stiffness matrix (10).
@@ -102,7 +125,9 @@ const C kRigidNodes{"node list line", "*14I5", "node #", C::part};
 // Gap (14).
 const C kGapMaterial{"material card", "I5 f10", "material number|Stiff"};
 const C kGapElement{"element card", nullptr, "element number|i, first node|j, second node|Matid|unused real|Icode",
-                    C::counted,     0,       "element"};
+                    C::counted,     0,       "element",
+                    nullptr,        nullptr, nullptr,
+                    "riiiri"};
 
 // Membrane and 2-D solid (3, 4).
 const C kMembraneMaterial{"material card", "2I5 3f10",
@@ -115,7 +140,11 @@ const C kMembraneElement{"element card",
                          "real|unused real|Thick",
                          C::counted,
                          0,
-                         "element"};
+                         "element",
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         "riiiiirrrrr"};
 
 // Brick and tetrahedron (5, 9).
 const C kBrickMaterial{"material card", "I5 *5f10", "material number|EE|Mu|weight density|Alpha|Gn"};
@@ -126,14 +155,22 @@ const C kBrickElement{"element card",
                       "3|Sload 4|unused real|unused real|Tref",
                       C::counted,
                       0,
-                      "element"};
+                      "element",
+                      nullptr,
+                      nullptr,
+                      nullptr,
+                      "riiiiiiiiiiriiiirrr"};
 const C kTetraElement{"element card",
                       nullptr,
                       "element number|n1|n2|n3|n4|n5|n6|n7|n8|n9|n10|Iorder|Matid|unused real|Sload 1|Sload "
                       "2|Sload 3|Sload 4|Tref",
                       C::counted,
                       0,
-                      "element"};
+                      "element",
+                      nullptr,
+                      nullptr,
+                      nullptr,
+                      "riiiiiiiiiiiiriiiir"};
 
 // Plate and shell (6).
 const C kPlateMaterial{"material card", "X5 I5 6f10",
@@ -145,7 +182,11 @@ const C kPlateElement{"element card",
                       "real|Thick|Press|TM|TG",
                       C::counted,
                       0,
-                      "element"};
+                      "element",
+                      nullptr,
+                      nullptr,
+                      nullptr,
+                      "riiiiiirrrrr"};
 
 // Composites (15, 16).
 const C kCompositeMaterial{"material card", "I5 X5 *6f10", "material number|C[0]|C[1]|C[2]|C[3]|C[4]|C[5]"};
@@ -162,11 +203,17 @@ const C kCompositeElement{"element card",
                           "number|Angle|Dtcur|Press|Tref|Ncode",
                           C::counted,
                           0,
-                          "element"};
+                          "element",
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          "riiiiirrrri"};
 
 // 3-D boundary (7).
 const C kBoundaryElement{"element card", nullptr, "np, node|i|j|k|l|Tcode|Rcode|unused real|SD|SR|Trace",
-                         C::counted,     0,       "node"};
+                         C::counted,     0,       "node",
+                         nullptr,        nullptr, nullptr,
+                         "iiiiiiirrrr"};
 
 // Thermal and electrostatic (35 to 50).
 const C kThermalMaterial{"material card", "2I5 2f10 *2f10",
@@ -177,10 +224,14 @@ const C kPlanarTemp{"temperature point card", "*4f10", "temp|En|Es|Et"};
 const C kThermalCp{"second line", "f10", "Cp", C::part};
 const C kAxisCard{"material axis card", "*3f5", "nc, axis node|ni, axis node|nj, axis node"};
 const C kConvectionCard{"convection and radiation card", "x5 *5f11", "Tconv|Cconv|Trad|Crad|Hgen"};
-const C kFieldBoundaryElement{"element card", nullptr, "np, node|unused real|unused real|Temp|Trace",
-                              C::counted,     0,       "node"};
-const C kFieldSolidLine1{"element card", nullptr,
-                         "unused real|unused real|unused real|Matid|Maxis|unused real|RSint|Tint"};
+const C kFieldBoundaryElement{
+    "element card", nullptr, "np, node|unused real|unused real|Temp|Trace", C::counted, 0, "node", nullptr, nullptr,
+    nullptr,        "irrrr"};
+const C kFieldSolidLine1{
+    "element card", nullptr, "unused real|unused real|unused real|Matid|Maxis|unused real|RSint|Tint",
+    C::counted,     -1,      nullptr,
+    nullptr,        nullptr, nullptr,
+    "rrriirii"};
 const C kFieldTetraLine2{"face code line", nullptr, "BCface 1|BCface 2|BCface 3|BCface 4|BCface 5", C::part};
 const C kFieldBrickLine2{"second line", nullptr, "Tconv|Cconv|Trad|Crad|HTgen|BCface", C::part};
 const C kFieldTetraNodes{"node line", nullptr, "n1|n2|n3|n4|n5|n6|n7|n8|n9|n10", C::part};
@@ -191,7 +242,11 @@ const C kFieldPlaneElement{"element card",
                            "4|Matid|Tconv|Cconv|Trad|Crad|HTgen|BCface|unused real|Thick",
                            C::counted,
                            0,
-                           "element"};
+                           "element",
+                           nullptr,
+                           nullptr,
+                           nullptr,
+                           "riiiiirrrrrirr"};
 
 // ---- loads -------------------------------------------------------------------
 namespace {
@@ -230,6 +285,32 @@ const C kMultiplierCard{"load-case multiplier card", "*4f10",
 const C kModalCard{"modal control card", "3I5 2f10 2I5 f10 I5", "IFPR|IFSS|NITER|RTOL|COFQ|NFO|NSF|SHIFT|NORTH",
                    C::single};
 const C kReferenceCard{"reference point card", "3f10", "x|y|z", C::single};
+
+const CardLayout* element_card_layout(std::int32_t type) {
+  switch (type) {
+    case 1: return &kTrussElement;
+    case 2: return &kBeamElement;
+    case 3:
+    case 4: return &kMembraneElement;
+    case 5: return &kBrickElement;
+    case 6: return &kPlateElement;
+    case 7: return &kBoundaryElement;
+    case 9: return &kTetraElement;
+    case 12: return &kPipeElement;
+    case 14: return &kGapElement;
+    case 15:
+    case 16: return &kCompositeElement;
+    case 35:
+    case 45: return &kFieldBoundaryElement;
+    case 38:
+    case 39:
+    case 48:
+    case 49: return &kFieldSolidLine1;
+    case 40:
+    case 50: return &kFieldPlaneElement;
+    default: return nullptr;
+  }
+}
 
 std::span<const CardLayout* const> all_card_layouts() {
   static const CardLayout* const all[] = {&kTitleLook,
@@ -305,6 +386,42 @@ std::span<const CardLayout* const> all_card_layouts() {
                                           &kModalCard,
                                           &kReferenceCard};
   return all;
+}
+
+ValueRole value_role(const std::string& name) {
+  const std::string shrt = name.substr(0, name.find(", "));
+  auto is = [&](std::initializer_list<const char*> names) {
+    for (const char* n : names)
+      if (shrt == n) return true;
+    return false;
+  };
+  if (is({"Matid", "matid", "material number"})) return ValueRole::material;
+  if (is({"E", "EE", "GN", "Gn", "En", "Es", "Et", "Gns", "C11", "C22", "G", "Stiff", "Ei", "Ej", "Ek"}))
+    return ValueRole::modulus;
+  if (is({"Mu", "Muns", "Munt", "Must"})) return ValueRole::poisson;
+  if (name.find("density") != std::string::npos) return ValueRole::density;
+  if (shrt.rfind("Alpha", 0) == 0) return ValueRole::expansion;
+  if (name.find("number of") != std::string::npos || name.find("count") != std::string::npos ||
+      is({"NUMNP", "NELTYP", "LL", "NF", "ntc", "nd", "nlay", "nnode"}))
+    return ValueRole::count;
+  if (name.find("node") != std::string::npos) return ValueRole::node;
+  if (shrt.size() >= 2 && shrt[0] == 'n' && shrt.find_first_not_of("0123456789", 1) == std::string::npos)
+    return ValueRole::node;  // n1 to n10 of the solid elements
+  return ValueRole::none;
+}
+
+bool odd_value(const Run& run, ValueRole role, double v) {
+  switch (role) {
+    case ValueRole::none: return false;
+    case ValueRole::count: return v < 0;
+    case ValueRole::node: return v < 0 || (run.mhdr.l.nnodes > 0 && v > run.mhdr.l.nnodes);
+    case ValueRole::material: return v < 1 || (run.group.nmat > 0 && v > run.group.nmat);
+    case ValueRole::modulus: return !(v > 0);
+    case ValueRole::poisson: return !(v > -1 && v < 0.5);
+    case ValueRole::density: return !(v >= 0 && v < 1e5);
+    case ValueRole::expansion: return !(v > -0.01 && v < 0.01);
+  }
+  return false;
 }
 
 std::string value_meaning(const CardLayout& layout, std::size_t k, const char* text) {

@@ -37,13 +37,37 @@ struct CardLayout {
   /// Cards of this kind are numbered with those of another ("first load
   /// card" and "nodal load card"); nullptr for their own numbers.
   const CardLayout* counts_as = nullptr;
+  /// Free-field cards: the kinds of the values read, one letter per value
+  /// (i a whole number, r a real, which may be written whole), to tell
+  /// whether a line looks like such a card; nullptr when not given.
+  const char* shape = nullptr;
 };
 
 /// The name of value `k` (from 0) of the layout, empty when it has none.
 std::string value_name(const Run& run, const CardLayout& layout, std::size_t k);
+/// What a value stands for, as far as the checks of doubtful values go.
+enum class ValueRole : std::uint8_t {
+  none,
+  count,      ///< a number of cards, items or nodes: never negative
+  node,       ///< a node number: 0 to NUMNP
+  material,   ///< a material number: 1 to the group's material count
+  modulus,    ///< a modulus or a stiffness: above 0
+  poisson,    ///< a Poisson's ratio: above -1, below 0.5
+  density,    ///< a density: 0 or more, below 1e5
+  expansion,  ///< a thermal expansion coefficient: below 0.01 either way
+};
+/// The role of a value by its name (as value_name gives it).
+ValueRole value_role(const std::string& name);
+/// Whether `v` is odd for a value of role `role` in the run as it stands.
+bool odd_value(const Run& run, ValueRole role, double v);
+
 /// What value `k` of the layout means when its text is `text`, where a code
 /// has a meaning worth telling ("spherical coordinates"); empty otherwise.
 std::string value_meaning(const CardLayout& layout, std::size_t k, const char* text);
+/// The layout of the (first line of the) element cards of element type
+/// `type` that the element pass reads; nullptr for a type whose elements
+/// are read with its material cards (10, 13) or have no cards.
+const CardLayout* element_card_layout(std::int32_t type);
 /// Every layout, for the checks of the tables.
 std::span<const CardLayout* const> all_card_layouts();
 

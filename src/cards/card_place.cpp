@@ -1,4 +1,8 @@
+// The pointer lines under input messages and the warnings of standard error:
+// which columns of a card hold which value, and how a value is quoted.
 #include "cards/card_place.h"
+
+#include "cards/slips.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -182,6 +186,7 @@ void begin_card(Run& run, const CardLayout* layout) {
     return;
   }
   strict_check(run);
+  follow_cards(run, layout);
   if (!c.earlier.empty()) c.earlier.clear();
   c.value = 0;
   c.line_first = 0;
@@ -329,6 +334,7 @@ Spot locate(const Run& run, const CardLayout* part, std::size_t k) {
 void point_spot(Run& run, const Spot& s, const CardLayout* part, const std::string& tail) {
   pointer_line(run, s.line, static_cast<std::int32_t>(s.first), static_cast<std::int32_t>(s.last),
                "line " + std::to_string(s.line) + ", " + card_words_as(run, part) + s.where + tail);
+  consider_slips(run);
 }
 
 }  // namespace
@@ -370,6 +376,7 @@ void point_kept(Run& run, const CardPlace::Line& kept, const CardLayout& layout,
 
 void point(Run& run, const std::string& rest) {
   pointer_line(run, run.inpln, 0, 0, "line " + std::to_string(run.inpln) + ", " + card_words(run) + rest);
+  consider_slips(run);
 }
 
 void point_value(Run& run, std::size_t k, const std::string& tail) {
@@ -401,6 +408,7 @@ void point_columns(Run& run, std::size_t first, std::size_t last, const std::str
   pointer_line(run, run.inpln, static_cast<std::int32_t>(first), static_cast<std::int32_t>(last),
                "line " + std::to_string(run.inpln) + ", " + card_words(run) + ", columns " + std::to_string(first) +
                    "-" + std::to_string(last) + " (" + names + "): " + quoted(text));
+  consider_slips(run);
 }
 
 bool quiet_warning(Run& run, QuietWarning kind, const std::string& text) {

@@ -1,6 +1,10 @@
+// The card readers: column-bound cards read by their formats, single values
+// read free-field, numbers read as the old compilers read them, and the
+// messages of bad input.
 #include "cards/card_readers.h"
 
 #include "cards/card_place.h"
+#include "cards/slips.h"
 
 #include <algorithm>
 #include <array>
@@ -329,37 +333,93 @@ std::string short_name(const std::string& name) { return name.substr(0, name.fin
 /// A number field on the card, for the check of shifted columns.
 struct NumberField {
   std::size_t first = 0, width = 0, value = 0;
+  bool whole = false;  ///< an integer field (I, i), else a real one
+  std::size_t last() const { return first + width - 1; }
 };
 /// Number fields a card is checked for; a format has fewer.
 constexpr std::size_t kMaxNumberFields = 40;
 
-/// Warns where a number runs across the boundary of two number fields: a
-/// digit on both sides of it, in one word that does not fill whole fields
-/// (cards that pack full-width numbers side by side are left alone).
+/// How the numbers of one kind of field (whole or real) stand in their
+/// fields on this card, apart from those under test: against the field's
+/// right end, its left end, or no telling.
+enum class Justified { unknown, right, left };
+
+Justified justification(const char* card, std::size_t len, std::span<const NumberField> fields, bool whole,
+                        std::size_t skip_a, std::size_t skip_b) {
+  auto at = [&](std::size_t col) { return col >= 1 && col <= len ? card[col - 1] : ' '; };
+  int right = 0, left = 0;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const NumberField& f = fields[i];
+    if (i == skip_a || i == skip_b || f.whole != whole) continue;
+    bool any = false;
+    for (std::size_t c = f.first; c <= f.last(); ++c) any |= !is_blank(at(c));
+    if (!any) continue;
+    const bool r = !is_blank(at(f.last())) && is_blank(at(f.last() + 1));
+    const bool l = !is_blank(at(f.first)) && is_blank(at(f.first - 1));
+    if (r && l) continue;  // a field filled edge to edge tells nothing
+    right += r;
+    left += l;
+  }
+  return right > left ? Justified::right : left > right ? Justified::left : Justified::unknown;
+}
+
+/// The value of a number field as the reader takes it.
+double field_value(const char* card, std::size_t len, const NumberField& f) {
+  char field[kFieldMax + 1];
+  const std::size_t take = f.first - 1 < len ? std::min(f.width, len - (f.first - 1)) : 0;
+  std::memcpy(field, card + (f.first - 1), take);
+  field[take] = '\0';
+  return f.whole ? static_cast<double>(card_atol(field)) : ascii2double(field);
+}
+
+/// Warns where a number likely stands one column off: a word runs across the
+/// boundary of two number fields, with a digit on either side, and either a
+/// value read from the two fields is odd for what it is (a node number past
+/// NUMNP, a modulus of 0, a density of 1e5), or the part of the word on one
+/// side is a single character that, moved back, puts the word where the
+/// card's other numbers of its kind stand (all against the right end of
+/// their fields, or all against the left end). A field filled edge to edge
+/// is never the one that moved: numbers packed side by side stay unwarned,
+/// and so do cards that keep whole numbers to the right and reals to the
+/// left of their fields.
 void check_boundaries(Run& run, std::span<const NumberField> fields) {
   const char* card = run.place.image;
   const std::size_t len = std::strlen(card);
   auto at = [&](std::size_t col) { return col >= 1 && col <= len ? card[col - 1] : ' '; };
-  auto ends_field = [&](std::size_t col) {
-    for (const auto& f : fields)
-      if (f.first + f.width - 1 == col) return true;
-    return false;
-  };
   for (std::size_t i = 0; i + 1 < fields.size(); ++i) {
     const NumberField& a = fields[i];
     const NumberField& b = fields[i + 1];
-    const std::size_t edge = a.first + a.width - 1;  // last column of a
+    const std::size_t edge = a.last();
     if (b.first != edge + 1 || !is_digit(at(edge)) || !is_digit(at(edge + 1))) continue;
-    std::size_t w1 = edge + 1;
-    while (w1 < len && !is_blank(at(w1 + 1))) ++w1;
-    // A right-justified number followed by one that fills its field is
-    // how packed cards look; a shifted number ends inside a field.
-    if (ends_field(w1)) continue;
+    std::size_t ws = edge, we = edge + 1;  // the word that runs across
+    while (ws > 1 && !is_blank(at(ws - 1))) --ws;
+    while (we < len && !is_blank(at(we + 1))) ++we;
+    if (ws <= a.first || we >= b.last()) continue;  // a field filled edge to edge
+    const CardLayout* l = run.place.part ? run.place.part : run.place.layout;
+    bool odd = false;
+    if (l)
+      for (const NumberField* f : {&a, &b})
+        odd |= odd_value(run, value_role(value_name(run, *l, f->value)), field_value(card, len, *f));
+    // Moved back one column: a spilled last character back into a when b's
+    // kind stands right, a spilled first character back into b when a's stands left.
+    const bool back_left = we == edge + 1 && justification(card, len, fields, b.whole, i, i + 1) == Justified::right &&
+                           is_blank(at(ws - 1));
+    const bool back_right =
+        ws == edge && justification(card, len, fields, a.whole, i, i + 1) == Justified::left && is_blank(at(we + 1));
+    if (!odd && !back_left && !back_right) continue;
     const std::string an = short_name(value_words(run, a.value)), bn = short_name(value_words(run, b.value));
     quiet_warning(run, kShiftedColumn,
                   "a number runs across columns " + std::to_string(edge) + " and " + std::to_string(edge + 1) +
                       ", the boundary of two fields: likely a shifted column");
-    point_columns(run, a.first, b.first + b.width - 1,
+    if (back_left != back_right) {
+      // The word one column back, with the blank it leaves on its other side.
+      const std::string word(card + ws - 1, we - ws + 1);
+      const std::size_t from = back_left ? ws - 1 : ws, to = back_left ? we : we + 1;
+      run.diag.open.fix = DeckEdit{run.inpln, static_cast<std::int32_t>(from), static_cast<std::int32_t>(to),
+                                   back_left ? word + " " : " " + word,
+                                   "move " + word + " back one column, into " + (back_left ? an : bn)};
+    }
+    point_columns(run, a.first, b.last(),
                   (an.empty() ? "value " + std::to_string(a.value + 1) : an) + " and " +
                       (bn.empty() ? "value " + std::to_string(b.value + 1) : bn));
   }
@@ -413,6 +473,7 @@ void check_tab(Run& run, const char* card, std::size_t len, const char* format) 
              std::to_string(in_first) + "-" + std::to_string(in_last) + ")";
   }
   pointer_line(run, run.inpln, static_cast<std::int32_t>(col), static_cast<std::int32_t>(col), where);
+  consider_slips(run);
 }
 
 void read_columns(Run& run, const char* format, std::span<const Target> args) {
@@ -458,7 +519,7 @@ void read_columns(Run& run, const char* format, std::span<const Target> args) {
       }
       const std::size_t v = value++;
       if (want != Target::text && want != Target::chr && nnumbers < kMaxNumberFields)
-        numbers[nnumbers++] = {first, item.width, v};
+        numbers[nnumbers++] = {first, item.width, v, want == Target::i32 || want == Target::i16};
       Target t(nullptr);
       std::size_t idx = 0;
       if (item.array) {

@@ -1,3 +1,4 @@
+// pngen: run_program on the POSIX machine; its status is the exit status.
 #include <csignal>
 
 #include "driver/posix_system.h"

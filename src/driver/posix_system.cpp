@@ -1,3 +1,5 @@
+// The run's services on a POSIX machine: the terminal console, files and
+// scratch files, the clock, the environment, memory and the next stage.
 #include "driver/posix_system.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The program as a function: the switches read, the run driven through its
+// passes, and the run's end turned into the exit status.
 #include "driver/program.h"
 
 #include <algorithm>
@@ -69,9 +71,12 @@ const char* const kUsage =
     "and an empty argument beside the deck are ignored with a warning.\n"
     "After each input error or warning a line on standard error names the card\n"
     "and the value to change (\"pngen: line 13, node card 11 (node 10), value 8\n"
-    "(x coordinate), columns 16-19: \"1.5x\"\"); warnings of standard error alone tell of fields\n"
-    "that are more than a number, of numbers across a column boundary and of\n"
-    "empty entries of free-format cards.\n"
+    "(x coordinate), columns 16-19: \"1.5x\"\"); warnings of standard error alone\n"
+    "tell of fields that are more than a number, of a number likely one column\n"
+    "off, of a TAB in a column-bound card and of empty entries of free-format\n"
+    "cards; notes tell of values a card takes from a later line and of a count\n"
+    "one off (\"line 35 looks like element card 13 of group 1 (3-D Beam): is the\n"
+    "element count on line 16 (12) one too low?\").\n"
     "Exit status: 0 after a normal run or an empty answer, 1 after an error.\n"
     "See pngen(1).\n";
 

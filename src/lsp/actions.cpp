@@ -1,3 +1,4 @@
+// Diagnostics as the protocol's JSON, and the quick fixes offered for them.
 #include "lsp/actions.h"
 
 #include <algorithm>

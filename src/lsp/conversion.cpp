@@ -1,3 +1,5 @@
+// One conversion of an open deck on a machine in memory, and what it leaves
+// for the editor: the console text, the findings, the trace of its reading.
 #include "lsp/conversion.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// What stands where on the deck's lines, from the last conversion's trace.
 #include "lsp/deck_view.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// A conversion's findings and the model check's, as the editor's diagnostics
+// at the lines and columns they are about.
 #include "lsp/diagnostics.h"
 
 #include <algorithm>
@@ -6,7 +8,9 @@
 #include <optional>
 
 #include "cards/card_layouts.h"
+#include "model/element_decoder.h"
 #include "pnmodel/lint/lint.h"
+#include "pnmodel/read/model_file.h"
 
 namespace pngen::lsp {
 
@@ -93,12 +97,22 @@ std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView&
   std::map<std::string, std::pair<std::size_t, std::size_t>> kinds;  // shown, its index in out
   std::map<std::string, std::size_t> more;
   bool dropped = false;  // the finding before was one too many of its kind
-  for (const RunFinding& r : c.findings) {
+  std::string advice;    // advice told before the finding of its kind that follows it
+  for (std::size_t i = 0; i < c.findings.size(); ++i) {
+    const RunFinding& r = c.findings[i];
     const Finding& f = r.finding;
-    // Advice that names no line belongs to the finding before it.
-    if (f.severity == Severity::note && f.line == 0 && (dropped || !out.empty())) {
-      if (!dropped) out.back().message += "\n" + f.message;
-      continue;
+    // Advice that names no line belongs to the finding of its kind after it, or else to the one before it.
+    if (f.severity == Severity::note && f.line == 0) {
+      const bool next = i + 1 < c.findings.size() && c.findings[i + 1].finding.code == f.code &&
+                        c.findings[i + 1].finding.severity != Severity::note;
+      if (next) {
+        advice += "\n" + f.message;
+        continue;
+      }
+      if (dropped || !out.empty()) {
+        if (!dropped) out.back().message += "\n" + f.message;
+        continue;
+      }
     }
     dropped = false;
     if (f.severity != Severity::error) {
@@ -119,6 +133,8 @@ std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView&
                 : f.code == "reader-warning" ? "Warning: " + f.message
                                              : f.message;
     if (!f.detail.empty() && f.detail != f.message) d.message += "\n" + pointer_words(f.detail);
+    d.message += advice;
+    advice.clear();
     const bool after_end = starts(f.detail, "after line ");
     d.span = {std::max(f.line, 1), static_cast<std::size_t>(std::max(f.first, 0)),
               static_cast<std::size_t>(std::max(f.last, 0)), after_end};
@@ -141,8 +157,9 @@ std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView&
     out.push_back(std::move(d));
   }
   for (const auto& [code, n] : more)
-    out[kinds[code].second].message +=
-        "\n(and " + std::to_string(n) + " more like it further on, not shown: pngen.maxFindings)";
+    if (kinds[code].first > 0)  // (with pngen.maxFindings 0 none of the kind is shown)
+      out[kinds[code].second].message +=
+          "\n(and " + std::to_string(n) + " more like it further on, not shown: pngen.maxFindings)";
   const bool error = std::any_of(out.begin(), out.end(), [](const DeckDiagnostic& d) { return d.severity == 1; });
   if (c.status != 0 && !error) {
     DeckDiagnostic d;
@@ -158,7 +175,11 @@ std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView&
 std::vector<DeckDiagnostic> model_diagnostics(const Conversion& c, const DeckView& view, std::size_t per_check) {
   std::vector<DeckDiagnostic> out;
   if (!c.has_model) return out;
-  const inspect::LintReport report = inspect::lint_model(c.model);
+  inspect::LintOptions opt;
+  opt.keep = per_check;
+  const inspect::LintReport report = inspect::lint_model(c.model, opt);
+  const inspect::Model m = inspect::read_model(c.model);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.model.data());
   const DeckTrace& t = view.trace();
   // The load records in file order: by load case, each case's in card order.
   std::vector<std::size_t> load_order;
@@ -191,9 +212,29 @@ std::vector<DeckDiagnostic> model_diagnostics(const Conversion& c, const DeckVie
     }
     return 0;
   };
-  std::map<const inspect::CheckInfo*, std::size_t> shown;
+  // The record a finding stands at: a load or node record's place in its section, or -1.
+  auto record_at = [&](std::uint64_t at, std::size_t from, std::int64_t count, std::size_t size) -> std::int64_t {
+    if (at < from || size == 0) return -1;
+    const std::uint64_t k = (at - from) / size;
+    return k < static_cast<std::uint64_t>(count) ? static_cast<std::int64_t>(k) : -1;
+  };
+  const std::size_t load_size = m.is_long ? wire_size<LONG_LCFM>() : wire_size<SHORT_LCFM>();
+  // The first element card (in file order) of the part that holds node `node`.
+  auto first_element_of = [&](std::int64_t node) -> std::int32_t {
+    for (std::size_t g = 0; g < m.groups.size() && g < t.groups.size(); ++g) {
+      const inspect::GroupInfo& gi = m.groups[g];
+      const ElementDecoder* dec = element_decoder(gi.hdr.type, m.is_long);
+      if (!dec || gi.elem_size != dec->size) continue;
+      for (std::int64_t e = 0; e < gi.elem_count && static_cast<std::size_t>(e) < t.groups[g].elements.size(); ++e) {
+        const std::uint8_t* p = bytes + gi.elem_offset + static_cast<std::size_t>(e) * gi.elem_size;
+        bool has = false;
+        dec->nodes(p, [&](std::size_t, std::int64_t v) { has = has || v == node; });
+        if (has) return t.groups[g].elements[static_cast<std::size_t>(e)];
+      }
+    }
+    return 0;
+  };
   for (const inspect::Finding& f : report.findings) {
-    if (++shown[f.check] > per_check) continue;
     DeckDiagnostic d;
     d.severity = f.severity() == inspect::Severity::Note ? 3 : 2;
     d.code = f.check->name;
@@ -207,19 +248,21 @@ std::vector<DeckDiagnostic> model_diagnostics(const Conversion& c, const DeckVie
     const std::string check = f.check->name;
     if (g && f.element > 0 && static_cast<std::size_t>(f.element) <= g->elements.size()) {
       line = g->elements[static_cast<std::size_t>(f.element - 1)];
-    } else if (check.rfind("load-", 0) == 0) {
-      const long k = number_after(f.message, "load ");
-      if (k > 0) line = load_line(static_cast<std::size_t>(k - 1));
+    } else if (const std::int64_t k = record_at(f.at, m.lcfm_offset, m.nfmlc, load_size); k >= 0) {
+      line = load_line(static_cast<std::size_t>(k));
+    } else if (check.rfind("load-", 0) == 0 && number_after(f.message, "load ") > 0) {
+      line = load_line(static_cast<std::size_t>(number_after(f.message, "load ") - 1));
     } else if (g) {
       line = table_card(f.group, f.message);
       if (!line) line = g->line;
     } else if (check == "no-support" || check == "rigid-body") {
-      // The model as one part: its first element card.
-      for (const DeckTrace::Group& gr : t.groups)
-        if (!gr.elements.empty()) {
-          line = gr.elements.front();
-          break;
-        }
+      // A part the supports leave free: the first element card of the part with its node, or
+      // of the model when the finding names none.
+      if (!f.nodes.empty()) line = first_element_of(f.nodes.front());
+      for (std::size_t i = 0; !line && i < t.groups.size(); ++i)
+        if (!t.groups[i].elements.empty()) line = t.groups[i].elements.front();
+    } else if (const std::int64_t k = record_at(f.at, m.nodes_offset, m.nnodes, wire_size<fnodest>()); k >= 0) {
+      line = node_line(k + 1);
     } else if (!f.nodes.empty()) {
       line = node_line(f.nodes.front());
     }
@@ -240,6 +283,15 @@ std::vector<DeckDiagnostic> model_diagnostics(const Conversion& c, const DeckVie
       if (const std::int32_t nl = node_line(f.nodes[i]); nl && nl != line)
         d.related.push_back({{nl, 0, 0, false}, "node " + std::to_string(f.nodes[i])});
     out.push_back(std::move(d));
+  }
+  // The findings of a check past the ones kept are counted into its last one shown.
+  for (const inspect::CheckCount& n : report.counts) {
+    if (n.total() <= n.kept || n.kept == 0) continue;
+    for (auto d = out.rbegin(); d != out.rend(); ++d)
+      if (d->code == n.check->name) {
+        d->message += "\n(and " + std::to_string(n.total() - n.kept) + " more like it, not shown: pngen.maxFindings)";
+        break;
+      }
   }
   return out;
 }

@@ -1,3 +1,5 @@
+// An open deck: its text and lines, and the protocol's positions turned into
+// bytes and back.
 #include "lsp/document.h"
 
 #include <algorithm>

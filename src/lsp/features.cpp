@@ -1,3 +1,5 @@
+// Hover, outline, colouring, inline names and navigation of an open deck,
+// answered from its last conversion.
 #include "lsp/features.h"
 
 #include <algorithm>
@@ -82,9 +84,10 @@ Account account_of(const Conversion* explained, std::int32_t line, const DeckVal
   if (from == ms.size()) return a;
   const std::string key =
       fixed ? "  columns " + std::to_string(v.first) + "-" : "  value " + std::to_string(v.index + 1) + " ";
-  for (std::size_t i = from + 1; i < ms.size() && starts(ms[i].text, "  "); ++i) {
+  // The account's lines follow, the warnings and pointers of the line among them, up to the next line's.
+  for (std::size_t i = from + 1; i < ms.size() && !starts(ms[i].text, "line "); ++i) {
     const std::string& t = ms[i].text;
-    if (!starts(t, key)) continue;
+    if (!ms[i].standard_error || !starts(t, key)) continue;
     const std::size_t open = t.find(" [");
     std::size_t arrow = t.rfind(" -> ");
     const bool kept = arrow != std::string::npos && arrow > open;

@@ -1,3 +1,5 @@
+// The editor service's requests and notifications, each answered or acted
+// on as the protocol asks.
 #include "lsp/server.h"
 
 #include <fnmatch.h>
@@ -433,6 +435,7 @@ const Conversion* Server::explain(Open& o, std::int32_t line) {
 }
 
 json Server::preview(const json& params) {
+  if (!setup_.write_pages) throw Refusal{kRequestFailed, "this server writes no files"};
   const json args = params.value("arguments", json::array());
   if (!args.is_array() || args.empty()) throw Refusal{kInvalidParams, "pngen.preview takes the deck's URI"};
   const json& a = args[0];

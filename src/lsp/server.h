@@ -31,6 +31,9 @@ struct ServerSetup {
   int out_fd = 1;     ///< where the replies go
   /// Switches for every deck (/l, /s, --memory=SIZE), before the settings' own.
   std::vector<std::string> switches;
+  /// The preview command may write the model's page beside the deck (off: it
+  /// is refused, for a server that must leave every file alone).
+  bool write_pages = true;
 };
 
 /// Serves one client until it says exit or its input ends.

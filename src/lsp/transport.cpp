@@ -1,3 +1,4 @@
+// Reading and writing the protocol's framed messages on file descriptors.
 #include "lsp/transport.h"
 
 #include <poll.h>

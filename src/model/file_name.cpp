@@ -1,3 +1,4 @@
+// The model file's name from the deck's name and the analysis code.
 #include "model/file_name.h"
 
 namespace pngen {

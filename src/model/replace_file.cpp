@@ -1,3 +1,5 @@
+// A new file made beside the one it replaces and renamed over it once whole;
+// its temporary name removed on every failure and by the signals that end a run.
 #include "model/replace_file.h"
 
 #include <fcntl.h>

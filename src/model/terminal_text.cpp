@@ -1,3 +1,4 @@
+// Bytes that could drive a terminal, made safe to show.
 #include "model/terminal_text.h"
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 
 #include "cards/card_place.h"
 #include "cards/card_readers.h"
+#include "cards/slips.h"
 #include "run/console.h"
 #include "passes/passes.h"
 
@@ -68,6 +69,15 @@ void gather(Run& run, SlaveArea& a, std::int32_t node, const std::int32_t (&line
     ++run.mhdr.l.nsnodes;
     if (a.n >= a.cap) write_slaves(run, a);
   }
+}
+
+/// The node cards that follow are the NUMNP cards of the master control card.
+void count_node_cards(Run& run, const CardLayout& layout) {
+  const bool groups = run.mhdr.l.ngroups > 0;
+  const CardLayout* next =
+      run.in_long ? (groups ? &kControlFree : &kFirstLoadFree) : (groups ? &kControlCard : &kFirstLoadCard);
+  count_cards(run, &layout, "NUMNP", run.mhdr.l.nnodes, run.watch.master, run.in_long ? kMasterFree : kMasterCard, 0,
+              next);
 }
 
 void read_codes(Run& run, std::int32_t& node, std::int32_t (&line)[6]) {
@@ -196,6 +206,7 @@ void read_once(Run& run, Spill& s) {
   };
   run.inpln = 2;
   start_section(run);
+  count_node_cards(run, kNodeCard);
   const std::int32_t nnodes = run.mhdr.l.nnodes;
   DeckPlace before;
   for (std::int32_t k = 0; k < nnodes; ++k) {
@@ -250,6 +261,7 @@ void write_nodes(Run& run, const NodeBlocks& b, std::int32_t iit, bool noslaves,
   const std::int32_t nnodes = h.nnodes;
   std::int32_t remaining = nnodes;
   std::int64_t nmx = b.nmx;
+  if (!spill) count_node_cards(run, kNodeCard);
   DeckPlace first;  // the deck at the first node card
   if (spill && told.told_first >= 0) first.save(run);
   std::int32_t told_end = -1;  // cards told so far from the deck, once the spill is in use
@@ -307,6 +319,7 @@ void write_nodes_aside(Run& run, std::int32_t iit, std::uint32_t work, ScratchFi
   const std::uint32_t cap = static_cast<std::uint32_t>(run.membuf + work - block) / kNodeRec;
   bool kept = true;
   std::uint32_t n = 0;
+  count_node_cards(run, kNodeCard);
   for (std::int32_t remaining = nnodes; remaining > 0;) {
     cntdwn(run, remaining);
     --remaining;
@@ -373,6 +386,7 @@ void doslaves(Run& run) {
   SlaveArea a{run.membuf, work / kSpecialLong - 1};
   run.inpln = 2;
   start_section(run);
+  count_node_cards(run, kNodeSlaves);
   std::int32_t nnodes = run.mhdr.l.nnodes;
   for (std::int32_t k = 0; k < nnodes; ++k) {
     for_newline(run, kNodeSlaves);

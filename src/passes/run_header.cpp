@@ -327,6 +327,7 @@ void dopnhdr(Run& run, std::optional<std::string> parm) {
   char title[73];
   decide_format(run, title);
   Master m = read_master(run, title);
+  run.watch.master = keep_line(run);
   check_short_limits(run, m);
   if (m.grav <= 1.0e-10) m.grav = 386.4;  // step 10
   print_summary(run, m);

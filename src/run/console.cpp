@@ -1,3 +1,5 @@
+// The console's lines: banner, memory, running counts and elapsed time, in
+// the formats the program has always printed.
 #include "run/console.h"
 
 #include <algorithm>

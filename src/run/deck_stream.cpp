@@ -1,3 +1,4 @@
+// Reading the deck as a DOS text stream, a buffer at a time.
 #include "run/deck_stream.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The findings of a run, handed to its sink as they are made.
 #include "run/diagnostics.h"
 
 #include "run/run.h"

@@ -71,6 +71,36 @@ struct CardPlace {
   std::uint32_t quiet[8] = {};
 };
 
+/// The cards a count of an earlier card asks for (the node cards NUMNP asks
+/// for, the element cards of a group), followed so that a count one off can
+/// be told from the cards around it.
+struct CountedCards {
+  const CardLayout* layout = nullptr;  ///< the cards; nullptr: the first numbered card begun
+  const CardLayout* next = nullptr;    ///< what is read after them, where that is plain
+  const char* name = nullptr;          ///< the count as messages name it ("NUMNP", "the element count")
+  std::int32_t count = 0;
+  std::int32_t line = 0;             ///< the line of the count
+  std::int32_t first = 0, last = 0;  ///< its columns (0: not known)
+  std::int32_t group = 0;            ///< the group the cards belong to
+  const char* group_name = nullptr;
+  std::int32_t read = 0;               ///< cards of them begun
+  std::int32_t last_line = 0;          ///< the first line of the latest one
+  std::string last_text, before_text;  ///< the first lines of the last two
+  bool told = false;                   ///< a note on a count one off is out for them
+};
+
+/// What the reading of counted cards has seen, for the notes on a count one off.
+struct SlipWatch {
+  CountedCards now;                          ///< the counted cards being read; name nullptr: none
+  CountedCards done;                         ///< the counted cards read last; name nullptr: none
+  std::int32_t after = 0;                    ///< the first line of the card after `done`
+  const CardLayout* after_layout = nullptr;  ///< what that card was read as
+  std::string after_text;                    ///< its first line, once a later card began
+  bool keep_after = false;                   ///< the text of the card after `done` is still to be kept
+  bool told = false;                         ///< a note on `done` (or on `now` ending early) is out
+  CardPlace::Line master;                    ///< the master control card, for the place of its counts
+};
+
 /// Size of the work buffer when the first request is granted.
 inline constexpr std::uint32_t kFirstRequestBytes = 64000;
 /// The largest work buffer that can be asked for: offsets stay within 31 bits.
@@ -135,6 +165,7 @@ struct Run {
   std::int32_t explain_from = 0, explain_to = INT32_MAX;
 
   CardPlace place;
+  SlipWatch watch;
   /// What the next card is read as, for the account ("node card", ...).
   std::string card = "card";
 

@@ -687,3 +687,185 @@ TEST(FileSystem, ControlCharactersOfNamesAndDecksAreEscaped) {
     EXPECT_EQ(err.find_first_of("\x1b\a"), std::string::npos) << c.name << "\n" << err;
   }
 }
+
+namespace {
+
+/// A free-format deck of n x n x n bricks in one group, with a few loads.
+std::string brick_deck(int n) {
+  const int p = n + 1;
+  std::string d = "Bricks\n" + std::to_string(p * p * p) + ",1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,386.4\n";
+  char line[200];
+  int id = 0;
+  for (int k = 0; k < p; ++k)
+    for (int j = 0; j < p; ++j)
+      for (int i = 0; i < p; ++i) {
+        ++id;
+        std::snprintf(line, sizeof line, "%d %d 0 0 1 1 1 %d. %d. %d. 0 20.%s\n", id, k == 0 ? 1 : 0, i, j, k,
+                      id == 1 ? " 0 0" : "");
+        d += line;
+      }
+  std::snprintf(line, sizeof line, "5,%d,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n", n * n * n);
+  d += line;
+  d += "    1 3.000e+07    0.3000    0.2830 6.500e-06 1.150e+07\n";
+  for (int r = 1; r <= 5; ++r)
+    d += r == 1 ? "    1.0000    0.0000    0.0000    0.0000\n" : "    0.0000    0.0000    0.0000    0.0000\n";
+  auto node = [&](int i, int j, int k) { return 1 + i + p * (j + p * k); };
+  int e = 0;
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        std::snprintf(line, sizeof line, "%d. %d %d %d %d %d %d %d %d 0 1 0. 0 0 0 0 0. 0. 20.0\n", ++e, node(i, j, k),
+                      node(i + 1, j, k), node(i + 1, j + 1, k), node(i, j + 1, k), node(i, j, k + 1),
+                      node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1));
+        d += line;
+      }
+  d += std::to_string(p * p * p) + ",1,10.0,0,-100.0,0,0,0\n\n    1.0000    0.0000    0.0000    0.0000\n\n";
+  return d;
+}
+
+}  // namespace
+
+TEST(FileSystem, PnmodelWritersPastTheFileSizeLimit) {
+  // Every writer of pnmodel on a model whose outputs pass 1 KiB, under a
+  // limit of 1 KiB and with SIGXFSZ as the shell leaves it: a message and
+  // status 1, never death by the signal; the older output stays.
+  TempDir dir;
+  const std::string cd = "cd " + dir.path.string() + " && ";
+  std::ofstream(dir.path / "m.dat", std::ios::binary) << brick_deck(4);
+  ASSERT_EQ(shell(cd + PNGEN_BINARY " m.dat > /dev/null"), 0);
+  const struct {
+    const char* command;  ///< PNMODEL's arguments; OUT is the output
+    const char* out;
+    bool compress = false;
+  } cases[] = {
+      {"vtk m.qst OUT", "old.vtu"},
+      {"vtk --ascii m.qst OUT", "old.vtu"},
+      {"vtk --compress m.qst OUT", "old.vtu", true},
+      {"vtk --base64 m.qst OUT", "old.vtu"},
+      {"vtk m.qst OUT", "old.vtk"},
+      {"vtk --ascii m.qst OUT", "old.vtk"},
+      {"html m.qst OUT", "old.html"},
+      {"html --lint m.qst OUT", "old.html"},
+      {"dump m.qst > OUT", "old.txt"},
+      {"dump --json m.qst > OUT", "old.txt"},
+      {"vtk m.qst - > OUT", "old.vtu"},
+  };
+  for (const auto& c : cases) {
+    std::string cmd = c.command;
+    cmd.replace(cmd.find("OUT"), 3, c.out);
+    std::ofstream(dir.path / c.out, std::ios::binary) << "old\n";
+    const int status =
+        shell(cd + "bash -c 'ulimit -c 0; ulimit -f 1; exec " PNMODEL_BINARY " " + cmd + "' 2> err.txt > out.txt");
+    const std::string err = dir.read("err.txt");
+    if (c.compress && err.find("zlib") != std::string::npos) continue;  // built without zlib
+    EXPECT_EQ(status, 1) << cmd << "\n" << err;
+    const bool to_stdout = cmd.find('>') != std::string::npos;
+    EXPECT_EQ(err, to_stdout ? "pnmodel: cannot write standard output: File too large\n"
+                             : "pnmodel: cannot write " + std::string(c.out) + ": File too large\n")
+        << cmd;
+    if (!to_stdout) { EXPECT_EQ(dir.read(c.out), "old\n") << cmd; }
+  }
+  for (const auto& e : fs::directory_iterator(dir.path))
+    EXPECT_NE(e.path().filename().string()[0], '.') << "a temporary file is left: " << e.path();
+}
+
+TEST(FileSystem, PnmodelUnderAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+  // 216,000 bricks; the limit is what the program needs to start, the file's
+  // mapping and 768 KiB: too little for any of these commands, which must
+  // say so, end with status 2 and leave the older output.
+  TempDir dir;
+  const std::string cd = "cd " + dir.path.string() + " && ";
+  std::ofstream(dir.path / "m.dat", std::ios::binary) << brick_deck(60);
+  ASSERT_EQ(shell(cd + PNGEN_BINARY " m.dat > /dev/null"), 0);
+  const auto model_kib = static_cast<long>(fs::file_size(dir.path / "m.qst") / 1024);
+  long start_kib = 4096;  // the least address space the program starts in, to 256 KiB
+  while (start_kib < (1 << 20) && shell("bash -c 'ulimit -v " + std::to_string(start_kib) +
+                                        "; exec " PNMODEL_BINARY " --version' > /dev/null 2>&1") != 0)
+    start_kib += 256;
+  const std::string limit = std::to_string(start_kib + model_kib + 768);
+  const struct {
+    const char* command;
+    const char* doing;
+  } cases[] = {
+      {"lint m.qst", "checking the model in"},          {"lint --json m.qst", "checking the model in"},
+      {"html m.qst old.html", "writing the page of"},   {"html --lint m.qst old.html", "writing the page of"},
+      {"vtk m.qst old.vtu", "writing the VTK grid of"}, {"vtk --compress m.qst old.vtu", "writing the VTK grid of"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir.path / "old.html", std::ios::binary) << "old\n";
+    std::ofstream(dir.path / "old.vtu", std::ios::binary) << "old\n";
+    const int status = shell(cd + "bash -c 'ulimit -c 0; ulimit -v " + limit + "; exec " PNMODEL_BINARY " " +
+                             c.command + "' 2> err.txt > out.txt");
+    const std::string err = dir.read("err.txt");
+    if (err.find("zlib") != std::string::npos) continue;  // built without zlib
+    EXPECT_EQ(status, 2) << c.command << "\n" << err;
+    EXPECT_EQ(err, std::string("pnmodel: out of memory while ") + c.doing + " m.qst\n") << c.command;
+    EXPECT_EQ(dir.read("old.html"), "old\n") << c.command;
+    EXPECT_EQ(dir.read("old.vtu"), "old\n") << c.command;
+  }
+  for (const auto& e : fs::directory_iterator(dir.path))
+    EXPECT_NE(e.path().filename().string()[0], '.') << "a temporary file is left: " << e.path();
+#endif
+}
+
+TEST(FileSystem, PnmodelOnTrailingBytes) {
+  // 3 MB after the end record: dump shows the first and last KiB of them
+  // and their count, diff where two such files first differ; nothing holds
+  // the bytes as text.
+  TempDir dir;
+  const std::string cd = "cd " + dir.path.string() + " && ";
+  std::ofstream(dir.path / "m.dat", std::ios::binary) << brick_deck(2);
+  ASSERT_EQ(shell(cd + PNGEN_BINARY " m.dat > /dev/null"), 0);
+  const std::string model = dir.read("m.qst");
+  std::string tail(3000000, '\xab');
+  tail[0] = '\x01', tail[tail.size() - 1] = '\x02';
+  std::ofstream(dir.path / "t.qst", std::ios::binary) << model << tail;
+  tail[2000000] = '\x03';
+  std::ofstream(dir.path / "u.qst", std::ios::binary) << model << tail;
+  const std::string shown = "01" +
+                            [] {
+                              std::string s;
+                              for (int i = 1; i < 1024; ++i) s += " ab";
+                              return s;
+                            }() +
+                            " ... (3000000 bytes; the 2997952 between the first and the last 1024 not shown) ... " +
+                            [] {
+                              std::string s;
+                              for (int i = 1; i < 1024; ++i) s += "ab ";
+                              return s;
+                            }() +
+                            "02";
+  ASSERT_EQ(shell(cd + PNMODEL_BINARY " dump t.qst > dump.txt"), 0);
+  const std::string dump = dir.read("dump.txt");
+  EXPECT_LT(dump.size(), 20000u);
+  EXPECT_NE(dump.find(std::to_string(model.size()) +
+                      "  BYTES              trailing bytes               bytes=" + shown + "\n"),
+            std::string::npos)
+      << dump.substr(dump.size() - 300);
+  ASSERT_EQ(shell(cd + PNMODEL_BINARY " dump --json t.qst > dump.json"), 0);
+  const std::string json = dir.read("dump.json");
+  EXPECT_LT(json.size(), 20000u);
+  EXPECT_NE(json.find("\"fields\":{\"bytes\":\"" + shown + "\"}}\n"), std::string::npos);
+  EXPECT_EQ(shell(cd + PNMODEL_BINARY " diff t.qst u.qst > diff.txt"), 1);
+  EXPECT_EQ(dir.read("diff.txt"), "record " + std::to_string(4 + 27 + 1 + 1 + 1 + 8 + 1 + 1 + 1 + 1) +
+                                      ": BYTES (trailing bytes) at offset " + std::to_string(model.size()) +
+                                      "\n  bytes: first differ at byte 2000000 of 3000000 (offset " +
+                                      std::to_string(model.size() + 2000000) + "): ab | 03\n");
+}
+
+TEST(FileSystem, PnmodelEscapesControlCharactersOfNames) {
+  TempDir dir;
+  const std::string cd = "cd " + dir.path.string() + " && ";
+  std::ofstream(dir.path / "m.dat", std::ios::binary) << brick_deck(1);
+  ASSERT_EQ(shell(cd + PNGEN_BINARY " m.dat > /dev/null && cp m.qst \"$(printf 'a\\033]0;X\\007.qst')\""), 0);
+  EXPECT_EQ(shell(cd + PNMODEL_BINARY " info \"$(printf 'no\\033]0;X\\007.qst')\" > out.txt 2> err.txt"), 1);
+  EXPECT_EQ(dir.read("err.txt"), "pnmodel: cannot open no\\x1b]0;X\\x07.qst: No such file or directory\n");
+  EXPECT_NE(shell(cd + PNMODEL_BINARY " lint \"$(printf 'a\\033]0;X\\007.qst')\" > out.txt 2> err.txt"), 2);
+  EXPECT_NE(dir.read("out.txt").find("summary of a\\x1b]0;X\\x07.qst: "), std::string::npos) << dir.read("out.txt");
+  EXPECT_EQ(dir.read("out.txt").find('\x1b'), std::string::npos);
+  EXPECT_EQ(shell(cd + PNMODEL_BINARY " vtk m.qst \"$(printf 'd\\033[2J/x.vtu')\" > out.txt 2> err.txt"), 1);
+  EXPECT_EQ(dir.read("err.txt"), "pnmodel: cannot create d\\x1b[2J/x.vtu: No such file or directory\n");
+}

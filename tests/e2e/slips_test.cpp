@@ -282,3 +282,210 @@ TEST(Slips, PointersAtTheLineAndColumnsOfTheValue) {
          "deck.dat",
          nullptr});
 }
+
+namespace {
+
+/// Four nodes, two truss groups (`first` and `second` elements counted, the
+/// element cards `cards1` and `cards2`), one load, one load case.
+std::string two_trusses(long numnp, long first, long second, const std::string& cards2) {
+  std::string d = "T\n" + master(numnp, 2, 1) + "\n";
+  for (int i = 1; i <= 4; ++i) d += std::to_string(i) + " 0 0 0 0 0 0 " + std::to_string(i) + ". 0. 0. 0 0. 0 0\n";
+  return d + truss(first, "1 1 2 1 0.\n2 2 3 1 0.\n3 3 4 1 0.\n") + truss(second, cards2) + "    1    1       1.0\n\n" +
+         factors("1.0") + "\n\n";
+}
+
+}  // namespace
+
+TEST(Slips, CountsOneOff) {
+  ASSERT_EQ(convert(two_trusses(4, 3, 1, "1 4 1 1 0.\n")).status, 0);  // the deck without a slip
+  const Slip cases[] = {
+      {"the element count of the last group one too low: its last card passes as a load",
+       two_trusses(4, 3, 1, "1 4 1 1 0.\n2 1 3 1 0.\n"),
+       {},
+       0,
+       1,
+       "** Output file name   = deck.qst\n",
+       "pngen: warning: the field is not a whole number as it stands: it is read as 1, the rest of it is dropped\n"
+       "pngen: line 23, first load card (centrifugal card or nodal load), columns 6-10 (load case number): \"1 0.\"\n"
+       "pngen: line 23 looks like element card 2 of group 2 (3-D Truss): is the element count on line 16 (1) one too "
+       "low?\n"},
+      {"an element count one too high: the next control card is read as an element card",
+       two_trusses(4, 4, 1, "1 4 1 1 0.\n"),
+       {},
+       1,
+       1,
+       "\a** Warning, input line #16: Premature End Of Line\n",
+       "pngen: line 16, element card 4 (element 1) of group 1 (3-D Truss), value 4 (Matid): not on the line; it and "
+       "the values after it are taken from the next line\n"
+       "pngen: line 16 looks like the element group control card of group 2 (3-D Truss): is the element count on line "
+       "7 (4) one too high?\n"
+       "pngen: line 16, element card 4 (element 1) of group 1 (3-D Truss): Matid = 1 taken from line 17\n"
+       "pngen: line 16, element card 4 (element 1) of group 1 (3-D Truss): Tref = 29000.0 taken from line 17\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 0, the rest of it is dropped\n"
+       "pngen: line 18, element group control card of group 2, columns 6-10 (npar[1], number of elements): \"0.0\"\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 0, the rest of it is dropped\n"
+       "pngen: line 18, element group control card of group 2, columns 16-20 (npar[3]): \"0.\"\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 0, the rest of it is dropped\n"
+       "pngen: line 18, element group control card of group 2, columns 26-30 (npar[5]): \"0.\"\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 0, the rest of it is dropped\n"
+       "pngen: line 18, element group control card of group 2, columns 36-40 (npar[7]): \"0.\"\n"
+       "pngen: line 18, element group control card of group 2, columns 1-5 (npar[0], element type code): \"\": not an "
+       "element type code\n",
+       "deck.dat",
+       nullptr},
+      {"NUMNP one too low: the last node card is read as the control card",
+       two_trusses(3, 3, 1, "1 4 1 1 0.\n"),
+       {},
+       1,
+       1,
+       "   Element type       =     4 (2-D axisymmetric - elasticity)\n",
+       "pngen: warning: the field is not a whole number as it stands: it is read as 4, the rest of it is dropped\n"
+       "pngen: line 6, element group control card of group 1, columns 1-5 (npar[0], element type code): \"4 0 0\"\n"
+       "pngen: line 6 looks like node card 4: is NUMNP on line 2 (3) one too low?\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 0, the rest of it is dropped\n"
+       "pngen: line 6, element group control card of group 1, columns 6-10 (npar[1], number of elements): \"0 0\"\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 0, the rest of it is dropped\n"
+       "pngen: line 6, element group control card of group 1, columns 11-15 (npar[2], number of material sets): \"0 0 "
+       "4\"\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 0, the rest of it is dropped\n"
+       "pngen: line 6, element group control card of group 1, columns 16-20 (npar[3]): \". 0.\"\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 0, the rest of it is dropped\n"
+       "pngen: line 6, element group control card of group 1, columns 21-25 (npar[4], sub-type): \"0. 0\"\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 0, the rest of it is dropped\n"
+       "pngen: line 6, element group control card of group 1, columns 26-30 (npar[5]): \"0. 0\"\n"
+       "pngen: warning: the field is not a number as it stands: it is read as 1, the rest of it is dropped\n"
+       "pngen: line 7, factor card 1 of group 1 (2-D axisymmetric - elasticity), columns 1-10 (factor row 1): \"1    "
+       "3\"\n"
+       "pngen: warning: the field is not a number as it stands: it is read as 1, the rest of it is dropped\n"
+       "pngen: line 8, factor card 2 of group 1 (2-D axisymmetric - elasticity), columns 1-10 (factor row 1): \"1   "
+       "29\"\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 0, the rest of it is dropped\n"
+       "pngen: line 11, element group control card of group 2, columns 6-10 (npar[1], number of elements): \"0.0\"\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 0, the rest of it is dropped\n"
+       "pngen: line 11, element group control card of group 2, columns 16-20 (npar[3]): \"0.\"\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 0, the rest of it is dropped\n"
+       "pngen: line 11, element group control card of group 2, columns 26-30 (npar[5]): \"0.\"\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 0, the rest of it is dropped\n"
+       "pngen: line 11, element group control card of group 2, columns 36-40 (npar[7]): \"0.\"\n"
+       "pngen: line 11, element group control card of group 2, columns 1-5 (npar[0], element type code): \"\": not an "
+       "element type code\n",
+       "deck.dat",
+       nullptr},
+      {"NUMNP one too high: the control card is read as a node card",
+       two_trusses(5, 3, 1, "1 4 1 1 0.\n"),
+       {},
+       1,
+       1,
+       " ### Input error at line #8: Non-long value\n",
+       "pngen: line 7, node card 5 (node 1), value 4 (z translation code): not on the line; it and the values after it "
+       "are taken from the next line\n"
+       "pngen: line 7 looks like the element group control card of group 1 (3-D Truss): is NUMNP on line 2 (5) one too "
+       "high?\n"
+       "pngen: line 7, node card 5 (node 1): z translation code = 1 taken from line 8\n"
+       "pngen: line 8, node card 5 (node 1), value 5 (x rotation code), columns 9-15: \"29000.0\": not a whole "
+       "number\n",
+       "deck.dat",
+       nullptr},
+      {"the element count of the last group one too high: the first load card is read as an element card",
+       two_trusses(4, 3, 2, "1 4 1 1 0.\n"),
+       {},
+       1,
+       1,
+       " ### Input error at line #23: Non-long value\n",
+       "pngen: line 23, element card 2 (element 1) of group 2 (3-D Truss), value 3 (j, second node), columns 18-20: "
+       "\"1.0\": not a whole number\n"
+       "pngen: line 23 looks like a nodal load card: is the element count on line 16 (2) one too high?\n",
+       "deck.dat",
+       nullptr},
+      {"a free-format deck whose NUMNP is one too low: the node card is dropped as a load card",
+       "T\n1,0,1\n1 0 0 0 0 0 0 1. 0. 0. 0 0. 0 0\n2 0 0 0 0 0 0 2. 0. 0. 0 0.\n1,1,5.0\n0,0\n" + factors("1.0") +
+           "\n\n",
+       {},
+       0,
+       1,
+       "!! Error in node number at line #4, data ignored.\n",
+       "pngen: line 4, first load card (centrifugal card or nodal load), entry 1 (node number, or a word beginning "
+       "with X, "
+       "Y or Z for the centrifugal card): \"2\": beyond NUMNP (1)\n"
+       "pngen: line 4 looks like node card 2: is NUMNP on line 2 (1) one too low?\n"},
+  };
+  for (const Slip& c : cases) check(c);
+}
+
+TEST(Slips, FindingsCarryTheCertainFix) {
+  struct Case {
+    const char* name;
+    std::string deck;
+    const char* code;
+    pngen::DeckEdit fix;
+  } cases[] = {
+      {"a count one too low",
+       two_trusses(4, 3, 1, "1 4 1 1 0.\n2 1 3 1 0.\n"),
+       "count-too-low",
+       {16, 6, 10, "    2", "raise the count by one"}},
+      {"a count one too high",
+       two_trusses(5, 3, 1, "1 4 1 1 0.\n"),
+       "count-too-high",
+       {2, 1, 5, "    4", "lower the count by one"}},
+      {"a TAB",
+       "T\n" + master(2, 1, 1) + "\n" + node_cards(1, 2) + "    1    1    1\n    1\t29000.0\n" + factors("0.0") + "\n" +
+           factors("0.0") + "\n" + factors("0.0") + "\n" + factors("0.0") + "\n1 1 2 1 0.\n" + loads(""),
+       "tab",
+       {6, 6, 6, "   ", "replace the TAB by blanks up to the next tab stop"}},
+      {"a number shifted one column",
+       "T\n" + master(2, 1, 1) + "\n" + node_cards(1, 2) + "    1    11\n" +
+           "    1   29000.0       0.0       0.0       1.0\n" + factors("0.0") + "\n" + factors("0.0") + "\n" +
+           factors("0.0") + "\n" + factors("0.0") + "\n" + "1 1 2 1 0.\n" + loads(""),
+       "shifted-column",
+       {5, 9, 11, "11 ", "move 11 back one column, into npar[1]"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemSystem sys;
+    sys.files["deck.dat"] = c.deck;
+    run_on(sys, {"deck.dat"}, "deck.qst");
+    const pngen::Finding* f = nullptr;
+    for (const auto& g : sys.sink.findings)
+      if (g.code == c.code) f = &g;
+    ASSERT_NE(f, nullptr) << sys.con.hints;
+    ASSERT_TRUE(f->fix.has_value()) << f->message;
+    EXPECT_EQ(f->fix->line, c.fix.line);
+    EXPECT_EQ(f->fix->first, c.fix.first);
+    EXPECT_EQ(f->fix->last, c.fix.last);
+    EXPECT_EQ(f->fix->text, c.fix.text);
+    EXPECT_EQ(f->fix->title, c.fix.title);
+  }
+}
+
+TEST(Slips, SwitchWordsBesideTheDeck) {
+  const std::string deck = "T\n" + master(1, 0, 0) + "\n" + node_cards(1, 1) + loads("");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {"an unknown switch word after the deck", {"deck.dat", "/q"}, "pngen: warning: unknown switch /q ignored\n"},
+      {"an empty argument after the deck", {"deck.dat", ""}, "pngen: warning: empty argument ignored\n"},
+  };
+  const Result plain = convert(deck);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemSystem sys;
+    sys.files["deck.dat"] = deck;
+    Result r = run_on(sys, c.args, "deck.qst");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_EQ(r.model, plain.model);
+    EXPECT_EQ(sys.con.hints, c.err);
+    // With --strict the run ends before it starts: nothing on the console, no model.
+    MemSystem strict;
+    strict.files["deck.dat"] = deck;
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "--strict");
+    Result s = run_on(strict, args, "deck.qst");
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(s.out, "");
+    EXPECT_FALSE(s.has_model);
+    EXPECT_EQ(strict.con.hints, std::string(c.err) + "pngen: --strict: a warning of the command line ends the run\n");
+  }
+}

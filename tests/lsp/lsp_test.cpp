@@ -162,6 +162,43 @@ TEST(Lsp, ManyFindingsOfOneKindAreCountedPastTheSettingsLimit) {
   EXPECT_NE(last.find("\n(and 2 more like it further on, not shown: pngen.maxFindings)"), std::string::npos) << last;
 }
 
+TEST(Lsp, TheVariantComesFromTheServersSwitchesAndTheSettings) {
+  TempDir dir;
+  // keqb 70000 in columns 36-40 of the master control card: a SHORT file keeps it in 16 bits.
+  const std::string deck =
+      "T\n    2    0    0    0  0 0    0    070000\n1 1 1 1 1 1 1 0. 0. 0. 0 0. 0 0\n2 1 1 1 1 1 1 1. 0. 0. 0 0.\n\n"
+      "       0.0\n";
+  const std::string uri = dir.uri("keqb.dat");
+  auto codes = [](const json& p) {
+    std::vector<std::string> v;
+    for (const json& d : p["diagnostics"]) v.push_back(d["code"].get<std::string>() + " " + range_text(d["range"]));
+    return v;
+  };
+  {
+    LspServer s;
+    s.initialize();
+    s.notify("textDocument/didOpen", text_document(uri, deck));
+    const std::vector<std::string> short_file = codes(s.diagnostics());
+    ASSERT_EQ(short_file.size(), 1u);
+    EXPECT_EQ(short_file[0].substr(short_file[0].find(' ')), " 1:35-1:40");
+    // The settings ask for the LONG variant: the same deck converts.
+    s.notify("workspace/didChangeConfiguration", {{"settings", {{"pngen", {{"variant", "long"}}}}}});
+    EXPECT_EQ(codes(s.diagnostics()), std::vector<std::string>{});
+    // By the deck's name instead.
+    s.notify("workspace/didChangeConfiguration",
+             {{"settings", {{"pngen", {{"variant", ""}, {"deckSwitches", {{"keq*.dat", {"/l"}}}}}}}}});
+    EXPECT_EQ(codes(s.diagnostics()), std::vector<std::string>{});
+    s.notify("workspace/didChangeConfiguration",
+             {{"settings", {{"pngen", {{"deckSwitches", {{"other*.dat", {"/l"}}}}}}}}});
+    EXPECT_EQ(codes(s.diagnostics()).size(), 1u);
+  }
+  // The switches given to pngen --lsp.
+  LspServer l({"/l"});
+  l.initialize();
+  l.notify("textDocument/didOpen", text_document(uri, deck));
+  EXPECT_EQ(codes(l.diagnostics()), std::vector<std::string>{});
+}
+
 TEST(Lsp, HoverGivesTheAccountOfTheValueUnderTheCursor) {
   TempDir dir;
   const std::string uri = dir.uri("frame.dat");
@@ -205,6 +242,19 @@ TEST(Lsp, HoverGivesTheAccountOfTheValueUnderTheCursor) {
   }
   // Past the last card there is nothing to tell.
   EXPECT_EQ(s.request("textDocument/hover", at(uri, 200, 0))["result"], nullptr);
+  // A free-format control card with an empty entry: "1,,1,1" gives npar[1] from its third entry.
+  const std::string free = dir.uri("free.dat");
+  s.notify("textDocument/didOpen",
+           text_document(free,
+                         "T\n2,1,1\n1 1 1 1 1 1 1 0. 0. 0. 0 0. 0 0\n2 0 1 1 0 0 0 1. 0. 0. 0 0.\n1,,1,1\n"
+                         "    1   29000.0       0.0       0.0       1.0\n\n\n\n\n1 1 2 1 0.\n2,1,100.\n0\n"
+                         "       1.0\n       0.0\n"));
+  const json r = s.request("textDocument/hover", at(free, 4, 3));
+  ASSERT_TRUE(r["result"].is_object()) << r.dump();
+  EXPECT_EQ(r["result"]["contents"]["value"],
+            "**element group control card of group 1 (3-D Truss)**, line 5\n\n**npar[1], number of elements** (value "
+            "2, column 4)\n\ntext `1`, stored `1`");
+  EXPECT_EQ(range_text(r["result"]["range"]), "4:3-4:4");
 }
 
 /// The outline as indented lines "name | detail | kind | first line-last line".

@@ -236,3 +236,24 @@ TEST(PnmodelHtml, FacesMatchInPassesWithEitherKey) {
     }
   }
 }
+
+TEST(PnmodelHtml, TheDataPartAloneIsThePagesData) {
+  // Without the viewer: the page's facts and its data, as the page holds them, and nothing else.
+  const Result r = convert(free_deck(cube(0), {{5, {{1, 2, 3, 4, 5, 6, 7, 8}}}}));
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (const bool lint : {false, true}) {
+    std::ostringstream page, data, err;
+    insp::HtmlOptions opt;
+    opt.lint = lint;
+    ASSERT_EQ(insp::html(r.model, "m.qst", opt, page, err), 0);
+    opt.viewer = false;
+    ASSERT_EQ(insp::html(r.model, "m.qst", opt, data, err), 0);
+    const std::string p = page.str(), d = data.str();
+    const std::string meta_tag = "<script type=\"application/json\" id=\"pn-meta\">";
+    const std::string data_tag = "<script type=\"application/octet-stream\" id=\"pn-data\">";
+    const std::size_t m0 = p.find(meta_tag) + meta_tag.size(), m1 = p.find("</script>", m0);
+    const std::size_t d0 = p.find(data_tag) + data_tag.size(), d1 = p.find("</script>", d0);
+    EXPECT_EQ(d, p.substr(m0, m1 - m0) + "\n" + p.substr(d0, d1 - d0) + "\n") << lint;
+    EXPECT_LT(d.size() * 10, p.size()) << lint;
+  }
+}

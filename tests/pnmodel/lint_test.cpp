@@ -182,6 +182,23 @@ Deck tet10(const std::string& order) {
       .load(5, 1, -10);
 }
 
+/// A 4-node tetrahedron on the given corners, the first three fixed.
+Deck tet4(const std::array<std::array<double, 3>, 4>& c) {
+  Deck d;
+  for (int k = 0; k < 4; ++k) d.node(k < 3 ? kFixed : kFree, c[k][0], c[k][1], c[k][2]);
+  return d
+      .group(with_factors({"    9    1    1    0", kSolid}, 5) +
+             std::vector<std::string>{"1 1 2 3 4 0 0 0 0 0 0 2 1 0.0 0 0 0 0 60.0"})
+      .load(4, 1, -10);
+}
+
+/// One plate on the four corners given (in the x-y plane), all fixed; the card's nodes as given.
+Deck plate4(const std::array<std::array<double, 2>, 4>& c, const std::string& nodes = "1 2 3 4") {
+  Deck d;
+  for (const auto& p : c) d.node(kFixed, p[0], p[1], 0);
+  return d.group(plate_group({nodes}));
+}
+
 std::vector<std::string> lines_of(const insp::LintReport& r, const std::string& check) {
   std::vector<std::string> out;
   for (const auto& f : r.findings)
@@ -430,6 +447,67 @@ std::vector<LintCase> lint_cases() {
                   {"error rigid-body: model: the supports leave 1 rigid-body motion free: rotation about an axis along "
                    "z through (0, 0, 0) (the 2-D model's directions y, z read as its plane's x, y)"}});
   }
+  // Shape measures beyond the scaled Jacobian.
+  {
+    Deck d;  // a brick of 100 x 100 x 0.1, on its fixed bottom face
+    for (int k = 0; k < 8; ++k)
+      d.node(k < 4 ? kFixed : kFree, 100.0 * (k == 1 || k == 2 || k == 5 || k == 6),
+             100.0 * (k == 2 || k == 3 || k == 6 || k == 7), k >= 4 ? 0.1 : 0.0);
+    cs.push_back({"a brick as thin as a plate",
+                  d.group(brick_group(brick("1 2 3 4 5 6 7 8"))).load(7, 1, -1),
+                  "aspect-ratio",
+                  {"warning aspect-ratio: " + B +
+                   " element 1: the brick is stretched: aspect ratio 1000 (Max Edge Ratio in ParaView's Mesh "
+                   "Quality), limit 30"}});
+  }
+  const std::string P = "group 1 (type 6, 3-D Plate/Shell) element 1: ";
+  cs.push_back({"a shell panel of 0.01 x 10",
+                plate4({{{0, 0}, {10, 0}, {10, 0.01}, {0, 0.01}}}),
+                "aspect-ratio",
+                {"warning aspect-ratio: " + P +
+                 "the shell is stretched: aspect ratio 500.5 (Aspect Ratio in ParaView's Mesh Quality), limit 30"}});
+  // A parallelogram whose sides meet at 15.9 degrees: principal axes (4, 0) and (3.5, 1).
+  cs.push_back({"a skewed shell",
+                plate4({{{0, 0}, {2, 0}, {3.75, 0.5}, {1.75, 0.5}}}),
+                "skew",
+                {"warning skew: " + P +
+                 "the shell is skewed: skew 0.961524 (the |cosine| between its principal axes), limit 0.95"}});
+  // Principal axes (2.1, 0) and (0, 2), cross derivative (-1.9, 0).
+  cs.push_back(
+      {"a tapered shell",
+       plate4({{{0, 0}, {2, 0}, {1.05, 1}, {0.95, 1}}}),
+       "taper",
+       {"warning taper: " + P +
+        "the shell is tapered: taper 0.95 (its cross derivative over the shorter principal axis), limit 0.9"}});
+  // A right triangle whose legs are 2 and 0.125: atan(1/16) at the first corner.
+  cs.push_back({"a triangle with a sharp corner",
+                plate4({{{0, 0}, {2, 0}, {2, 0.125}, {5, 5}}}, "1 2 3 3"),
+                "min-angle",
+                {"warning min-angle: " + P + "the triangle's smallest angle is 3.57633 degrees, limit 10"}});
+  // The fourth corner just off the diagonal: 180 - atan(1.0625) + atan(0.9375) at it.
+  cs.push_back({"a shell with a corner of nearly 180 degrees",
+                plate4({{{0, 0}, {2, 0}, {2, 2}, {1, 1.0625}}}),
+                "max-angle",
+                {"warning max-angle: " + P + "the shell's largest angle is 176.417 degrees, limit 165"}});
+  // The scaled Jacobian of a tetrahedron of height h over its base is sqrt(2) h / sqrt(1.16), the largest
+  // product of the edge lengths at a corner being that of corner 2 (1 x sqrt(2) x sqrt(0.58)).
+  const std::string T = "group 1 (type 9, 3-D Tetra) element 1: ";
+  cs.push_back({"a tetrahedron far below the poor-shape limit",
+                tet4({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.3, 0.3, 1e-6}}}),
+                "poor-shape",
+                {"error poor-shape: " + T +
+                 "scaled Jacobian 1.31306e-06, below 0.2 (below 1/10000 of it: the element is all but flat)"}});
+  cs.push_back({"a tetrahedron well below the poor-shape limit",
+                tet4({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.3, 0.3, 1e-3}}}),
+                "poor-shape",
+                {"warning poor-shape: " + T + "scaled Jacobian 0.00131306, below 0.2 (below 1/100 of it)"}});
+  cs.push_back({"a brick whose nodes 3 and 4 are the same",
+                cube_model("1 2 3 3 5 6 7 8"),
+                "repeated-node",
+                {"warning repeated-node: " + B +
+                 " element 1: the brick's nodes 3 and 4 are the same node (7 distinct): not one of the usual "
+                 "collapsed forms (a wedge: two opposite edges of a face each one node; a pyramid: a face one node; "
+                 "a tetrahedron: a face one node and an edge of the opposite face one more)"}});
   // Tetrahedra.
   cs.push_back({"10-node tetrahedron, last two mid-edge nodes swapped",
                 tet10("1 2 3 4 5 6 7 8 10 9"),
@@ -604,8 +682,9 @@ TEST(PnmodelLint, ReadmeCarriesTheTableOfChecks) {
   std::stringstream readme;
   readme << in.rdbuf();
   for (const insp::CheckInfo& c : insp::check_table()) {
-    const std::string row =
-        std::string("| `") + c.name + "` | " + insp::severity_name(c.severity) + " | " + c.rule + " | " + c.what + " |";
+    const std::string row = std::string("| `") + c.name + "` | " +
+                            (c.grades ? c.grades : insp::severity_name(c.severity)) + " | " + c.rule + " | " + c.what +
+                            " |";
     EXPECT_NE(readme.str().find(row), std::string::npos) << "README lacks the row\n" << row;
   }
 }

@@ -1,7 +1,7 @@
 // Expected model-file bytes in tests, worked out by hand from the record
 // layouts: variant-sized words, floats, zeros; where the main header keeps
 // its running byte count; a byte comparison that names the first difference;
-// and one way to run a check in both variants.
+// and the two variants with the switches that select them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -25,13 +24,6 @@ inline const char* variant_name(bool lng) { return lng ? "LONG" : "SHORT"; }
 /// The switches that select the variant.
 inline std::vector<std::string> variant_args(bool lng) {
   return lng ? std::vector<std::string>{"/l"} : std::vector<std::string>{};
-}
-/// Runs `check` once per variant, each failure marked with the variant.
-inline void for_each_variant(const std::function<void(bool lng)>& check) {
-  for (bool lng : kVariants) {
-    SCOPED_TRACE(variant_name(lng));
-    check(lng);
-  }
 }
 
 inline std::string zeros(std::size_t n) { return std::string(n, '\0'); }
@@ -53,9 +45,6 @@ inline std::string npar18(bool lng, std::initializer_list<long> v) {
   for (std::size_t k = v.size(); k < 18; ++k) s += word(lng, 0);
   return s;
 }
-
-/// Bytes of the main header in the variant.
-inline std::size_t main_header_size(bool lng) { return variant_size<MAIN_HDR_pair>(lng); }
 
 /// The main header's running byte count (lchoff) of a model file; -1 when
 /// the file is too short to hold it.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -125,6 +126,7 @@ struct Verb {
   std::size_t nfiles;
   unsigned options;
   VerbFn run;
+  const char* doing;  ///< what it does to its first file, for "out of memory while ..."
 };
 
 /// Maps an input, reporting why it cannot be read. @return : 0 when mapped, else the exit status.
@@ -331,16 +333,16 @@ int run_html(const Invocation& inv) {
 }
 
 constexpr Verb kVerbs[] = {
-    {"info", "FILE", 1, 0, &run_info},
-    {"dump", "[--json] FILE", 1, kJson, &run_dump},
+    {"info", "FILE", 1, 0, &run_info, "reading"},
+    {"dump", "[--json] FILE", 1, kJson, &run_dump, "dumping"},
     {"lint", "[--json] [--max N] [--tol T] [--poor Q] [--limit NAME=V] FILE", 1, kJson | kMax | kTol | kPoor | kLimit,
-     &run_lint},
-    {"check", "FILE", 1, 0, &run_check},
-    {"diff", "A B", 2, 0, &run_diff},
+     &run_lint, "checking the model in"},
+    {"check", "FILE", 1, 0, &run_check, "checking"},
+    {"diff", "A B", 2, 0, &run_diff, "comparing"},
     {"vtk", "[--ascii | [--compress] [--base64]] [--cases LIST] FILE OUT", 2, kAscii | kCompress | kBase64 | kCases,
-     &run_vtk},
+     &run_vtk, "writing the VTK grid of"},
     {"html", "[--lint [--tol T] [--poor Q] [--limit NAME=V]] [--solids] FILE OUT.html", 2,
-     kLint | kTol | kPoor | kLimit | kSolids, &run_html},
+     kLint | kTol | kPoor | kLimit | kSolids, &run_html, "writing the page of"},
 };
 
 const Verb* find_verb(const std::string& name) {
@@ -424,7 +426,16 @@ int run_pnmodel(const std::vector<std::string>& args, std::ostream& out, std::os
     err << "Try 'pnmodel --help' for more information.\n";
     return 2;
   }
-  return finish_output(verb->run(inv), out, err);
+  int status = 2;
+  try {
+    status = verb->run(inv);
+  } catch (const std::bad_alloc&) {
+    // What the command held is given back by now; an output under way was
+    // dropped with it, an older file of its name kept.
+    err << "pnmodel: out of memory while " << verb->doing << " " << inv.files[0] << "\n";
+    status = 2;
+  }
+  return finish_output(status, out, err);
 }
 
 int finish_output(int status, std::ostream& out, std::ostream& err) {

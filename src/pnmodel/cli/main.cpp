@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
 
   pngen::inspect::FdBuf out_buf(1);
   std::ostream out(&out_buf);
-  const int status = pngen::inspect::run_pnmodel(std::vector<std::string>(argv + 1, argv + argc), out, std::cerr, 1);
+  pngen::inspect::TerminalTextBuf err_buf(2);
+  std::ostream err(&err_buf);
+  const int status = pngen::inspect::run_pnmodel(std::vector<std::string>(argv + 1, argv + argc), out, err, 1);
   return status;
 }

@@ -1,6 +1,8 @@
 // The elements of the page: which records can be read, what each draws,
-// the outer faces of the solid groups (matched on threads), and the
-// numbering of faces, lines, points and their nodes in the page.
+// what it uses its nodes for, the outer faces of the solid groups (matched on
+// threads), the solids a page carries whole for its cut, and the numbering of
+// faces, lines, points and their nodes in the page. The element records'
+// pages are given back as the passes leave them behind.
 #include <algorithm>
 #include <array>
 #include <atomic>

@@ -1,7 +1,8 @@
 // What each element type draws in the page, and the outer faces of the
 // solids: a face two elements share is inside. Faces are matched in buckets
 // by their smallest corner, on threads, on keys of 12 bytes where the model
-// allows.
+// allows, in passes over ranges of nodes when the keys would outgrow their
+// budget.
 #pragma once
 
 #include <algorithm>

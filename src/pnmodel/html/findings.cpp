@@ -1,6 +1,7 @@
 // The model check's findings in the page: each with the element and nodes
 // it is about, numbered in the page (an element no face shows is outlined by
-// its edges), and a histogram of the solids' and surfaces' scaled Jacobians.
+// its edges), the count of each kind, and a histogram of the solids' and
+// surfaces' scaled Jacobians with the elements of each bin.
 #include <algorithm>
 #include <array>
 #include <cmath>

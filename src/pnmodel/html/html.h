@@ -19,6 +19,9 @@ struct HtmlOptions {
   /// Carry every solid element whole, so that a cut shows the inside of a model of any size
   /// (without it, only of a model of at most kWholeSolids solids).
   bool whole_solids = false;
+  /// false: the page's data part alone (its facts and the model's arrays),
+  /// without the viewer's code and styles, which are the same on every page.
+  bool viewer = true;
 };
 
 /// Writes the page for the model file bytes `file` (named `name` in the page's

@@ -172,6 +172,11 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   const std::string meta = page::page_meta(d, name, blob);
   std::string data;
   base64(blob.bytes, data);
+  if (!options.viewer) {
+    out << meta << "\n" << data << "\n";
+    if (d.reported > 20) err << "pnmodel: " << d.reported - 20 << " more node references outside the model\n";
+    return 0;
+  }
   fill_shell(asset("page.html"),
              {{"title", html_text(d.m.title.empty() ? name : d.m.title)},
               {"page.css", asset("page.css")},

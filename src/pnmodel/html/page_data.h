@@ -1,7 +1,8 @@
 // What the viewer page carries, worked out from the model file in steps:
 // the elements and what each draws (outer faces of the solids, surfaces,
-// lines, points), the nodes they use, numbered in the page, the supports,
-// the loads, and with --lint the findings and a quality histogram. The
+// lines, points; the solids whole for the cut), the nodes they use, numbered
+// in the page, the supports, the nodes that only orient elements, the loads,
+// and with --lint the findings and a quality histogram. The
 // steps run in this order, which is the order of the page's numbering.
 #pragma once
 

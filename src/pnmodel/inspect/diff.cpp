@@ -1,6 +1,7 @@
 // diff: two model files compared record by record, both walked side by
 // side on threads of their own, in memory that does not grow with them.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -70,6 +71,17 @@ int diff(std::string_view a, std::string_view b, std::ostream& out, const Passed
     out << "record " << k + 1 << ": " << ra.kind->name << " (" << where(ra) << ") at offset " << ra.offset;
     if (rb.offset != ra.offset) out << " / " << rb.offset;
     out << "\n";
+    if (std::strcmp(ra.kind->name, "BYTES") == 0) {
+      // Bytes that are no record (trailing bytes, an unknown record): where they first differ.
+      std::size_t i = 0;
+      while (a[ra.offset + i] == b[rb.offset + i]) ++i;
+      char at[96];
+      std::snprintf(at, sizeof at, "  bytes: first differ at byte %zu of %zu (offset %zu): %02x | %02x\n", i, ra.size,
+                    ra.offset + i, static_cast<unsigned char>(a[ra.offset + i]),
+                    static_cast<unsigned char>(b[rb.offset + i]));
+      out << at;
+      continue;
+    }
     const auto fa = fields_of(ra, a), fb = fields_of(rb, b);
     for (std::size_t i = 0; i < fa.size() && i < fb.size(); ++i)
       if (!same_bytes(a, ra.offset + fa[i].offset, b, rb.offset + fb[i].offset, fa[i].size))

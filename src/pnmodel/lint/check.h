@@ -157,6 +157,7 @@ struct ModelState {
   double diag = 0, tol = 0;
   double area_limit = 0;  ///< the zero-area check's limit, which the measure of a quad needs
   double poor = 0;        ///< the poor-shape check's limit, which the measure of a brick needs
+  HexLimits hex_limits;   ///< what a brick's first look compares with
   std::uint8_t dofs = 63;
   int flat_axis = -1;  ///< the axis along which the model has no extent, -1 when none
   double box_lo[3] = {0, 0, 0}, box_hi[3] = {0, 0, 0};
@@ -231,8 +232,9 @@ struct ElementView {
   void start(std::int64_t element) {
     e = element;
     needed = 0;
-    optional_rest = refs_ok = clean = has_area = sj_known = repeated = false;
+    optional_rest = refs_ok = clean = has_area = sj_known = repeated = shaped = false;
     measure = longest = signed_area = warp = sj = 0;
+    aspect = skew = taper = min_angle = max_angle = 0;
     nkeep = distinct = mids = 0;
   }
 
@@ -262,6 +264,10 @@ struct ElementView {
   int distinct = 0;
   int mids = 0;
   bool repeated = false;
+  // A quad, triangle, brick or tetrahedron that is not inverted: Verdict's measures of its shape
+  // (those its shape has: a brick has no angles, a tetrahedron no skew, taper or largest angle).
+  bool shaped = false;
+  double aspect = 0, skew = 0, taper = 0, min_angle = 0, max_angle = 0;
 };
 
 /// What an element check is handed: the run, the element and where its findings go.
@@ -364,6 +370,11 @@ void inverted(const CheckInfo& c, ElementScope& s);
 void poor_shape(const CheckInfo& c, ElementScope& s);
 void warped(const CheckInfo& c, ElementScope& s);
 void midside(const CheckInfo& c, ElementScope& s);
+void aspect_ratio(const CheckInfo& c, ElementScope& s);
+void skew(const CheckInfo& c, ElementScope& s);
+void taper(const CheckInfo& c, ElementScope& s);
+void min_angle(const CheckInfo& c, ElementScope& s);
+void max_angle(const CheckInfo& c, ElementScope& s);
 void element_thickness(const CheckInfo& c, ElementScope& s);
 
 // Supports (supports.cpp): the directions a 2-D model's plane gives, and what holds the model.

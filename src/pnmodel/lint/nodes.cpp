@@ -104,7 +104,8 @@ void sort_by_cell(ModelState& m, const CellGrid& grid, ByCell& by) {
     for (std::size_t v = from + 1; v <= to; ++v)
       if (cell[v] != kOut) order[next[cell[v] >> shift]++] = static_cast<std::uint32_t>(v);
   });
-  m.workers.in_ranges(nb, m.workers.ranges_for(nb, 1), [&](std::size_t, std::size_t b_from, std::size_t b_to) {
+  // As many ranges of buckets as there are of nodes: a few nodes are sorted where they are.
+  m.workers.in_ranges(nb, std::min(nb, nr), [&](std::size_t, std::size_t b_from, std::size_t b_to) {
     std::vector<std::uint32_t> mine;  // a bucket's nodes, sorted back into place by cell
     for (std::size_t b = b_from; b < b_to; ++b) {
       const std::size_t c0 = b << shift, c1 = std::min(cells, (b + 1) << shift);

@@ -69,7 +69,8 @@ HexMeasure hex_measure(const std::array<Vec3, 8>& p, double q) {
   return m;
 }
 
-HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[8], double q) {
+HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[8], const HexLimits& lim) {
+  const double q = lim.q;
   static constexpr int kA[8] = {1, 2, 3, 0, 7, 4, 5, 6}, kB[8] = {3, 0, 1, 2, 5, 6, 7, 4},
                        kD[8] = {4, 5, 6, 7, 0, 1, 2, 3};
   const float q2 = static_cast<float>(q * (1 + 1e-4) * q * (1 + 1e-4));
@@ -102,9 +103,34 @@ HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[
   const float jc = v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) +
                    v[0][1] * (v[1][2] * v[2][0] - v[1][0] * v[2][2]) +
                    v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
-  float lc = 1;
-  for (const auto& e : v) lc *= e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+  float l[3];
+  for (int k = 0; k < 3; ++k) l[k] = v[k][0] * v[k][0] + v[k][1] * v[k][1] + v[k][2] * v[k][2];
+  const float lc = l[0] * l[1] * l[2];
   bad |= static_cast<int>(jc <= 0) | static_cast<int>(jc * jc < q2 * lc);
+  // The principal axes are v[0..2]: their lengths (aspect), the cosines between them (skew), and
+  // the cross derivatives over the shorter of each pair (taper), each as squares against a limit
+  // made 1e-4 stricter.
+  const float m = 1 - 1e-4f;
+  const float a2 = static_cast<float>(std::min(lim.aspect, 1e18)) * m,
+              s2 = static_cast<float>(std::min(lim.skew, 1e18)) * m,
+              t2 = static_cast<float>(std::min(lim.taper, 1e18)) * m;
+  float cdv[3][3];
+  for (int k = 0; k < 3; ++k) {
+    const float* p = c3[k];
+    cdv[0][k] = p[0] - p[1] + p[2] - p[3] + p[4] - p[5] + p[6] - p[7];
+    cdv[1][k] = p[0] - p[1] + p[3] - p[2] + p[5] - p[4] + p[6] - p[7];
+    cdv[2][k] = p[0] - p[2] + p[1] - p[3] + p[6] - p[4] + p[7] - p[5];
+  }
+  constexpr int kPair[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+  for (int k = 0; k < 3; ++k) {
+    const float li = l[kPair[k][0]], lj = l[kPair[k][1]];
+    const float* vi = v[kPair[k][0]];
+    const float* vj = v[kPair[k][1]];
+    const float d = vi[0] * vj[0] + vi[1] * vj[1] + vi[2] * vj[2];
+    const float cd = cdv[k][0] * cdv[k][0] + cdv[k][1] * cdv[k][1] + cdv[k][2] * cdv[k][2];
+    bad |= static_cast<int>(std::max(li, lj) > a2 * a2 * std::min(li, lj)) |
+           static_cast<int>(d * d > s2 * s2 * li * lj) | static_cast<int>(cd > t2 * t2 * std::min(li, lj));
+  }
   return {static_cast<double>(corners) / 24.0 + static_cast<double>(jc) / 96.0, bad == 0};
 }
 
@@ -163,6 +189,131 @@ double quad_scaled_jacobian(const std::array<Vec3, 4>& p) {
     least = std::min(least, area / (len[prev] * len[k]));
   }
   return clamp_result(least);
+}
+
+namespace {
+
+constexpr double kDegrees = 57.29577951308232;  // 180 / pi
+
+/// The angle in degrees between two vectors; 0 when one has no length.
+double angle_between(Vec3 a, Vec3 b) {
+  const double la = norm(a), lb = norm(b);
+  if (!(la > 0) || !(lb > 0)) return 0;
+  return std::acos(std::clamp(dot(a, b) / (la * lb), -1.0, 1.0)) * kDegrees;
+}
+
+}  // namespace
+
+TriShape tri_shape(const std::array<Vec3, 3>& p) {
+  TriShape t;
+  const Vec3 v0 = p[1] - p[0], v1 = p[2] - p[1], v2 = p[0] - p[2];
+  const double a = norm(v0), b = norm(v1), c = norm(v2);
+  const double hm = std::max({a, b, c});
+  const double twice = norm(cross(v0, v1));
+  t.aspect = twice < kTiny ? kHuge : clamp_result(std::sqrt(3.0) / 6.0 * hm * (a + b + c) / twice);
+  if (a == 0 || b == 0 || c == 0) return t;
+  // The smallest angle is the one opposite the shortest side, the largest the one opposite the longest.
+  const Vec3 s0 = v0, s1 = v1, s2 = p[2] - p[0], s3 = p[1] - p[2];
+  auto opposite = [&](int side) {
+    return side == 0 ? angle_between(s2, s1) : side == 1 ? angle_between(s0, s2) : angle_between(s0, s3);
+  };
+  const double l2[3] = {norm2(s0), norm2(s1), norm2(s2)};
+  int shortest = 0, longest = 0;
+  for (int k = 1; k < 3; ++k) {
+    if (l2[k] < l2[shortest]) shortest = k;
+    if (l2[k] > l2[longest]) longest = k;
+  }
+  t.min_angle = opposite(shortest);
+  t.max_angle = opposite(longest);
+  return t;
+}
+
+QuadShape quad_shape(const std::array<Vec3, 4>& p) {
+  QuadShape q;
+  const Vec3 e[4] = {p[1] - p[0], p[2] - p[1], p[3] - p[2], p[0] - p[3]};
+  const double len[4] = {norm(e[0]), norm(e[1]), norm(e[2]), norm(e[3])};
+  // The corner areas along the unit normal at the centre.
+  Vec3 n = cross(e[0] - e[2], e[1] - e[3]);
+  const double nl = norm(n);
+  if (nl > 0) n = (1.0 / nl) * n;
+  double area[4];
+  for (int k = 0; k < 4; ++k) area[k] = dot(n, cross(e[(k + 3) % 4], e[k]));
+  // Half the longest edge times the perimeter over the areas of the triangles at corners 2 and 4.
+  const double twice = norm(cross(e[0], e[1])) + norm(cross(e[2], e[3]));
+  q.aspect = twice < kTiny ? kHuge
+                           : clamp_result(0.5 * std::max({len[0], len[1], len[2], len[3]}) *
+                                          (len[0] + len[1] + len[2] + len[3]) / twice);
+  Vec3 ax1 = p[1] + p[2] - p[3] - p[0], ax2 = p[2] + p[3] - p[0] - p[1];
+  const double l1 = norm(ax1), l2 = norm(ax2);
+  q.skew = l1 < kTiny || l2 < kTiny ? 0.0 : std::min(std::abs(dot(ax1, ax2)) / (l1 * l2), kHuge);
+  const double shorter = std::min(l1, l2);
+  q.taper = shorter < kTiny ? kHuge : std::min(norm(p[0] + p[2] - p[1] - p[3]) / shorter, kHuge);
+  if (p[3].x == p[2].x && p[3].y == p[2].y && p[3].z == p[2].z) {
+    const TriShape t = tri_shape({p[0], p[1], p[2]});
+    q.min_angle = t.min_angle, q.max_angle = t.max_angle;
+    return q;
+  }
+  if (!(len[0] > kTiny && len[1] > kTiny && len[2] > kTiny && len[3] > kTiny)) {
+    q.min_angle = 360, q.max_angle = 0;
+    return q;
+  }
+  double lo = 360, hi = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int next = (k + 1) % 4;
+    const double a = std::acos(std::clamp(-dot(e[k], e[next]) / (len[k] * len[next]), -1.0, 1.0)) * kDegrees;
+    lo = std::min(lo, a), hi = std::max(hi, a);
+  }
+  // A corner of negative area is a reflex angle.
+  if (area[0] < 0 || area[1] < 0 || area[2] < 0 || area[3] < 0) hi = 360 - hi;
+  q.min_angle = lo, q.max_angle = hi;
+  return q;
+}
+
+HexShape hex_shape(const std::array<Vec3, 8>& p) {
+  HexShape h;
+  const Vec3 ax[3] = {(p[1] - p[0]) + (p[2] - p[3]) + (p[5] - p[4]) + (p[6] - p[7]),
+                      (p[3] - p[0]) + (p[2] - p[1]) + (p[7] - p[4]) + (p[6] - p[5]),
+                      (p[4] - p[0]) + (p[5] - p[1]) + (p[6] - p[2]) + (p[7] - p[3])};
+  // The cross derivatives of the directions 1-2, 1-3 and 2-3.
+  const Vec3 cd[3] = {(p[0] - p[1]) + (p[2] - p[3]) + (p[4] - p[5]) + (p[6] - p[7]),
+                      (p[0] - p[1]) + (p[3] - p[2]) + (p[5] - p[4]) + (p[6] - p[7]),
+                      (p[0] - p[2]) + (p[1] - p[3]) + (p[6] - p[4]) + (p[7] - p[5])};
+  const double l[3] = {norm(ax[0]), norm(ax[1]), norm(ax[2])};
+  constexpr int kPair[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+  for (const auto& pr : kPair) {
+    const double a = l[pr[0]], b = l[pr[1]], lo = std::min(a, b);
+    h.aspect = std::max(h.aspect, lo < kTiny ? kHuge : std::max(a, b) / lo);
+  }
+  if (l[0] <= kTiny || l[1] <= kTiny || l[2] <= kTiny) {
+    h.skew = kHuge;
+  } else {
+    for (const auto& pr : kPair) h.skew = std::max(h.skew, std::abs(dot(ax[pr[0]], ax[pr[1]])) / (l[pr[0]] * l[pr[1]]));
+  }
+  for (int k = 0; k < 3; ++k) {
+    const double lo = std::min(l[kPair[k][0]], l[kPair[k][1]]);
+    h.taper = std::max(h.taper, lo < kTiny ? kHuge : norm(cd[k]) / lo);
+  }
+  h.aspect = std::min(h.aspect, kHuge), h.taper = std::min(h.taper, kHuge);
+  return h;
+}
+
+TetShape tet_shape(const std::array<Vec3, 4>& p) {
+  TetShape t;
+  const Vec3 ab = p[1] - p[0], ac = p[2] - p[0], ad = p[3] - p[0], bc = p[2] - p[1], bd = p[3] - p[1], cd = p[3] - p[2];
+  const double det = dot(ab, cross(ac, ad));
+  const double hm = std::sqrt(std::max({norm2(ab), norm2(bc), norm2(ac), norm2(ad), norm2(bd), norm2(cd)}));
+  const double faces = norm(cross(ab, bc)) + norm(cross(ab, ad)) + norm(cross(ac, ad)) + norm(cross(bc, cd));
+  t.aspect = std::abs(det) < kTiny ? kHuge : clamp_result(std::sqrt(6.0) / 12.0 * hm * faces / std::abs(det));
+  // The dihedral angles: between the normals of the four faces, as Verdict takes them.
+  const Vec3 n[4] = {cross(ab, bc), cross(ab, ad), cross(ad, cd), cross(bc, cd)};
+  double most = -1;  // the largest cosine gives the smallest angle
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j) {
+      const double li = norm(n[i]), lj = norm(n[j]);
+      most = std::max(most, li > 0 && lj > 0 ? dot(n[i], n[j]) / (li * lj) : 1.0);
+    }
+  t.min_angle = std::acos(std::clamp(most, -1.0, 1.0)) * kDegrees;
+  return t;
 }
 
 double quad_area(const std::array<Vec3, 4>& p) { return 0.5 * norm(cross(p[2] - p[0], p[3] - p[1])); }

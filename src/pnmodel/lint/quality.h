@@ -31,15 +31,23 @@ struct HexMeasure {
 };
 /// The volume, and whether the scaled Jacobian is below q, in one pass without roots.
 HexMeasure hex_measure(const std::array<Vec3, 8>& p, double q);
+/// The limits a brick is looked at against in its first look.
+struct HexLimits {
+  double q = 0.2;         ///< scaled Jacobian at least
+  double aspect = 1e300;  ///< Max Edge Ratio at most
+  double skew = 1e300;    ///< at most
+  double taper = 1e300;   ///< at most
+};
 /// A first look at a brick in single precision, from its corners' x, y and z:
 /// `good` when every corner and the centre have a positive Jacobian and a
-/// scaled Jacobian clearly (by 1e-4) at or above q, and the volume. Anything
-/// else wants the double-precision measures.
+/// scaled Jacobian clearly (by 1e-4) at or above the limit, and its aspect
+/// ratio, skew and taper clearly below theirs; and the volume. Anything else
+/// wants the double-precision measures.
 struct HexGlance {
   double volume = 0;
   bool good = false;
 };
-HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[8], double q);
+HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[8], const HexLimits& lim);
 /// Volume of the trilinear hexahedron (its faces may be warped); negative when inverted.
 double hex_volume(const std::array<Vec3, 8>& p);
 
@@ -59,10 +67,50 @@ double quad_scaled_jacobian(const std::array<Vec3, 4>& p);
 /// the largest product of two edge lengths (never negative).
 double tri_scaled_jacobian(const std::array<Vec3, 3>& p);
 
+// Shape measures beyond the scaled Jacobian, as Verdict defines them (the
+// names of ParaView's Mesh Quality filter in brackets).
+
+/// A quadrilateral's aspect ratio (Aspect Ratio: half its longest edge times its
+/// perimeter over the areas of the parallelograms at its second and fourth
+/// corners; 1 for a square), skew (Skew:
+/// the |cosine| of the angle between its two principal axes), taper (Taper:
+/// the length of its cross derivative over the shorter principal axis), and its
+/// smallest and largest corner angles in degrees (Minimum Angle, Maximum
+/// Angle). A quad whose fourth corner repeats the third is measured as the
+/// triangle for its angles.
+struct QuadShape {
+  double aspect = 0, skew = 0, taper = 0, min_angle = 0, max_angle = 0;
+};
+QuadShape quad_shape(const std::array<Vec3, 4>& p);
+/// A triangle's aspect ratio (Aspect Ratio: sqrt(3)/6 x its longest edge
+/// times its perimeter over twice its area; 1 for the equilateral one) and
+/// its smallest and largest angles in degrees.
+struct TriShape {
+  double aspect = 0, min_angle = 0, max_angle = 0;
+};
+TriShape tri_shape(const std::array<Vec3, 3>& p);
+/// A hexahedron's aspect ratio (Max Edge Ratio: the longest over the
+/// shortest of its three principal axes, the mean edge vectors of its three
+/// directions), skew (Skew: the largest |cosine| between two principal axes)
+/// and taper (Taper: the largest cross derivative over the shorter of the two
+/// principal axes it joins).
+struct HexShape {
+  double aspect = 0, skew = 0, taper = 0;
+};
+HexShape hex_shape(const std::array<Vec3, 8>& p);
+/// A tetrahedron's aspect ratio (Aspect Ratio: sqrt(6)/12 x its longest edge
+/// times the sum of its face areas over its volume, times 6; 1 for the regular
+/// one) and its smallest dihedral angle in degrees (Minimum Angle).
+struct TetShape {
+  double aspect = 0, min_angle = 0;
+};
+TetShape tet_shape(const std::array<Vec3, 4>& p);
+
 /// Area of a quadrilateral (half the length of the cross product of its diagonals).
 double quad_area(const std::array<Vec3, 4>& p);
 /// The larger of the angles, in degrees, between the normals of the two
-/// triangles each diagonal cuts the quad into: 0 for a flat quad.
+/// triangles each diagonal cuts the quad into: 0 for a flat quad. (Verdict's
+/// Warpage is the cube of its cosine.)
 double quad_warp_degrees(const std::array<Vec3, 4>& p);
 
 }  // namespace pngen::inspect

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/terminal_text.h"
 #include "pnmodel/lint/check.h"
 #include "pnmodel/write/json.h"
 
@@ -254,7 +255,7 @@ int lint(std::string_view file, const std::string& name, bool json, long max, co
       const auto sev = static_cast<Severity>(level);
       std::fill(in_block.begin(), in_block.end(), 0);
       for (; i < shown.size() && shown[i]->level == sev; ++i) {
-        out << finding_line(*shown[i]) << "\n";
+        out << terminal_safe(finding_line(*shown[i])) << "\n";
         ++in_block[check_index(*shown[i]->check)];
       }
       for (const CheckCount& c : r.counts) {
@@ -262,7 +263,8 @@ int lint(std::string_view file, const std::string& name, bool json, long max, co
         if (more > 0) out << "... and " << more << " more " << c.check->name << "\n";
       }
     }
-    out << "summary of " << name << ": ";
+    // The text is read on a terminal: a file name's control characters are shown escaped.
+    out << "summary of " << terminal_safe(name) << ": ";
     if (!r.readable) {
       out << "the file cannot be read to its end; no model checks were made\n";
       return 2;

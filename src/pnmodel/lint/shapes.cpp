@@ -92,9 +92,17 @@ void measure_quad(ModelState& m, ElementView& v, std::vector<std::uint64_t>& joi
   v.sj_known = true;
   if (tri) {
     v.sj = tri_scaled_jacobian({keep(0), keep(1), keep(2)});
+    const TriShape t = tri_shape({keep(0), keep(1), keep(2)});
+    v.shaped = true;
+    v.aspect = t.aspect, v.min_angle = t.min_angle, v.max_angle = t.max_angle;
   } else {
     v.sj = quad_scaled_jacobian(v.p);
     v.warp = quad_warp_degrees(v.p);
+    if (v.sj > 0) {
+      const QuadShape q = quad_shape(v.p);
+      v.shaped = true;
+      v.aspect = q.aspect, v.skew = q.skew, v.taper = q.taper, v.min_angle = q.min_angle, v.max_angle = q.max_angle;
+    }
   }
 }
 
@@ -125,7 +133,7 @@ inline bool plain_brick(ModelState& m, ElementView& v) {
     x[k] = m.xyz(n, 0), y[k] = m.xyz(n, 1), z[k] = m.xyz(n, 2);
   }
   if (twins >= 2) return false;
-  const HexGlance glance = hex_glance(x, y, z, m.poor);
+  const HexGlance glance = hex_glance(x, y, z, m.hex_limits);
   if (!glance.good) return false;
   v.measure = glance.volume;
   return true;
@@ -149,7 +157,7 @@ void measure_brick(ModelState& m, ElementView& v, std::vector<std::uint64_t>& jo
   if (v.distinct == 8) {
     float x[8], y[8], z[8];
     corners(m, v.r, x, y, z);
-    const HexGlance glance = hex_glance(x, y, z, m.poor);
+    const HexGlance glance = hex_glance(x, y, z, m.hex_limits);
     if (glance.good) {
       v.measure = glance.volume;
       v.clean = true;
@@ -161,12 +169,19 @@ void measure_brick(ModelState& m, ElementView& v, std::vector<std::uint64_t>& jo
   const HexMeasure hm = hex_measure(p, std::max(m.poor, 1e-300));
   v.measure = hm.volume;
   if (v.distinct < 8) return;
-  if (hm.volume > 0 && !hm.below) {
+  const HexShape h = hex_shape(p);
+  const HexLimits& lim = m.hex_limits;
+  const bool shape_ok = h.aspect <= lim.aspect && h.skew <= lim.skew && h.taper <= lim.taper;
+  if (hm.volume > 0 && !hm.below && shape_ok) {
     v.clean = true;
     return;
   }
   v.sj = hex_scaled_jacobian(p);
   v.sj_known = true;
+  if (v.sj > 0 && v.sj < kHuge && hm.volume > 0) {
+    v.shaped = true;
+    v.aspect = h.aspect, v.skew = h.skew, v.taper = h.taper;
+  }
 }
 
 void measure_tet(ModelState& m, ElementView& v, std::vector<std::uint64_t>& joined) {
@@ -185,6 +200,11 @@ void measure_tet(ModelState& m, ElementView& v, std::vector<std::uint64_t>& join
   for (int k = 0; k < 4; ++k)
     for (int i = k + 1; i < 4; ++i)
       v.repeated = v.repeated || r.n[static_cast<std::size_t>(k)] == r.n[static_cast<std::size_t>(i)];
+  if (!v.repeated && v.sj > 0 && v.sj < kHuge) {
+    const TetShape t = tet_shape(p);
+    v.shaped = true;
+    v.aspect = t.aspect, v.min_angle = t.min_angle;
+  }
 }
 
 /// A tetrahedron that repeats a corner, is inverted or flat.
@@ -288,6 +308,82 @@ std::string kind_of(const ElementView& v) { return std::string("the ") + v.row->
 
 }  // namespace
 
+namespace {
+
+/// For each corner of a brick, the first corner with the same node.
+using Collapse = std::array<std::uint8_t, 8>;
+
+Collapse collapse_of(const Rec& r) {
+  Collapse c{};
+  for (std::uint8_t k = 0; k < 8; ++k) {
+    c[k] = k;
+    for (std::uint8_t i = 0; i < k; ++i)
+      if (r.n[i] == r.n[k]) {
+        c[k] = c[i];
+        break;
+      }
+  }
+  return c;
+}
+
+/// The usual collapsed forms of a brick: a wedge (two opposite edges of a face, each to a
+/// point), a pyramid (a face to a point) and a tetrahedron (a face to a point and an edge of
+/// the opposite face too).
+const std::vector<Collapse>& usual_collapses() {
+  static const std::vector<Collapse> all = [] {
+    constexpr int kFace[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    constexpr int kOpposite[6] = {1, 0, 4, 5, 2, 3};
+    auto form = [](std::initializer_list<std::initializer_list<int>> merged) {
+      Rec r;
+      for (int k = 0; k < 8; ++k) r.n[static_cast<std::size_t>(k)] = k + 1;
+      for (const auto& m : merged)
+        for (int k : m) r.n[static_cast<std::size_t>(k)] = *m.begin() + 1;
+      return collapse_of(r);
+    };
+    std::vector<Collapse> out;
+    for (int f = 0; f < 6; ++f) {
+      const int* q = kFace[f];
+      out.push_back(form({{q[0], q[1]}, {q[2], q[3]}}));
+      out.push_back(form({{q[1], q[2]}, {q[3], q[0]}}));
+      out.push_back(form({{q[0], q[1], q[2], q[3]}}));
+      const int* o = kFace[kOpposite[f]];
+      for (int e = 0; e < 4; ++e) out.push_back(form({{q[0], q[1], q[2], q[3]}, {o[e], o[(e + 1) % 4]}}));
+    }
+    return out;
+  }();
+  return all;
+}
+
+/// Whether a brick's repeated nodes make one of the usual collapsed forms.
+bool usual_collapse(const Rec& r) {
+  const Collapse c = collapse_of(r);
+  for (const Collapse& u : usual_collapses())
+    if (u == c) return true;
+  return false;
+}
+
+/// "3 and 4", "3 and 4, 7 and 8", "1, 2 and 3": the positions that hold the same node.
+std::string repeated_positions(const Rec& r, int corners) {
+  std::string out;
+  std::array<bool, 8> done{};
+  for (int k = 0; k < corners; ++k) {
+    if (done[static_cast<std::size_t>(k)]) continue;
+    std::vector<int> same{k};
+    for (int i = k + 1; i < corners; ++i)
+      if (r.n[static_cast<std::size_t>(i)] == r.n[static_cast<std::size_t>(k)]) {
+        same.push_back(i);
+        done[static_cast<std::size_t>(i)] = true;
+      }
+    if (same.size() < 2) continue;
+    if (!out.empty()) out += "; ";
+    for (std::size_t j = 0; j < same.size(); ++j)
+      out += (j == 0 ? "" : j + 1 == same.size() ? " and " : ", ") + std::to_string(same[j] + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
 void degenerate(const CheckInfo& c, ElementScope& s) {
   const ElementView& v = s.v;
   if (v.shape == Shape::Quad) {
@@ -295,26 +391,28 @@ void degenerate(const CheckInfo& c, ElementScope& s) {
       s.add(c, {}, kind_of(v) + "'s node 4 repeats node 3: it is a triangle");
     return;
   }
-  if (v.shape != Shape::Brick || !v.refs_ok || v.clean || v.distinct == 8 || v.measure <= 0) return;
+  if (v.shape != Shape::Brick || !v.refs_ok || v.clean || v.distinct == 8 || v.measure <= 0 || !usual_collapse(v.r))
+    return;
   const int d = v.distinct;
-  const std::string shape = d == 6   ? "a wedge"
-                            : d == 5 ? "a pyramid"
-                            : d == 4 ? "a tetrahedron"
-                                     : "a solid of " + std::to_string(d) + " corners";
+  const std::string shape = d == 6 ? "a wedge" : d == 5 ? "a pyramid" : "a tetrahedron";
   s.add(c, {},
         "the brick has " + std::to_string(d) + " distinct nodes: it is " + shape + " (volume " + fmt(v.measure) + ")");
 }
 
 void repeated_node(const CheckInfo& c, ElementScope& s) {
   const ElementView& v = s.v;
+  if (v.shape == Shape::Brick) {
+    if (!v.refs_ok || v.clean || v.distinct == 8 || usual_collapse(v.r)) return;
+    s.add(c, {},
+          "the brick's nodes " + repeated_positions(v.r, 8) + " are the same node (" + std::to_string(v.distinct) +
+              " distinct): not one of the usual collapsed forms (a wedge: two opposite edges of a face each one "
+              "node; a pyramid: a face one node; a tetrahedron: a face one node and an edge of the opposite face "
+              "one more)");
+    return;
+  }
   if (!quad_measured(v) || v.nkeep != 3 || v.r.n[3] == v.r.n[2]) return;
-  std::string which;
-  for (int k = 0; k < 4; ++k)
-    for (int i = k + 1; i < 4; ++i)
-      if (v.r.n[static_cast<std::size_t>(k)] == v.r.n[static_cast<std::size_t>(i)])
-        which = std::to_string(k + 1) + " and " + std::to_string(i + 1);
   s.add(c, {},
-        kind_of(v) + "'s nodes " + which +
+        kind_of(v) + "'s nodes " + repeated_positions(v.r, 4) +
             " are the same node: a triangle, though not in the usual form (node 4 = node 3)");
 }
 
@@ -413,7 +511,82 @@ void poor_shape(const CheckInfo& c, ElementScope& s) {
     case Shape::Vertex:
     case Shape::Line: return;
   }
-  if (poor) s.add(c, {}, "scaled Jacobian " + fmt(sj) + ", below " + fmt(q), sj, q);
+  if (!poor) return;
+  // The further below the limit, the worse: a warning below a hundredth of it, an error below a
+  // ten-thousandth (an element so flat that its stiffness is all but singular).
+  const Severity level = sj < q * 1e-4 ? Severity::Error : sj < q * 1e-2 ? Severity::Warning : Severity::Note;
+  s.add_as(level, c, {},
+           "scaled Jacobian " + fmt(sj) + ", below " + fmt(q) +
+               (level == Severity::Error     ? " (below 1/10000 of it: the element is all but flat)"
+                : level == Severity::Warning ? " (below 1/100 of it)"
+                                             : ""),
+           sj, q);
+}
+
+// ---- shape measures beyond the scaled Jacobian ------------------------------------------
+
+namespace {
+
+/// What a shape's measure is called in ParaView's Mesh Quality filter, for an aspect ratio.
+const char* aspect_name(const ElementView& v) { return v.shape == Shape::Brick ? "Max Edge Ratio" : "Aspect Ratio"; }
+
+/// "the triangle", "the shell" ...: a quad of three distinct corners is a triangle.
+std::string shape_noun(const ElementView& v) {
+  return v.shape == Shape::Quad && v.nkeep == 3 ? std::string("the triangle") : std::string("the ") + v.row->noun;
+}
+
+}  // namespace
+
+void aspect_ratio(const CheckInfo& c, ElementScope& s) {
+  const ElementView& v = s.v;
+  const double lim = s.m.limit(c);
+  if (!v.shaped || !(v.aspect > lim)) return;
+  s.add(c, {},
+        shape_noun(v) + " is stretched: aspect ratio " +
+            (v.aspect >= kHuge ? std::string("undefined") : fmt(v.aspect)) + " (" + aspect_name(v) +
+            " in ParaView's Mesh Quality), limit " + fmt(lim),
+        v.aspect, lim);
+}
+
+void skew(const CheckInfo& c, ElementScope& s) {
+  const ElementView& v = s.v;
+  const double lim = s.m.limit(c);
+  if (!v.shaped || (v.shape == Shape::Quad && v.nkeep != 4) || !(v.skew > lim)) return;
+  s.add(c, {},
+        shape_noun(v) + " is skewed: skew " + fmt(v.skew) + " (the |cosine| between its principal axes), limit " +
+            fmt(lim),
+        v.skew, lim);
+}
+
+void taper(const CheckInfo& c, ElementScope& s) {
+  const ElementView& v = s.v;
+  const double lim = s.m.limit(c);
+  if (!v.shaped || (v.shape == Shape::Quad && v.nkeep != 4) || !(v.taper > lim)) return;
+  s.add(c, {},
+        shape_noun(v) + " is tapered: taper " + fmt(v.taper) +
+            " (its cross derivative over the shorter principal axis), limit " + fmt(lim),
+        v.taper, lim);
+}
+
+void min_angle(const CheckInfo& c, ElementScope& s) {
+  const ElementView& v = s.v;
+  if (!v.shaped) return;
+  // A tetrahedron's dihedral angles run smaller than a face's corner angles: half the limit.
+  const bool tet = v.shape == Shape::Tetra10;
+  const double lim = tet ? s.m.limit(c) / 2 : s.m.limit(c);
+  if (!(v.min_angle < lim)) return;
+  s.add(c, {},
+        shape_noun(v) + (tet ? "'s smallest dihedral angle is " : "'s smallest angle is ") + fmt(v.min_angle) +
+            " degrees, limit " + fmt(lim),
+        v.min_angle, lim);
+}
+
+void max_angle(const CheckInfo& c, ElementScope& s) {
+  const ElementView& v = s.v;
+  const double lim = s.m.limit(c);
+  if (!v.shaped || v.shape != Shape::Quad || !(v.max_angle > lim)) return;
+  s.add(c, {}, shape_noun(v) + "'s largest angle is " + fmt(v.max_angle) + " degrees, limit " + fmt(lim), v.max_angle,
+        lim);
 }
 
 // ---- 10-node tetrahedra -------------------------------------------------------------

@@ -119,14 +119,20 @@ void eigen(int n, double a[6][6], double val[6], double vec[6][6]) {
     for (int k = 0; k < n; ++k) vec[i][k] = v2[i][k];
 }
 
+/// "(x, y, z)". Built by appending: GCC's -Wrestrict misreads chains of concatenations.
+std::string point_text(Vec3 p) {
+  std::string s = "(";
+  s.append(fmt(p.x)).append(", ").append(fmt(p.y)).append(", ").append(fmt(p.z)).append(")");
+  return s;
+}
+
 std::string direction(Vec3 v) {
   const double l = norm(v);
   v = (1.0 / l) * v;
   const double a[3] = {v.x, v.y, v.z};
   for (int k = 0; k < 3; ++k)
     if (std::abs(a[k]) > 0.9999) return kDof[k];
-  return "(" + fmt(std::round(v.x * 1e4) / 1e4) + ", " + fmt(std::round(v.y * 1e4) / 1e4) + ", " +
-         fmt(std::round(v.z * 1e4) / 1e4) + ")";
+  return point_text({std::round(v.x * 1e4) / 1e4, std::round(v.y * 1e4) / 1e4, std::round(v.z * 1e4) / 1e4});
 }
 
 /// What is far below the model's size is 0: rounding leaves traces of the centring.
@@ -151,8 +157,6 @@ FreeMotion motion_of(const ModelState& m, const double q[6], Vec3 c, double s) {
   f.through = cleaned(m.unmapped(m.mapped(c) + (1.0 / s) * a), 1e-9 / s);
   return f;
 }
-
-std::string point_text(Vec3 p) { return "(" + fmt(p.x) + ", " + fmt(p.y) + ", " + fmt(p.z) + ")"; }
 
 std::string describe_motion(const FreeMotion& f) {
   if (!f.rotation) return "translation along " + direction(f.dir);

@@ -41,6 +41,8 @@ ModelState::ModelState(std::string_view f, const LintOptions& o)
     if (const CheckInfo* c = find_check(name)) limits[check_index(*c)] = v;
   area_limit = limit(*find_check("zero-area"));
   poor = limit(*find_check("poor-shape"));
+  hex_limits = {std::max(poor, 1e-300), limit(*find_check("aspect-ratio")), limit(*find_check("skew")),
+                limit(*find_check("taper"))};
 }
 
 std::uint64_t ModelState::where(int g, std::int64_t e, const std::vector<std::int64_t>& nodes) const {

@@ -71,16 +71,34 @@ std::vector<FieldValue> end_fields(const std::uint8_t* rec, std::size_t) {
   return {len, id};
 }
 
+/// Bytes shown at each end of a run of bytes too long to show whole.
+constexpr std::size_t kShownBytes = 1024;
+
+/// The bytes in hex; of a run longer than twice kShownBytes (trailing bytes,
+/// an unknown record of any length) the first and the last kShownBytes with
+/// the count between them, so that the text stays small whatever the file.
 std::vector<FieldValue> raw_fields(const std::uint8_t* rec, std::size_t size) {
   static constexpr char digits[] = "0123456789abcdef";
   FieldValue f;
   f.name = "bytes";
   f.size = size;
   f.kind = FieldValue::Kind::Text;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (i) f.text += ' ';
-    f.text += digits[rec[i] >> 4];
-    f.text += digits[rec[i] & 15];
+  const bool cut = size > 2 * kShownBytes;
+  f.text.reserve(3 * (cut ? 2 * kShownBytes : size) + 64);
+  auto hex = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (i != from) f.text += ' ';
+      f.text += digits[rec[i] >> 4];
+      f.text += digits[rec[i] & 15];
+    }
+  };
+  if (!cut) {
+    hex(0, size);
+  } else {
+    hex(0, kShownBytes);
+    f.text += " ... (" + std::to_string(size) + " bytes; the " + std::to_string(size - 2 * kShownBytes) +
+              " between the first and the last " + std::to_string(kShownBytes) + " not shown) ... ";
+    hex(size - kShownBytes, size);
   }
   return {f};
 }
@@ -551,67 +569,8 @@ class Walker {
 
 }  // namespace
 
-const char* section_name(Section s) {
-  switch (s) {
-    case Section::Header: return "header";
-    case Section::Title: return "title";
-    case Section::SpecialNode: return "special_node";
-    case Section::Node: return "node";
-    case Section::GroupHeader: return "group_header";
-    case Section::Factors: return "factors";
-    case Section::ArrayHeader: return "array_header";
-    case Section::Table: return "table";
-    case Section::Element: return "element";
-    case Section::LoadCase: return "load_case";
-    case Section::Load: return "load";
-    case Section::Aux: return "aux";
-    case Section::End: return "end";
-    case Section::Trailing: return "trailing";
-  }
-  return "?";
-}
-
-std::string where(const RecordRef& r) {
-  const std::string g = "group " + std::to_string(r.group);
-  const std::string i = std::to_string(r.index);
-  switch (r.section) {
-    case Section::Header: return "main header";
-    case Section::Title: return "title";
-    case Section::SpecialNode: return "special node " + i;
-    case Section::Node: return "node " + i;
-    case Section::GroupHeader: return g;
-    case Section::Factors: return g + " factors";
-    case Section::ArrayHeader: return g + " array header " + std::to_string(r.array);
-    case Section::Table: return g + " array " + std::to_string(r.array) + " item " + i;
-    case Section::Element: return g + " element " + i;
-    case Section::LoadCase: return "load case " + i;
-    case Section::Load: return "load " + i;
-    case Section::Aux: return "auxiliary";
-    case Section::End: return "end";
-    case Section::Trailing: return "trailing bytes";
-  }
-  return "?";
-}
-
-std::vector<FieldValue> fields_of(const RecordRef& r, std::string_view file) {
-  if (!r.kind || r.offset > file.size() || r.size > file.size() - r.offset) return {};
-  if (r.kind->size != 0 && r.kind->size != r.size) return {};
-  return r.kind->fields(reinterpret_cast<const std::uint8_t*>(file.data()) + r.offset, r.size);
-}
-
-std::string describe(const Fault& f) {
-  return "offset " + std::to_string(f.offset) + " (" + f.record + (f.field == "-" ? "" : "." + f.field) +
-         "): " + f.message;
-}
-
 Model read_model(std::string_view file, const RecordFn& on_record, Runs runs) {
   return Walker(file, on_record, runs).run();
-}
-
-std::string type_name(std::int32_t type, std::int32_t subtype) {
-  const ElementType* t = element_type(type);
-  const char* name = t ? t->name(static_cast<std::int16_t>(subtype)) : nullptr;
-  return name ? name : "Unknown element";
 }
 
 }  // namespace pngen::inspect

@@ -82,7 +82,9 @@ std::size_t usable_cpus() {
   cpu_set_t set;
   CPU_ZERO(&set);
   const auto mask = static_cast<std::size_t>(sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0);
-  return usable_cpus(mask, cgroup_quotas());
+  // The quotas are read once: a process's cgroup seldom changes while it runs, its mask may.
+  static const std::vector<std::pair<long long, long long>> quotas = cgroup_quotas();
+  return usable_cpus(mask, quotas);
 }
 
 RangeWorkers::RangeWorkers(std::size_t most) : most_(std::max<std::size_t>(1, std::min(most, usable_cpus()))) {}

@@ -6,6 +6,12 @@
 namespace pngen::inspect {
 
 RecordStream::RecordStream(std::string_view file) : file_(file) {
+  if (file.size() <= kGatherBytes) {
+    // A small file's records take less memory than a thread costs time: gathered here.
+    read_model(file_, [&](const RecordRef& r) { current_.push_back(r); });
+    done_ = true;
+    return;
+  }
   try {
     thread_ = std::thread([this] { walk(); });
   } catch (const std::system_error&) {
@@ -44,7 +50,11 @@ void RecordStream::walk() {
       if (batch.size() == kBatch) hand_over(batch);
     });
     if (!batch.empty()) hand_over(batch);
-  } catch (const Cancelled&) {}
+  } catch (const Cancelled&) {
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(m_);
+    error_ = std::current_exception();
+  }
   std::lock_guard<std::mutex> lock(m_);
   done_ = true;
   cv_.notify_all();
@@ -54,6 +64,7 @@ bool RecordStream::next(RecordRef& r) {
   if (at_ == current_.size()) {
     std::unique_lock<std::mutex> lock(m_);
     cv_.wait(lock, [this] { return full_ || done_; });
+    if (!full_ && error_) std::rethrow_exception(error_);
     if (!full_) return false;
     current_.swap(ready_);
     ready_.clear();

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -25,7 +26,8 @@ class RecordStream {
   /// Stops the walk where it stands.
   ~RecordStream();
 
-  /// The next record; false after the last one.
+  /// The next record; false after the last one. What ended the walk early
+  /// (memory that ran out on its thread) is thrown here.
   bool next(RecordRef& r);
 
  private:
@@ -34,11 +36,14 @@ class RecordStream {
   void hand_over(std::vector<RecordRef>& batch);
 
   static constexpr std::size_t kBatch = 4096;
+  /// Files up to this size have their records gathered at once, without a thread.
+  static constexpr std::size_t kGatherBytes = std::size_t{1} << 20;
   std::string_view file_;
   std::mutex m_;
   std::condition_variable cv_;
   std::vector<RecordRef> ready_;  ///< a batch waiting for the reader
   bool full_ = false, done_ = false, cancel_ = false;
+  std::exception_ptr error_;        ///< what ended the walk early
   std::vector<RecordRef> current_;  ///< the batch being read
   std::size_t at_ = 0;
   std::thread thread_;

@@ -1,3 +1,4 @@
+// Fresh zeroed memory from the system, for the tables of a large model.
 #include "pnmodel/read/zeroed.h"
 
 #include <cstdlib>

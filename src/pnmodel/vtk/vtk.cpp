@@ -163,14 +163,9 @@ DataArray held(std::string name, Scalar type, int components, const std::vector<
   return {std::move(name), type, components, v.size(), [&v](ValueSink& s) { s.put(v); }};
 }
 
-/// Step 3: every array of the file, each with the fill that produces its values.
-VtkLayout lay_out(const Export& x, LoadVectors& loads) {
-  const Grid& g = x.grid;
-  VtkLayout l;
-  l.points = static_cast<std::uint64_t>(g.nnodes);
-  l.cells = g.cells();
-  l.title = g.model.title;
-  // Case numbers are held as 64-bit; the arrays are Int32.
+/// The field data: the lists of load cases left out or without moments. Case numbers are held
+/// as 64-bit; the arrays are Int32.
+void field_arrays(const Export& x, VtkLayout& l) {
   auto case_list = [](const char* name, const std::vector<std::int64_t>& v) {
     return DataArray{name, Scalar::Int32, 1, v.size(), [&v](ValueSink& s) {
                        generate<std::int32_t>(s, v.size(),
@@ -180,6 +175,11 @@ VtkLayout lay_out(const Export& x, LoadVectors& loads) {
   if (!x.empty.empty()) l.field.push_back(case_list("empty_load_cases", x.empty));
   if (!x.omitted.empty()) l.field.push_back(case_list("omitted_load_cases", x.omitted));
   if (!x.no_moment.empty()) l.field.push_back(case_list("cases_without_moments", x.no_moment));
+}
+
+/// The point data: node numbers, restraints, temperatures, and the loaded cases' vectors.
+void point_arrays(const Export& x, LoadVectors& loads, VtkLayout& l) {
+  const Grid& g = x.grid;
   const auto nn = l.points;
   l.point_data.push_back({"node", Scalar::Int32, 1, nn, [nn](ValueSink& s) {
                             generate<std::int32_t>(s, nn,
@@ -195,7 +195,35 @@ VtkLayout lay_out(const Export& x, LoadVectors& loads) {
     l.point_data.push_back({"moment_" + std::to_string(c), Scalar::Float32, 3, nn * 3,
                             [&loads, c](ValueSink& s) { s.put(loads.moment(c)); }});
   }
+}
 
+/// Beam cross-sections: the section number, and its values where the group has that section
+/// record; 0 for the other cells (a NaN would stop VTK's reader of legacy text).
+void section_arrays(const Grid& g, VtkLayout& l) {
+  l.cell_data.push_back(held("section", Scalar::Int32, 1, g.section));
+  auto values = [&g](float BeamSection::*field) {
+    return [&g, field](ValueSink& s) {
+      for (std::size_t r = 0; r < g.groups.size(); ++r) {
+        const std::size_t from = g.groups[r].first_cell;
+        const std::size_t end = r + 1 < g.groups.size() ? g.groups[r + 1].first_cell : g.cells();
+        const auto group = static_cast<std::size_t>(g.groups[r].group);
+        const std::vector<BeamSection>* table = group <= g.sections.size() ? &g.sections[group - 1] : nullptr;
+        generate<float>(s, end - from, [&](std::uint64_t i) {
+          const std::int32_t n = g.section[from + i];
+          if (!table || n < 1 || static_cast<std::size_t>(n) > table->size()) return 0.0f;
+          return (*table)[static_cast<std::size_t>(n) - 1].*field;
+        });
+      }
+    };
+  };
+  l.cell_data.push_back({"section_A", Scalar::Float32, 1, l.cells, values(&BeamSection::area)});
+  l.cell_data.push_back({"section_I2", Scalar::Float32, 1, l.cells, values(&BeamSection::i2)});
+  l.cell_data.push_back({"section_I3", Scalar::Float32, 1, l.cells, values(&BeamSection::i3)});
+  l.cell_data.push_back({"section_J", Scalar::Float32, 1, l.cells, values(&BeamSection::torsion)});
+}
+
+/// The cell data: group, element type, material, element number, and the beams' sections.
+void cell_arrays(const Grid& g, VtkLayout& l) {
   // Per-group values: each run of cells takes its group's number or type.
   auto per_group = [&g](bool type) {
     return [&g, type](ValueSink& s) {
@@ -210,31 +238,11 @@ VtkLayout lay_out(const Export& x, LoadVectors& loads) {
   l.cell_data.push_back({"element_type", Scalar::Int32, 1, l.cells, per_group(true)});
   l.cell_data.push_back(held("material", Scalar::Int32, 1, g.material));
   l.cell_data.push_back(held("element", Scalar::Int32, 1, g.position));
-  if (!g.section.empty()) {
-    // Beam cross-sections: the section number, and its values where the group has that
-    // section record; 0 for the other cells (a NaN would stop VTK's reader of legacy text).
-    l.cell_data.push_back(held("section", Scalar::Int32, 1, g.section));
-    auto values = [&g](float BeamSection::*field) {
-      return [&g, field](ValueSink& s) {
-        for (std::size_t r = 0; r < g.groups.size(); ++r) {
-          const std::size_t from = g.groups[r].first_cell;
-          const std::size_t end = r + 1 < g.groups.size() ? g.groups[r + 1].first_cell : g.cells();
-          const auto group = static_cast<std::size_t>(g.groups[r].group);
-          const std::vector<BeamSection>* table = group <= g.sections.size() ? &g.sections[group - 1] : nullptr;
-          generate<float>(s, end - from, [&](std::uint64_t i) {
-            const std::int32_t n = g.section[from + i];
-            if (!table || n < 1 || static_cast<std::size_t>(n) > table->size()) return 0.0f;
-            return (*table)[static_cast<std::size_t>(n) - 1].*field;
-          });
-        }
-      };
-    };
-    l.cell_data.push_back({"section_A", Scalar::Float32, 1, l.cells, values(&BeamSection::area)});
-    l.cell_data.push_back({"section_I2", Scalar::Float32, 1, l.cells, values(&BeamSection::i2)});
-    l.cell_data.push_back({"section_I3", Scalar::Float32, 1, l.cells, values(&BeamSection::i3)});
-    l.cell_data.push_back({"section_J", Scalar::Float32, 1, l.cells, values(&BeamSection::torsion)});
-  }
+  if (!g.section.empty()) section_arrays(g, l);
+}
 
+/// The points and the cells: connectivity, offsets and types, and the legacy format's list.
+void geometry_arrays(const Grid& g, VtkLayout& l) {
   l.coordinates = held("Points", Scalar::Float32, 3, g.xyz);
   l.connectivity = held("connectivity", Scalar::Int32, 1, g.conn);
   l.offsets = {"offsets", Scalar::Int64, 1, l.cells, [&g](ValueSink& s) {
@@ -258,6 +266,19 @@ VtkLayout lay_out(const Export& x, LoadVectors& loads) {
                       }
                       if (n) s.put(buf, n);
                     }};
+}
+
+/// Step 3: every array of the file, each with the fill that produces its values.
+VtkLayout lay_out(const Export& x, LoadVectors& loads) {
+  const Grid& g = x.grid;
+  VtkLayout l;
+  l.points = static_cast<std::uint64_t>(g.nnodes);
+  l.cells = g.cells();
+  l.title = g.model.title;
+  field_arrays(x, l);
+  point_arrays(x, loads, l);
+  cell_arrays(g, l);
+  geometry_arrays(g, l);
   return l;
 }
 

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
 
 #if PNMODEL_ZLIB
@@ -48,10 +50,11 @@ const char* legacy_name(Scalar s) {
   return "?";
 }
 
-/// The one output buffer: everything goes out in blocks of about 1 MiB.
+/// The one output buffer: everything goes out in blocks of about 1 MiB. The
+/// block is not cleared, so that a small grid touches only the pages it fills.
 class Writer {
  public:
-  explicit Writer(std::ostream& os) : os_(os), buf_(kSize) {}
+  explicit Writer(std::ostream& os) : os_(os), buf_(new char[kSize]) {}
   void bytes(const void* p, std::size_t n) {
     if (n == 0) return;  // an empty array's data may be a null pointer
     const auto* c = static_cast<const char*>(p);
@@ -61,7 +64,7 @@ class Writer {
       return;
     }
     if (n > kSize - used_) flush();
-    std::memcpy(buf_.data() + used_, c, n);
+    std::memcpy(buf_.get() + used_, c, n);
     used_ += n;
   }
   void text(std::string_view s) { bytes(s.data(), s.size()); }
@@ -72,11 +75,11 @@ class Writer {
   /// At least `n` free bytes at the returned place; the caller advances with `advance`.
   char* room(std::size_t n) {
     if (n > kSize - used_) flush();
-    return buf_.data() + used_;
+    return buf_.get() + used_;
   }
   void advance(std::size_t n) { used_ += n; }
   void flush() {
-    if (used_) os_.write(buf_.data(), static_cast<std::streamsize>(used_));
+    if (used_) os_.write(buf_.get(), static_cast<std::streamsize>(used_));
     used_ = 0;
   }
   bool finish() {
@@ -88,7 +91,7 @@ class Writer {
  private:
   static constexpr std::size_t kSize = std::size_t{1} << 20;
   std::ostream& os_;
-  std::vector<char> buf_;
+  std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;
 };
 
@@ -278,8 +281,11 @@ class ZlibSink final : public ValueSink {
     uLongf n = compressBound(static_cast<uLong>(block_.size()));
     const std::size_t at = data_.size();
     data_.resize(at + n);
-    compress2(reinterpret_cast<Bytef*>(data_.data() + at), &n, reinterpret_cast<const Bytef*>(block_.data()),
-              static_cast<uLong>(block_.size()), Z_BEST_SPEED);
+    const int rc =
+        compress2(reinterpret_cast<Bytef*>(data_.data() + at), &n, reinterpret_cast<const Bytef*>(block_.data()),
+                  static_cast<uLong>(block_.size()), Z_BEST_SPEED);
+    // zlib's only failure with a buffer of compressBound's size is memory it could not get.
+    if (rc != Z_OK) throw std::bad_alloc();
     data_.resize(at + n);
     sizes_.push_back(n);
 #endif
@@ -354,19 +360,17 @@ bool zlib_available() {
 #endif
 }
 
-bool write_vtu(const VtkLayout& g, VtkEncoding enc, bool base64, std::ostream& out) {
-  if (enc == VtkEncoding::Zlib && !zlib_available()) return false;
-  Writer w(out);
-  const auto all = in_order(g);
+namespace {
 
-  // Appended arrays: their sizes are known beforehand for raw data and after
-  // compression for zlib. They are laid out in the reverse of the order in
-  // which the document lists them (the last array at offset 0), so that a
-  // reader that walks the blocks from the front and looks each one up by its
-  // offset among the arrays, rewriting the offsets of those it has found,
-  // always finds the array it means: every array found so far stands after
-  // every array still to be found.
-  std::vector<ZlibSink::Packed> packed(all.size());
+/// Where each appended array starts: their sizes are known beforehand for raw data and after
+/// compression for zlib (the compressed arrays are kept in `packed`). They are laid out in the
+/// reverse of the order in which the document lists them (the last array at offset 0), so that
+/// a reader that walks the blocks from the front and looks each one up by its offset among the
+/// arrays, rewriting the offsets of those it has found, always finds the array it means: every
+/// array found so far stands after every array still to be found.
+std::vector<std::uint64_t> appended_offsets(const std::vector<const DataArray*>& all, VtkEncoding enc, bool base64,
+                                            std::vector<ZlibSink::Packed>& packed) {
+  packed.assign(all.size(), {});
   std::vector<std::uint64_t> offsets(all.size());
   std::uint64_t at = 0;
   for (std::size_t i = all.size(); i-- > 0;) {
@@ -383,7 +387,12 @@ bool write_vtu(const VtkLayout& g, VtkEncoding enc, bool base64, std::ostream& o
       at += base64 ? Base64::size(bytes) : bytes;
     }
   }
+  return offsets;
+}
 
+/// The document up to the appended data: the arrays of each section, by their offsets
+/// (their values inline in ascii).
+void write_document(Writer& w, const VtkLayout& g, VtkEncoding enc, const std::vector<std::uint64_t>& offsets) {
   w.text(
       "<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" byte_order=\"LittleEndian\" "
       "header_type=\"UInt64\"");
@@ -416,42 +425,56 @@ bool write_vtu(const VtkLayout& g, VtkEncoding enc, bool base64, std::ostream& o
     if (enc == VtkEncoding::Ascii) ascii_values(w, *a);
   }
   w.text("      </Cells>\n    </Piece>\n  </UnstructuredGrid>\n");
+}
 
-  if (enc != VtkEncoding::Ascii) {
-    w.text(base64 ? "  <AppendedData encoding=\"base64\">\n   _" : "  <AppendedData encoding=\"raw\">\n   _");
-    for (std::size_t i = all.size(); i-- > 0;) {
-      if (enc == VtkEncoding::Zlib) {
-        // In base64 the header is encoded apart from the blocks, as VTK reads it.
-        for (const std::string* part : {&packed[i].head, &packed[i].blocks}) {
-          if (base64) {
-            Base64 b(w);
-            b.bytes(part->data(), part->size());
-            b.finish();
-          } else {
-            w.text(*part);
-          }
+/// The appended data: each array's header and values, the last array first.
+void write_appended(Writer& w, const std::vector<const DataArray*>& all, VtkEncoding enc, bool base64,
+                    std::vector<ZlibSink::Packed>& packed) {
+  w.text(base64 ? "  <AppendedData encoding=\"base64\">\n   _" : "  <AppendedData encoding=\"raw\">\n   _");
+  for (std::size_t i = all.size(); i-- > 0;) {
+    if (enc == VtkEncoding::Zlib) {
+      // In base64 the header is encoded apart from the blocks, as VTK reads it.
+      for (const std::string* part : {&packed[i].head, &packed[i].blocks}) {
+        if (base64) {
+          Base64 b(w);
+          b.bytes(part->data(), part->size());
+          b.finish();
+        } else {
+          w.text(*part);
         }
-        packed[i] = {};
-        continue;
       }
-      const std::uint64_t bytes = all[i]->values * scalar_size(all[i]->type);
-      char head[8];
-      ordered(&bytes, 1, 8, false, head);
-      if (base64) {
-        // The header and the values make one part.
-        Base64 b(w);
-        b.bytes(head, 8);
-        BinarySink sink(b, all[i]->type, false);
-        fill(*all[i], sink);
-        b.finish();
-      } else {
-        w.bytes(head, 8);
-        BinarySink sink(w, all[i]->type, false);
-        fill(*all[i], sink);
-      }
+      packed[i] = {};
+      continue;
     }
-    w.text("\n  </AppendedData>\n");
+    const std::uint64_t bytes = all[i]->values * scalar_size(all[i]->type);
+    char head[8];
+    ordered(&bytes, 1, 8, false, head);
+    if (base64) {
+      // The header and the values make one part.
+      Base64 b(w);
+      b.bytes(head, 8);
+      BinarySink sink(b, all[i]->type, false);
+      fill(*all[i], sink);
+      b.finish();
+    } else {
+      w.bytes(head, 8);
+      BinarySink sink(w, all[i]->type, false);
+      fill(*all[i], sink);
+    }
   }
+  w.text("\n  </AppendedData>\n");
+}
+
+}  // namespace
+
+bool write_vtu(const VtkLayout& g, VtkEncoding enc, bool base64, std::ostream& out) {
+  if (enc == VtkEncoding::Zlib && !zlib_available()) return false;
+  Writer w(out);
+  const auto all = in_order(g);
+  std::vector<ZlibSink::Packed> packed;
+  const std::vector<std::uint64_t> offsets = appended_offsets(all, enc, base64, packed);
+  write_document(w, g, enc, offsets);
+  if (enc != VtkEncoding::Ascii) write_appended(w, all, enc, base64, packed);
   w.text("</VTKFile>\n");
   return w.finish();
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "model/replace_file.h"
+#include "model/terminal_text.h"
 
 namespace pngen::inspect {
 
@@ -164,5 +165,39 @@ std::streamsize FdBuf::xsputn(const char* s, std::streamsize n) {
 int FdBuf::sync() { return drain() ? 0 : -1; }
 
 std::string error_text(int error) { return std::strerror(error); }
+
+TerminalTextBuf::~TerminalTextBuf() { emit(true); }
+
+TerminalTextBuf::int_type TerminalTextBuf::overflow(int_type c) {
+  if (c == traits_type::eof()) return traits_type::not_eof(c);
+  pending_.push_back(traits_type::to_char_type(c));
+  if (c == '\n') emit(false);
+  return c;
+}
+
+std::streamsize TerminalTextBuf::xsputn(const char* s, std::streamsize n) {
+  pending_.append(s, static_cast<std::size_t>(n));
+  if (pending_.find('\n', pending_.size() - static_cast<std::size_t>(n)) != std::string::npos) emit(false);
+  return n;
+}
+
+int TerminalTextBuf::sync() {
+  emit(true);
+  return 0;
+}
+
+void TerminalTextBuf::emit(bool all) {
+  // Without a line end rfind gives npos, and npos + 1 is 0: nothing to write.
+  const std::size_t end = all ? pending_.size() : pending_.rfind('\n') + 1;
+  if (end == 0) return;
+  const std::string text = terminal_safe(std::string_view(pending_).substr(0, end));
+  for (std::size_t at = 0; at < text.size();) {
+    const ssize_t w = ::write(fd_, text.data() + at, text.size() - at);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    at += static_cast<std::size_t>(w);
+  }
+  pending_.erase(0, end);
+}
 
 }  // namespace pngen::inspect

@@ -56,6 +56,30 @@ class FdBuf : public std::streambuf {
   std::array<char, 1 << 16> buf_{};
 };
 
+/// Text for a terminal (standard error): written a line at a time with its
+/// control characters escaped, so that a file name or a model's title in a
+/// message cannot move the cursor or retitle the window. Failed writes are
+/// not reported (there is nowhere left to report them).
+class TerminalTextBuf : public std::streambuf {
+ public:
+  explicit TerminalTextBuf(int fd) : fd_(fd) {}
+  TerminalTextBuf(const TerminalTextBuf&) = delete;
+  TerminalTextBuf& operator=(const TerminalTextBuf&) = delete;
+  /// Writes what is left of the last line.
+  ~TerminalTextBuf() override;
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+  int sync() override;
+
+ private:
+  /// Writes the complete lines of pending_, and with `all` the rest too.
+  void emit(bool all);
+  int fd_;
+  std::string pending_;
+};
+
 /// "No space left on device" for an errno value.
 std::string error_text(int error);
 

@@ -113,3 +113,11 @@ export function cutFaces(cells, kept, every = false) {
   }
   return { nodes: Int32Array.from(nodes), mid: Int32Array.from(mid), elem: Int32Array.from(elem) };
 }
+
+/// The plane of a cut ({axis: 'x'|'y'|'z'|'view', value, flip, normal}): its unit normal, the
+/// value along it, and the side kept (below the value, above it when flipped); null for none.
+export function cutPlane(cut) {
+  if (!cut) return null;
+  const normal = cut.axis === 'view' ? cut.normal : [0, 1, 2].map((d) => (d === 'xyz'.indexOf(cut.axis) ? 1 : 0));
+  return { normal, value: cut.value, flip: cut.flip };
+}

@@ -117,3 +117,94 @@ export function createLabels(box) {
   };
   return api;
 }
+
+/// Labels drawn at most: enough for what a view can show, few enough to stay fast.
+export const LABEL_LIMIT = 4000;
+
+/// The node and element numbers of the view `v` of `mesh`, drawn as `state.show` asks:
+/// @return {drawLabels (draws them now; how many), moved (the view has moved: drawn again once it stands)}.
+export function createLabelling(model, state, v, mesh) {
+  const a = model.a;
+  const labels = createLabels(v.canvasBox);
+  const edge = v.typicalEdge;
+  let timer = 0;
+
+  function drawLabels() {
+    clearTimeout(timer);
+    if (!state.show.nodeLabels && !state.show.elementLabels) {
+      labels.clear();
+      state.labels = 0;
+      document.body.dataset.labels = '0';
+      return 0;
+    }
+    v.drawFrame();
+    // Surfaces hide what is behind them (tubes do not: their own nodes lie inside them).
+    const surfaces = mesh.groups.filter((p) => p.visible && p.surface).map((p) => p.surface);
+    const probe = depthProbe(state.renderer, v.scene, v.camera, surfaces, Math.max(0.02 * edge, 1e-4 * v.diag));
+    const items = [];
+    const multi = model.meta.groups.length > 1;
+    if (state.show.nodeLabels) {
+      for (let i = 0; i < model.nodeCount; ++i) {
+        if (!state.nodeVisible[i]) continue;
+        const at = probe.place([a.node_xyz[3 * i], a.node_xyz[3 * i + 1], a.node_xyz[3 * i + 2]]);
+        if (at && at.seen) items.push({ x: at.x, y: at.y, text: String(a.node_id[i]), kind: 'node', late: (a.node_role[i] & 3) === 2 });
+      }
+    }
+    if (state.show.elementLabels) {
+      const placed = new Set();
+      const p = [0, 0, 0];
+      const tryAt = (e) => {
+        if (placed.has(e)) return;
+        const at = probe.place(p);
+        if (!at || !at.seen) return;
+        placed.add(e);
+        items.push({ x: at.x, y: at.y, text: multi ? `${a.elem_group[e] + 1}:${a.elem_index[e]}` : String(a.elem_index[e]),
+          kind: 'element' });
+      };
+      for (const part of mesh.groups) {
+        if (!part.visible) continue;
+        const { faces } = part;
+        // A face's centre: the label of a solid stands on a face of it that is seen.
+        for (const f of part.shownFaces) {
+          const n = faces.nodes.subarray(4 * f, 4 * f + 4);
+          const k = n[3] >= 0 ? 4 : 3;
+          p[0] = p[1] = p[2] = 0;
+          for (let j = 0; j < k; ++j) for (let d = 0; d < 3; ++d) p[d] += a.node_xyz[3 * n[j] + d] / k;
+          tryAt(faces.elem[f]);
+        }
+        const lines = part.tubes ? part.shownLines.concat(part.tubes.lines) : part.shownLines;
+        for (const l of lines) {
+          const u = a.line_nodes[2 * l], w = a.line_nodes[2 * l + 1];
+          for (let d = 0; d < 3; ++d) p[d] = (a.node_xyz[3 * u + d] + a.node_xyz[3 * w + d]) / 2;
+          tryAt(a.line_elem[l]);
+        }
+        for (const m of part.shownMarks) {
+          const n = a.mark_node[m];
+          for (let d = 0; d < 3; ++d) p[d] = a.node_xyz[3 * n + d];
+          tryAt(a.mark_elem[m]);
+        }
+      }
+    }
+    // Nearest the middle of the view first, so that a bound leaves out the edges of the view; the
+    // nodes that only orient elements after the others.
+    const w = state.renderer.domElement.clientWidth, h = state.renderer.domElement.clientHeight;
+    items.sort((p, q) => (p.late ? 1 : 0) - (q.late ? 1 : 0) ||
+      (p.x - w / 2) ** 2 + (p.y - h / 2) ** 2 - (q.x - w / 2) ** 2 - (q.y - h / 2) ** 2);
+    state.labels = labels.draw(items, LABEL_LIMIT);
+    document.body.dataset.labels = String(state.labels);
+    return state.labels;
+  }
+
+  /// After the view stands still a moment, the labels are drawn again.
+  function moved() {
+    if (!state.show.nodeLabels && !state.show.elementLabels) {
+      if (state.labels) drawLabels();
+      return;
+    }
+    labels.clear();
+    clearTimeout(timer);
+    timer = setTimeout(drawLabels, state.coarse ? 400 : 120);
+  }
+
+  return { drawLabels, moved, canvas: labels.canvas, resize: labels.resize, hide: (on) => { labels.canvas.style.visibility = on ? 'hidden' : ''; } };
+}

@@ -1,5 +1,5 @@
 // The page's panels: facts, colouring and legend, groups, display, loads,
-// the picked element or node, and the lint findings.
+// and the card of the picked element or node.
 import { elementNodes, heldDofs } from 'pnview/data';
 
 export function el(tag, attrs = {}, ...children) {
