@@ -12,6 +12,9 @@ import { colours } from 'pnview/palette';
 
 /// Surfaces of more triangles than this are drawn coarser while the view turns.
 export const COARSE_TRIANGLES = 30000;
+/// The triangles of the coarser view, and the supports it draws as dots at most.
+const COARSE_KEPT = 15000;
+const COARSE_SUPPORTS = 2000;
 /// Shrunk, the solids a page carries whole show every face of each, up to this many solids.
 const SHRINK_ALL_CELLS = 40000;
 
@@ -165,7 +168,7 @@ export function createDrawn(model, state, v, mesh, glyphs, picking) {
       for (const part of mesh.groups) {
         if (!part.surface || part.coarseSurface !== undefined) continue;
         const made = coarseTriangles(part.surface.geometry.attributes.position.array,
-          Math.max(2000, COARSE_TRIANGLES * part.surface.userData.triFace.length / Math.max(1, all)));
+          Math.max(2000, COARSE_KEPT * part.surface.userData.triFace.length / Math.max(1, all)));
         if (!made) {
           part.coarseSurface = null;
           continue;
@@ -182,8 +185,14 @@ export function createDrawn(model, state, v, mesh, glyphs, picking) {
         mesh.root.add(part.coarseSurface);
       }
       if (glyphs.supports.nodes > 3000 && !coarseSupports) {
+        // Every k-th support as a dot, so that their place is seen.
         const pos = [];
-        for (let i = 0; i < model.nodeCount; ++i) if (a.node_role[i] & 4) pos.push(a.node_xyz[3 * i], a.node_xyz[3 * i + 1], a.node_xyz[3 * i + 2]);
+        const step = Math.ceil(glyphs.supports.nodes / COARSE_SUPPORTS);
+        let k = 0;
+        for (let i = 0; i < model.nodeCount; ++i) {
+          if (!(a.node_role[i] & 4) || k++ % step) continue;
+          pos.push(a.node_xyz[3 * i], a.node_xyz[3 * i + 1], a.node_xyz[3 * i + 2]);
+        }
         const g = new THREE.BufferGeometry();
         g.setAttribute('position', new THREE.Float32BufferAttribute(pos, 3));
         coarseSupports = new THREE.Points(g, new THREE.PointsMaterial({ color: colours.support, size: 4, sizeAttenuation: false }));
@@ -191,6 +200,10 @@ export function createDrawn(model, state, v, mesh, glyphs, picking) {
         v.scene.add(coarseSupports);
       }
     }
+    // A software renderer fills pixels slowly: the coarser view is drawn at half the resolution.
+    const ratio = window.devicePixelRatio || 1;
+    state.renderer.setPixelRatio(on ? ratio / 2 : ratio);
+    v.resize();
     for (const part of mesh.groups) applyVisibility(part);
     if (coarseSupports) {
       coarseSupports.visible = on && state.show.supports;

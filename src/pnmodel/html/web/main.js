@@ -228,7 +228,7 @@ body.append(view.element);
 view.element.append(panels.card, panels.measureCard);
 panels.setGroupColours((g) => paletteColour(g));
 panels.setExtraLegend([
-  { colour: new THREE.Color(colours.support), label: `supports (${supports.nodes})` },
+  ...(supports.nodes ? [{ colour: new THREE.Color(colours.support), label: `supports (${supports.nodes})` }] : []),
   ...(references.nodes.length ? [{ colour: new THREE.Color(colours.reference),
     label: `reference and direction nodes (${references.nodes.length}): they only orient elements` }] : []),
   ...(freeEdges ? [{ colour: new THREE.Color(colours.freeEdge), label: 'free edges of shell surfaces' }] : []),

@@ -62,6 +62,7 @@ export function buildSurface(model, faces, ids, material, edgeMaterial, shrink =
   for (const f of ids) ntri += curved(f) ? 4 : faces.nodes[4 * f + 3] < 0 ? 1 : 2;
   const pos = new Float32Array(ntri * 9);
   const triFace = new Int32Array(ntri);
+  const vertNode = new Int32Array(ntri * 3);  // the page node of each corner of each triangle
   let t = 0;
   // Where node n of face f is drawn: at the node, or moved towards the element's centre.
   let cx = 0, cy = 0, cz = 0, k = 0;
@@ -72,6 +73,7 @@ export function buildSurface(model, faces, ids, material, edgeMaterial, shrink =
   };
   const put = (f, i0, i1, i2) => {
     at(i0, pos, 9 * t); at(i1, pos, 9 * t + 3); at(i2, pos, 9 * t + 6);
+    vertNode[3 * t] = i0, vertNode[3 * t + 1] = i1, vertNode[3 * t + 2] = i2;
     triFace[t++] = f;
   };
   const edgeList = [];
@@ -118,7 +120,7 @@ export function buildSurface(model, faces, ids, material, edgeMaterial, shrink =
   geo.computeVertexNormals();
   geo.computeBoundingSphere();
   const surface = new THREE.Mesh(geo, material);
-  surface.userData = { kind: 'faces', triFace, faces };
+  surface.userData = { kind: 'faces', triFace, faces, vertNode };
 
   const epos = new Float32Array(edgeList.length * 3);
   if (edges) {
@@ -229,8 +231,16 @@ export function buildMesh(model) {
 
   /// Colours every element by the colour mode: the legend entries [{slot, label, count, colour}].
   out.colourBy = (mode) => {
+    if (mode === 'temperature') {
+      const t = temperatureColours(model);
+      out.elemColour = null;
+      out.nodeColour = t.nodeColour;
+      out.recolour();
+      return t.legend;
+    }
     const entries = colourSlots(model, mode);
     out.elemColour = entries.elemColour;
+    out.nodeColour = null;
     out.recolour();
     return entries.legend;
   };
@@ -268,16 +278,21 @@ function colourSlots(model, mode) {
   return { legend, elemColour };
 }
 
-/// Sets the vertex colours of a part's surface, lines and markers from the element colours.
-export function recolourPart(model, part, elemColour) {
+/// Sets the vertex colours of a part's surface, lines and markers from the element colours, or
+/// from the node colours (`nodeColour`, 3 per page node) when there are those.
+export function recolourPart(model, part, elemColour, nodeColour) {
   const a = model.a;
-  const set = (col, i, e) => col.setXYZ(i, elemColour[3 * e], elemColour[3 * e + 1], elemColour[3 * e + 2]);
+  const byElem = (col, i, e) => col.setXYZ(i, elemColour[3 * e], elemColour[3 * e + 1], elemColour[3 * e + 2]);
+  const byNode = (col, i, n) => col.setXYZ(i, nodeColour[3 * n], nodeColour[3 * n + 1], nodeColour[3 * n + 2]);
   if (part.surface) {
-    const { triFace, faces } = part.surface.userData;
+    const { triFace, faces, vertNode } = part.surface.userData;
     const col = part.surface.geometry.attributes.color;
     for (let t = 0; t < triFace.length; ++t) {
       const e = faces.elem[triFace[t]];
-      for (let k = 0; k < 3; ++k) set(col, 3 * t + k, e);
+      for (let k = 0; k < 3; ++k) {
+        if (nodeColour) byNode(col, 3 * t + k, vertNode[3 * t + k]);
+        else byElem(col, 3 * t + k, e);
+      }
     }
     col.needsUpdate = true;
   }
@@ -285,25 +300,72 @@ export function recolourPart(model, part, elemColour) {
     const ids = part.lineObject.userData.ids;
     const cols = new Float32Array(ids.length * 6);
     ids.forEach((l, i) => {
-      const e = a.line_elem[l];
-      for (let k = 0; k < 2; ++k) cols.set(elemColour.subarray(3 * e, 3 * e + 3), 6 * i + 3 * k);
+      for (let k = 0; k < 2; ++k) {
+        if (nodeColour) cols.set(nodeColour.subarray(3 * a.line_nodes[2 * l + k], 3 * a.line_nodes[2 * l + k] + 3), 6 * i + 3 * k);
+        else cols.set(elemColour.subarray(3 * a.line_elem[l], 3 * a.line_elem[l] + 3), 6 * i + 3 * k);
+      }
     });
     part.lineObject.geometry.setColors(cols);
   }
   if (part.points) {
     const col = part.points.geometry.attributes.color;
-    part.points.userData.ids.forEach((m, i) => set(col, i, a.mark_elem[m]));
+    part.points.userData.ids.forEach((m, i) => {
+      if (nodeColour) byNode(col, i, a.mark_node[m]);
+      else byElem(col, i, a.mark_elem[m]);
+    });
     col.needsUpdate = true;
   }
   if (part.tubes) {
     const col = part.tubes.mesh.geometry.attributes.color;
     const { triLine } = part.tubes;
     for (let t = 0; t < triLine.length; ++t) {
-      const e = a.line_elem[triLine[t]];
-      for (let k = 0; k < 3; ++k) set(col, 3 * t + k, e);
+      const l = triLine[t];
+      for (let k = 0; k < 3; ++k) {
+        // The tube's two ends are the beam's nodes: the corners of its side follow them.
+        if (nodeColour) byNode(col, 3 * t + k, a.line_nodes[2 * l]);
+        else byElem(col, 3 * t + k, a.line_elem[l]);
+      }
     }
     col.needsUpdate = true;
   }
+}
+
+// ParaView's "Cool to Warm" map, by its ends and middle (linear between them).
+const coolToWarm = [[0.230, 0.299, 0.754], [0.865, 0.865, 0.865], [0.706, 0.016, 0.150]];
+
+/// The colour of value t in [0, 1] on the cool-to-warm map.
+export function coolWarm(t) {
+  const x = Math.min(1, Math.max(0, Number.isFinite(t) ? t : 0)) * 2;
+  const i = Math.min(1, Math.floor(x)), f = x - i;
+  const [p, q] = [coolToWarm[i], coolToWarm[i + 1]];
+  return new THREE.Color(p[0] + f * (q[0] - p[0]), p[1] + f * (q[1] - p[1]), p[2] + f * (q[2] - p[2]));
+}
+
+/// Whether the nodes' temperatures differ, so that colouring by them shows something.
+export function temperaturesVary(model) {
+  const t = model.a.node_temp;
+  for (let i = 1; i < t.length; ++i) if (t[i] !== t[0]) return true;
+  return false;
+}
+
+/// The nodes' temperatures as colours, from the lowest (cool) to the highest (warm), and the
+/// legend: six values from the lowest to the highest.
+function temperatureColours(model) {
+  const t = model.a.node_temp;
+  let lo = Infinity, hi = -Infinity;
+  for (const v of t) if (Number.isFinite(v)) lo = Math.min(lo, v), hi = Math.max(hi, v);
+  if (!(hi > lo)) hi = lo + 1;
+  const nodeColour = new Float32Array(3 * t.length);
+  for (let i = 0; i < t.length; ++i) {
+    const c = coolWarm((t[i] - lo) / (hi - lo));
+    nodeColour[3 * i] = c.r, nodeColour[3 * i + 1] = c.g, nodeColour[3 * i + 2] = c.b;
+  }
+  const legend = [];
+  for (let k = 5; k >= 0; --k) {
+    const v = lo + (hi - lo) * k / 5;
+    legend.push({ colour: coolWarm(k / 5), label: `temperature ${Number(Math.fround(v).toPrecision(5))}`, count: undefined });
+  }
+  return { nodeColour, legend };
 }
 
 function colourKey(model, mode) {

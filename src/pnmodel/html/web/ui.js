@@ -1,6 +1,7 @@
 // The page's panels: facts, colouring and legend, groups, display, loads,
 // and the card of the picked element or node.
 import { elementNodes, heldDofs } from 'pnview/data';
+import { temperaturesVary } from 'pnview/scene';
 
 export function el(tag, attrs = {}, ...children) {
   const e = document.createElement(tag);
@@ -50,6 +51,8 @@ export function buildPanels(model, actions) {
     el('option', { value: 'material' }, 'material'));
   // A model with beams carries their cross-sections, and can be coloured by them.
   if (a.elem_section) colourSelect.append(el('option', { value: 'section' }, 'section'));
+  // Nodes of different temperatures (a thermal model's, or a temperature field) can be coloured by them.
+  if (temperaturesVary(model)) colourSelect.append(el('option', { value: 'temperature' }, 'node temperature'));
   const legend = el('ul', { id: 'legend', class: 'legend' });
   const extra = el('ul', { id: 'legend-extra', class: 'legend' });
   side.append(section('Colour', el('label', {}, 'by ', colourSelect), legend, extra));
@@ -130,7 +133,8 @@ export function buildPanels(model, actions) {
   return {
     side, card, measureCard, colourSelect, caseSelect, cutAxis, cutValue, cutFlip, cutNote, shrink, opacity, tubeScale,
     setLegend(entries) {
-      legend.replaceChildren(...entries.map((s) => el('li', {}, swatch(s.colour), ` ${s.label} (${s.count} drawn)`)));
+      legend.replaceChildren(...entries.map((s) => el('li', {}, swatch(s.colour),
+        s.count === undefined ? ` ${s.label}` : ` ${s.label} (${s.count} drawn)`)));
     },
     /// Entries below the legend: [{colour (THREE.Color), label}].
     setExtraLegend(entries) {
