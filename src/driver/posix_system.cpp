@@ -302,7 +302,10 @@ class FileSink : public ModelSink {
     committed_ = ok;
     return ok;
   }
+  std::string failure() const override { return error_ ? std::strerror(error_) : std::string(); }
+
   bool fail() {
+    if (!failed_ && errno != 0) error_ = errno;
     failed_ = true;
     return false;
   }
@@ -326,6 +329,7 @@ class FileSink : public ModelSink {
   bool copy_;
   std::vector<std::uint8_t> buf_;
   bool failed_ = false, committed_ = false;
+  int error_ = 0;  // errno of the first failure
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <climits>
 #include <new>
 #include <optional>
+#include <stdexcept>
 
 #ifndef PNGEN_VERSION
 #define PNGEN_VERSION "unknown"
@@ -345,6 +346,10 @@ int run_program(const std::vector<std::string>& all_args, System& sys, const std
     } catch (const std::bad_alloc&) {
       // What was held for the failed step is given back by now; the run
       // ends as after any other fatal error, the model file not made.
+      run.sys.console().hint(std::string("pngen: out of memory while ") + run.doing + "\n");
+      abort_run(run);
+    } catch (const std::length_error&) {
+      // A request for more than any container holds: memory all the same.
       run.sys.console().hint(std::string("pngen: out of memory while ") + run.doing + "\n");
       abort_run(run);
     }

@@ -131,7 +131,10 @@ class FindingSink : public DiagnosticSink {
   explicit FindingSink(Conversion& c) : c_(c) {}
   void finding(const Finding& f) override {
     RunFinding r{f};
-    if (run) r.layout = run->place.layout, r.group = run->place.group, r.group_line = run->place.group_line;
+    if (run) {
+      r.layout = run->place.layout, r.group = run->place.group, r.group_line = run->place.group_line;
+      r.read_line = run->inpln;
+    }
     c_.findings.push_back(std::move(r));
   }
   const Run* run = nullptr;

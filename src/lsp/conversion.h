@@ -27,6 +27,7 @@ struct RunFinding {
   const CardLayout* layout = nullptr;  ///< the card being read then
   std::int32_t group = 0;              ///< its element group, from 1; 0 outside the groups
   std::int32_t group_line = 0;         ///< the line of that group's control card
+  std::int32_t read_line = 0;          ///< the input line the run stood at
 };
 
 struct Conversion {

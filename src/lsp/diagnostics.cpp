@@ -135,12 +135,26 @@ std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView&
     if (!f.detail.empty() && f.detail != f.message) d.message += "\n" + pointer_words(f.detail);
     d.message += advice;
     advice.clear();
+    // What the console advises, as the editor's settings say it.
+    if (f.code == "too-big")
+      d.message +=
+          "\nGive it a larger work buffer: the setting pngen.switches [\"--memory=16M\"], or "
+          "pngen.deckSwitches for this deck alone";
+    if (f.code == "short-limit" && f.severity == Severity::error)
+      d.message += "\nThe LONG variant holds more: the setting pngen.variant \"long\"";
     const bool after_end = starts(f.detail, "after line ");
-    d.span = {std::max(f.line, 1), static_cast<std::size_t>(std::max(f.first, 0)),
+    // A finding that names no line stands where the run stood.
+    const std::int32_t line = f.line > 0 ? f.line : r.read_line;
+    d.span = {std::max(line, 1), static_cast<std::size_t>(std::max(f.first, 0)),
               static_cast<std::size_t>(std::max(f.last, 0)), after_end};
     d.related = related_of(view, r, after_end);
     std::optional<DeckEdit> fix = f.fix;
     if (!fix) fix = certain_fix(view, f);
+    // A fix that mends another line (a count on its control card) shows where that line is.
+    if (fix && fix->line != f.line && fix->line > 0)
+      d.related.push_back({{fix->line, static_cast<std::size_t>(std::max(fix->first, 0)),
+                            static_cast<std::size_t>(std::max(fix->last, 0)), false},
+                           f.code.rfind("count-", 0) == 0 ? "the count" : "what the fix changes"});
     if (fix) {
       Fix x;
       x.title = fix->title;

@@ -344,9 +344,12 @@ json references(const DeckView& view, std::size_t offset, bool declaration) {
     const std::int32_t card = nodes[static_cast<std::size_t>(node - 1)];
     out.push_back(location_json(uri, view.range(view.value_span(card, 0))));
   }
+  // Only a line whose text holds the node's digits can name it (as 9, 09, 9. or 9.0): the others
+  // are passed over without reading their values.
+  const std::string digits = std::to_string(node);
   for (std::int32_t n = 1; n <= view.last_line(); ++n) {
     const DeckTrace::Line* l = view.line(n);
-    if (!l || is_node_card(l->layout)) continue;
+    if (!l || is_node_card(l->layout) || view.text(n).find(digits) == std::string_view::npos) continue;
     for (const DeckValue& v : view.values(n))
       if (v.meaning == Meaning::node && node_of(view, n, v) == node)
         out.push_back(location_json(uri, view.range({n, v.first, v.last, false})));

@@ -52,6 +52,9 @@ void abort_run(Run& run) {
 
 void write_failed(Run& run) {
   say(run, "\a\a   Cannot write output file\n");
+  if (run.fpout)
+    if (const std::string why = run.fpout->failure(); !why.empty())
+      run.sys.console().hint("pngen: cannot write " + run.fname + ": " + why + "\n");
   abort_run(run);
 }
 

@@ -65,6 +65,9 @@ class ModelSink {
   virtual bool write(const std::uint8_t* data, std::size_t n) = 0;
   virtual bool rewind() = 0;
   virtual bool commit() = 0;
+  /// @return : why a write, rewind or commit failed ("No space left on
+  /// device"); empty while none has, or when the reason is not known.
+  virtual std::string failure() const { return {}; }
 };
 
 /// Room on disk for what a pass must keep longer than the work buffer holds:

@@ -328,6 +328,19 @@ TEST(FileSystem, CasesLeaveTheFilesTheyShould) {
        "Output file name",
        {{"deck.dat", Entry{0644, "", false}}, {"deck.qst", file(kModel)}, {"real", file(kDeck)}}},
       {"a model on /dev/null", "", "PNGEN -o /dev/null deck.dat", 0, "Output file name", {{"deck.dat", file(kDeck)}}},
+      {"a model on a full disk",
+       "",
+       "PNGEN -o /dev/full deck.dat",
+       1,
+       "\a\a   Cannot write output file\n\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!\nProgram aborted due to error\n",
+       {{"deck.dat", file(kDeck)}}},
+      {"the reason of a failed write",
+       "awk 'BEGIN { print \"T\"; print \"20000    0    0\"; for (i = 1; i <= 20000; ++i) "
+       "print i \" 0 0 0 0 0 0 1. 2. 3. 0 4. 0 0\" }' > deck.dat && echo OLD > deck.qst",
+       "bash -c 'ulimit -f 100; exec PNGEN deck.dat /l' > /dev/null",
+       1,
+       "pngen: cannot write deck.qst: File too large\n",
+       {{"deck.dat", file("")}, {"deck.qst", file("OLD\n")}}},
   };
   const bool root = geteuid() == 0;
   for (const auto& c : cases) {
@@ -349,7 +362,7 @@ TEST(FileSystem, CasesLeaveTheFilesTheyShould) {
     EXPECT_EQ(status, c.status) << c.name << "\n" << out;
     EXPECT_NE(out.find(c.message), std::string::npos) << c.name << "\n" << out;
     Tree want = c.after, got = tree(dir.path);
-    if (std::string(c.name) == "file size limit")
+    if (std::string(c.name) == "file size limit" || std::string(c.name) == "the reason of a failed write")
       got["deck.dat"].bytes.clear();  // the deck is big; its bytes do not matter
     EXPECT_EQ(got, want) << c.name << "\ngot:" << got << "\nwant:" << want;
   }

@@ -199,6 +199,26 @@ TEST(Lsp, TheVariantComesFromTheServersSwitchesAndTheSettings) {
   EXPECT_EQ(codes(l.diagnostics()), std::vector<std::string>{});
 }
 
+TEST(Lsp, ADeckTooBigForTheWorkBufferConvertsWithTheMemoryTheSettingsGive) {
+  TempDir dir;
+  // 2 200 nodal loads: the 64000-byte buffer holds (64000 - 28) / 30 - 1 = 2131 of them with
+  // their case numbers, so the run ends at the 2132nd load card, line 2136.
+  std::string deck = "T\n    2    0    1\n1 1 1 1 1 1 1 0. 0. 0. 0 0. 0 0\n2 1 1 1 1 1 1 1. 0. 0. 0 0.\n";
+  for (int k = 0; k < 2200; ++k) deck += "    2    1       1.0\n";
+  deck += "\n       1.0\n       0.0\n";
+  LspServer s;
+  s.initialize();
+  s.notify("textDocument/didOpen", text_document(dir.uri("loads.dat"), deck));
+  const json p = s.diagnostics();
+  ASSERT_EQ(p["diagnostics"].size(), 1u) << p.dump();
+  EXPECT_EQ(brief(p["diagnostics"][0]),
+            "1 too-big 2135:4-2135:20: Problem size is too big to fit in memory\nGive it a larger work buffer: the "
+            "setting pngen.switches [\"--memory=16M\"], or pngen.deckSwitches for this deck alone");
+  s.notify("workspace/didChangeConfiguration", {{"settings", {{"pngen", {{"switches", {"--memory=1M"}}}}}}});
+  const json q = s.diagnostics();
+  for (const json& d : q["diagnostics"]) EXPECT_NE(d["code"], "too-big") << q.dump();
+}
+
 TEST(Lsp, HoverGivesTheAccountOfTheValueUnderTheCursor) {
   TempDir dir;
   const std::string uri = dir.uri("frame.dat");
@@ -398,7 +418,22 @@ TEST(Lsp, QuickFixesMendTheDeck) {
   const std::string truss_tail = material + rest;
   // A truss from a held node to one held across its axis: a model lint has nothing to say of.
   const std::string nodes = "1 1 1 1 1 1 1 0. 0. 0. 0 0. 0 0\n2 0 1 1 0 0 0 1. 0. 0. 0 0.\n";
+  // A fixed-format deck of twelve trusses in a line from a held node, each node held across the
+  // line, whose control card is `control`.
+  std::string chain = "1 1 1 1 1 1 1 0. 0. 0. 0 0. 0 0\n", twelve;
+  for (int k = 2; k <= 13; ++k) chain += std::to_string(k) + " 0 1 1 0 0 0 " + std::to_string(k - 1) + ". 0. 0. 0 0.\n";
+  for (int k = 1; k <= 12; ++k)
+    twelve += std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k + 1) + " 1 0.\n";
+  auto trusses = [&](const char* control) {
+    return "T\n   13    1    1\n" + chain + control + "\n" + material + "\n\n\n\n" + twelve +
+           "    2    1     100.0\n\n       1.0\n       0.0\n";
+  };
   const Case cases[] = {
+      // "    1    12   1": 12 from column 10, one late, reads as 1 element and 2 material sets.
+      {"a number shifted one column", trusses("    1    12   1"), 15,
+       "Move 12 back one column, into npar[1]: \"    1   12    1\""},
+      // The twelfth element card is read as the first load card (line 33).
+      {"a count one too low", trusses("    1   11    1"), 32, "Raise the count by one: \"    1   12    1\""},
       {"an empty entry", "T\n2,1,1\n" + nodes + "1,,1,1\n" + truss_tail, 4, "Remove the empty entry: \"1,1,1\""},
       // The TAB in column 6 stands for the blanks up to column 9, where E begins to be read.
       {"a TAB", "T\n2,1,1\n" + nodes + "1,1,1\n    1\t29000.0       0.0       0.0       1.0\n" + rest, 5,

@@ -3,6 +3,13 @@
 // and the README's table of checks.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -513,9 +520,61 @@ std::vector<LintCase> lint_cases() {
                 tet10("1 2 3 4 5 6 7 8 10 9"),
                 "midside",
                 {"error midside: group 1 (type 9, 3-D Tetra) element 1: mid-edge node 9 (node 10) is 0.5 edge "
-                 "lengths from the midpoint of edge 2-4 (limit 0.25); they fit the order with the last two mid-edge "
-                 "nodes swapped (edges 1-4, 3-4, 2-4, as gmsh lists them): the expected order is 1-2, 2-3, 3-1, 1-4, "
-                 "2-4, 3-4"}});
+                 "lengths from the midpoint of edge 2-4, and 0 from that of edge 3-4; they fit gmsh's order, the last "
+                 "two mid-edge nodes swapped (edges 1-4, 3-4, 2-4): the expected order is 1-2, 2-3, 3-1, 1-4, 2-4, "
+                 "3-4"}});
+  {
+    // Edges 1-2 and 3-4 of a flat tetrahedron pass 0.32 apart: their mid-edge nodes swapped are 0.16 edge
+    // lengths from where they belong, and at the other edge's midpoint.
+    Deck d;
+    const double c[4][3] = {{0, 0, 0}, {2, 0, 0}, {1, 1, 0.32}, {1, -1, 0.32}};
+    for (const auto& p : c) d.node(kFixed, p[0], p[1], p[2]);
+    const int edge[6][2] = {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}};
+    for (const auto& e : edge)
+      d.node(kFree, (c[e[0]][0] + c[e[1]][0]) / 2, (c[e[0]][1] + c[e[1]][1]) / 2, (c[e[0]][2] + c[e[1]][2]) / 2);
+    d.group(with_factors({"    9    1    1    0", kSolid}, 5) +
+            std::vector<std::string>{"1 1 2 3 4 10 6 7 8 9 5 2 1 0.0 0 0 0 0 60.0"})
+        .load(6, 1, -10);
+    cs.push_back({"10-node tetrahedron, two mid-edge nodes swapped close together",
+                  d,
+                  "midside",
+                  {"error midside: group 1 (type 9, 3-D Tetra) element 1: mid-edge node 5 (node 10) is 0.16 edge "
+                   "lengths from the midpoint of edge 1-2, and 0 from that of edge 3-4; they fit the edges 3-4, 2-3, "
+                   "3-1, 1-4, 2-4, 1-2 in slot order 5 to 10, where 1-2, 2-3, 3-1, 1-4, 2-4, 3-4 is expected"}});
+  }
+  // Nodes that nearly meet: two blocks of 2000 x 2000 x 2000, the second 0.5 off the first's face.
+  {
+    Deck d;
+    for (int b = 0; b < 2; ++b)
+      for (int k = 0; k < 8; ++k) {
+        const double x = 2000.0 * (k == 1 || k == 2 || k == 5 || k == 6) + b * 2000.5,
+                     y = 2000.0 * (k == 2 || k == 3 || k == 6 || k == 7), z = 2000.0 * (k >= 4);
+        d.node(k < 4 ? kFixed : kFree, x, y, z);
+      }
+    d.group(with_factors({"    5    2    1    0", kSolid}, 5) +
+            std::vector<std::string>{brick("1 2 3 4 5 6 7 8"), brick("9 10 11 12 13 14 15 16")})
+        .load(7, 1, -1);
+    std::vector<std::string> lines;
+    for (const auto& [a, b] : {std::pair{2, 9}, {3, 12}, {6, 13}, {7, 16}})
+      lines.push_back("warning near-nodes: nodes " + std::to_string(a) + ", " + std::to_string(b) + ": nodes " +
+                      std::to_string(a) + " and " + std::to_string(b) +
+                      " are 0.5 apart, 0.00025 of the shortest element edge at them (2000; limit 0.001), and "
+                      "no element joins them: meant to be one node?");
+    cs.push_back({"two blocks a little apart", d, "near-nodes", lines});
+  }
+  // Elements there twice: the same brick with its nodes in another order, and again in another group.
+  cs.push_back({"a brick there three times",
+                cube()
+                    .group(with_factors({"    5    2    1    0", kSolid}, 5) +
+                           std::vector<std::string>{brick("1 2 3 4 5 6 7 8"), brick("2 3 4 1 6 7 8 5")})
+                    .group(brick_group(brick("1 2 3 4 5 6 7 8")))
+                    .load(7, 1, -1),
+                "duplicate-element",
+                {"warning duplicate-element: " + B +
+                     " element 2: the element has the same nodes as element 1 of the group: the model holds it twice, "
+                     "and its stiffness twice",
+                 "warning duplicate-element: group 2 (type 5, 3-D Brick) element 1: the element has the same nodes "
+                 "as group 1 (type 5, 3-D Brick) element 1: the model holds it twice, and its stiffness twice"}});
   cs.push_back({"inverted tetrahedron",
                 tet10("2 1 3 4 0 0 0 0 0 0"),
                 "inverted",
@@ -637,6 +696,73 @@ TEST(PnmodelLint, ErrorsComeFirstThenFileOrder) {
     EXPECT_NE(n, std::string::npos) << text;
   }
 }
+
+#ifdef PNMODEL_BINARY
+// One node of a block of 40 x 40 x 40 bricks at x = 3e38: the model's size is then 3e38, and
+// 1e-6 of it would make every node coincide with every other. The search, and the findings kept,
+// stay within the model's own memory; the peak is measured in the child process that runs lint.
+TEST(PnmodelLint, MemoryStaysBoundedWhenANodeLiesFarOut) {
+  constexpr int kN = 40;
+  std::string deck = "FAR NODE\n";
+  char line[160];
+  const int nodes = (kN + 1) * (kN + 1) * (kN + 1);
+  std::snprintf(line, sizeof line, "%5d%5d%5d\n", nodes, 1, 1);
+  deck += line;
+  auto id = [&](int i, int j, int k) { return 1 + i + (kN + 1) * (j + (kN + 1) * k); };
+  for (int k = 0; k <= kN; ++k)
+    for (int j = 0; j <= kN; ++j)
+      for (int i = 0; i <= kN; ++i) {
+        const int n = id(i, j, k);
+        const double x = n == id(kN / 2, kN / 2, kN / 2) ? 3e38 : i;
+        std::snprintf(line, sizeof line, "%d %s %g %d %d 0 20.0%s\n", n, k == 0 ? kFixed : kFree, x, j, k,
+                      n == 1 ? " 0 0" : "");
+        deck += line;
+      }
+  std::snprintf(line, sizeof line, "    5%5d    1    0\n", kN * kN * kN);
+  deck += line + std::string(kSolid) + "\n";
+  for (int f = 0; f < 5; ++f) deck += std::string(kFactor) + "\n";
+  for (int k = 0; k < kN; ++k)
+    for (int j = 0; j < kN; ++j)
+      for (int i = 0; i < kN; ++i) {
+        std::snprintf(line, sizeof line, "1 %d %d %d %d %d %d %d %d 2 1 0.0 0 0 0 0 0.0 0.0 60.0\n", id(i, j, k),
+                      id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k), id(i, j, k + 1), id(i + 1, j, k + 1),
+                      id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1));
+        deck += line;
+      }
+  deck += "    7    1       0.0       0.0     -10.0       0.0       0.0       0.0\n\n";
+  deck += "       1.0       0.0       0.0       0.0\n       0.0       0.0       0.0\n";
+  const Result r = convert(deck, {"/l"});
+  ASSERT_TRUE(r.has_model) << r.out;
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("lint_far_" + std::to_string(::getpid()) + ".qst");
+  std::ofstream(path, std::ios::binary) << r.model;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::execl(PNMODEL_BINARY, "pnmodel", "lint", path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage use {};
+  ASSERT_EQ(::wait4(child, &status, 0, &use), child);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);  // the bricks at the far node are inverted
+  // The model file is 4.9 MB, and lint takes about 18 MB; before the search was bounded it kept 8
+  // pairs of every node and a finding of each: 300 MB.
+#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer's shadow memory and quarantine are counted too
+  EXPECT_LT(use.ru_maxrss, 48 * 1024) << "peak resident memory " << use.ru_maxrss << " KiB";
+#endif
+  // The far node is named, and the other nodes meet no other.
+  const insp::LintReport rep = insp::lint_model(r.model);
+  ASSERT_NE(rep.count_of(*insp::find_check("far-node")), nullptr);
+  EXPECT_EQ(rep.count_of(*insp::find_check("far-node"))->total(), 1);
+  EXPECT_EQ(rep.count_of(*insp::find_check("coincident-nodes")), nullptr);
+  EXPECT_EQ(rep.count_of(*insp::find_check("rigid-body")), nullptr);
+}
+#endif
 
 TEST(PnmodelLint, SummaryCountsOneOfEachInTheSingular) {
   // One unused free node (error), one load on a restrained direction (warning), one unused material (note).

@@ -35,6 +35,12 @@ local function client_config(bufnr)
     root_dir = root_of(bufnr),
     init_options = { pngen = options.settings },
     settings = { pngen = options.settings },
+    on_attach = function(_, buf)
+      -- Neovim 0.10 and later show inlay hints once asked to; the server sends them when the setting is on.
+      if options.settings.inlayHints and vim.lsp.inlay_hint and vim.lsp.inlay_hint.enable then
+        if not pcall(vim.lsp.inlay_hint.enable, true, { bufnr = buf }) then pcall(vim.lsp.inlay_hint.enable, buf, true) end
+      end
+    end,
   }
 end
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -432,6 +433,10 @@ int run_pnmodel(const std::vector<std::string>& args, std::ostream& out, std::os
   } catch (const std::bad_alloc&) {
     // What the command held is given back by now; an output under way was
     // dropped with it, an older file of its name kept.
+    err << "pnmodel: out of memory while " << verb->doing << " " << inv.files[0] << "\n";
+    status = 2;
+  } catch (const std::length_error&) {
+    // A request for more than any container holds: memory all the same.
     err << "pnmodel: out of memory while " << verb->doing << " " << inv.files[0] << "\n";
     status = 2;
   }

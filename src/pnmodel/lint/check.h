@@ -6,8 +6,11 @@
 // metadata and the functions it gives for the things the walk visits.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -47,9 +50,15 @@ std::string dof_names(std::uint8_t bits);
 
 // ---- the run's state ---------------------------------------------------------
 
-/// Per node: an element gives it stiffness, it only gives directions, it has a coincident
-/// twin, a boundary element supports it.
+/// Per node: an element gives it stiffness, it only gives directions, it is one of a pair of
+/// nodes that (nearly) meet, a boundary element supports it.
 enum NodeFlag : std::uint8_t { kUsed = 1, kRef = 2, kTwin = 4, kSupport = 8 };
+
+/// What finds an element again with the same nodes: the lowest of its nodes and a hash of the
+/// set of them (0, 0: an element without readable nodes).
+struct ElementKey {
+  std::uint32_t low = 0, hash = 0;
+};
 
 /// Where findings go as they are made: per check and severity a count, and the first `keep`
 /// findings, so that memory is bounded by the model whatever the number of findings. A check
@@ -152,8 +161,27 @@ struct ModelState {
   Zeroed<std::uint8_t> bc;         ///< restraint bits of the directions really held
   Zeroed<std::uint8_t> slaved;     ///< directions slaved to other nodes (empty without special-node records)
   std::vector<std::uint8_t> flag;  ///< NodeFlag bits per node; element ranges on threads set them anywhere
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> twins;  ///< coincident pairs, ascending
-  std::unordered_set<std::uint64_t> unjoined;                  ///< the pairs no element joins (yet)
+  /// Per node (by number): the squared length of the shortest element edge at it, as the bits
+  /// of a float (0: no element edge of a length above 0 ends there).
+  Zeroed<std::uint32_t> edge2;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> twins;  ///< pairs of nodes that (nearly) meet, ascending
+  std::unordered_set<std::uint64_t> unjoined;                  ///< those of them no element joins
+  /// Per group (by number - 1): each element's key, for the elements with the same nodes.
+  std::vector<std::vector<ElementKey>> keys;
+  /// The box that holds the nodes elements use but for the farthest few of them, and its
+  /// diagonal; the nodes farther from it than kFar times its diagonal (ascending).
+  double bulk_lo[3] = {0, 0, 0}, bulk_hi[3] = {0, 0, 0}, bulk_diag = 0;
+  std::vector<std::uint32_t> far;
+  static constexpr double kFar = 1e6;
+  bool is_far(std::int64_t node) const {
+    return !far.empty() && std::binary_search(far.begin(), far.end(), static_cast<std::uint32_t>(node));
+  }
+  /// Pairs of elements with the same nodes: (group, element) of the first, of the second.
+  struct Twin {
+    int g1 = 0, g2 = 0;
+    std::int64_t e1 = 0, e2 = 0;
+  };
+  std::vector<Twin> duplicates;
   double diag = 0, tol = 0;
   double area_limit = 0;  ///< the zero-area check's limit, which the measure of a quad needs
   double poor = 0;        ///< the poor-shape check's limit, which the measure of a brick needs
@@ -188,6 +216,19 @@ struct ModelState {
   /// Where the record of a node stands in the file.
   std::uint64_t node_offset(std::int64_t node) const {
     return static_cast<std::uint64_t>(node_at - b) + static_cast<std::uint64_t>(node - 1) * node_size;
+  }
+  /// The shortest element edge at a node so far; 0 when none.
+  double edge_at(std::int64_t node) const {
+    return std::sqrt(static_cast<double>(std::bit_cast<float>(edge2[static_cast<std::size_t>(node)])));
+  }
+  /// An element edge of squared length `len2` ends at the node. Element ranges on other threads
+  /// measure edges too.
+  void edge_end(std::int64_t node, float len2) {
+    if (!(len2 > 0) || !(len2 < std::numeric_limits<float>::infinity())) return;
+    std::atomic_ref<std::uint32_t> e(edge2[static_cast<std::size_t>(node)]);
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(len2);
+    std::uint32_t was = e.load(std::memory_order_relaxed);
+    while ((was == 0 || bits < was) && !e.compare_exchange_weak(was, bits, std::memory_order_relaxed)) {}
   }
   /// Sets `bits` in a node's flags; the flags before. Element ranges on other threads set them too.
   std::uint8_t mark(std::int64_t node, std::uint8_t bits) {
@@ -236,6 +277,7 @@ struct ElementView {
     measure = longest = signed_area = warp = sj = 0;
     aspect = skew = taper = min_angle = max_angle = 0;
     nkeep = distinct = mids = 0;
+    key = {};
   }
 
   const ElementType* row = nullptr;
@@ -264,6 +306,7 @@ struct ElementView {
   int distinct = 0;
   int mids = 0;
   bool repeated = false;
+  ElementKey key;  ///< what finds an element with the same nodes
   // A quad, triangle, brick or tetrahedron that is not inverted: Verdict's measures of its shape
   // (those its shape has: a brick has no angles, a tetrahedron no skew, taper or largest angle).
   bool shaped = false;
@@ -343,18 +386,30 @@ struct ModelScope {
 // one check's findings, called as its row of the check table says.
 
 // Nodes (nodes.cpp): references, unused nodes, coincident nodes.
-/// Once the node section is read: the pairs of distinct nodes within tol of each other.
+/// Once the elements are measured: the pairs of nodes that meet or nearly meet (within tol, or a
+/// small part of the shortest element edge at them) that no element joins.
 void find_coincident(ModelState& m);
 void node_missing(const CheckInfo& c, ElementScope& s);
 void node_range(const CheckInfo& c, ElementScope& s);
 void unused_node(const CheckInfo& c, ModelScope& s);
 void unused_ref_node(const CheckInfo& c, ModelScope& s);
 void coincident_nodes(const CheckInfo& c, ModelScope& s);
+void near_nodes(const CheckInfo& c, ModelScope& s);
+void far_node(const CheckInfo& c, ModelScope& s);
+
+// Topology (topology.cpp): elements that are there twice.
+/// Once the elements are measured: the pairs of elements with the same nodes.
+void find_duplicates(ModelState& m);
+void duplicate_element(const CheckInfo& c, ModelScope& s);
 
 // Shapes (shapes.cpp): the measure of each shape and the checks on it.
-/// Measures element `v.e` of the current group (record `v.r`), marks its nodes as used and
-/// the coincident pairs it joins (into `joined`).
-void measure(ModelState& m, ElementView& v, std::vector<std::uint64_t>& joined);
+/// Measures element `v.e` of the current group (record `v.r`), marks its nodes as used, the
+/// shortest edges at them, and sets its key.
+void measure(ModelState& m, ElementView& v);
+/// The distinct nodes of an element that make it the same element as another: its cell's
+/// corners (a boundary element's node first, then its distinct direction nodes); 0 when it has
+/// none that can be read.
+int element_nodes(const ModelState& m, const ElementType& t, const Rec& r, std::array<std::int64_t, 10>& out);
 /// "length", "area", "volume" or "" for what the elements of a shape measure.
 const char* measure_of(Shape s);
 void beam_ref_missing(const CheckInfo& c, ElementScope& s);

@@ -1,9 +1,11 @@
-// The node checks: element node references, nodes no element uses, and
-// coincident nodes, found through a grid of cells of about one node each so
-// that the search is linear in the model's size.
+// The node checks: element node references, nodes no element uses, and nodes
+// that meet or nearly meet but that no element joins, found through grids of
+// cells of about one node each so that the search is linear in the model's
+// size, however far a few nodes lie from the others.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,8 +16,32 @@ namespace pngen::inspect::checks {
 
 namespace {
 
-/// The grid the nodes are bucketed into: about one node per cell, each cell
-/// at least 4 tol wide, at most nn / 2 + 8 cells.
+/// The tolerances of the search for nodes that meet: tol (of the model's size), the near limit
+/// (a part of the shortest element edge at the nodes) and the tenth of that edge that bounds tol.
+struct Reach {
+  double tol = 0, near = 0;
+  /// The shortest edge at a node; infinity when none ends there.
+  static double edge_of(const ModelState& m, std::uint32_t v) {
+    const double e = m.edge_at(v);
+    return e > 0 ? e : std::numeric_limits<double>::infinity();
+  }
+  /// Within how far of each other two nodes whose shortest edges are ea and eb count as
+  /// coincident: tol, though never beyond a tenth of the shorter edge (so that a node far
+  /// out, which makes the model's size huge, does not make every node coincide).
+  double coincident(double ea, double eb) const {
+    const double e = std::min(ea, eb);
+    return std::isfinite(e) ? std::min(tol, 0.1 * e) : tol;
+  }
+  /// Within how far they count as meeting at all: coincident, or near (that part of the edge).
+  double meet(double ea, double eb) const {
+    const double e = std::min(ea, eb);
+    return std::isfinite(e) ? std::max(coincident(ea, eb), near * e) : tol;
+  }
+};
+
+/// The grid one level of the search buckets its nodes into: cells over the box that holds
+/// all but the farthest few of them (those fall into the border cells), about one node per
+/// cell and each at least 4 times as wide as the reach of most of the level's nodes.
 struct CellGrid {
   double lo[3] = {0, 0, 0};
   double h = 1, inv_h = 1;
@@ -31,17 +57,33 @@ struct CellGrid {
   }
   std::size_t cell_of(const Vec3& p) const { return index(p, 0) + n[0] * (index(p, 1) + n[1] * index(p, 2)); }
 
-  explicit CellGrid(const ModelState& m) {
-    const auto nn = static_cast<std::size_t>(m.nn);
+  CellGrid(const ModelState& m, const std::vector<std::uint32_t>& ids, const std::vector<double>& reach) {
+    const std::size_t count = ids.size();
+    // The box of all but the farthest 1 % each way, from a sample of the nodes.
+    const std::size_t step = std::max<std::size_t>(1, count / 4096);
+    std::vector<double> sample[3];
+    std::vector<double> r;
+    for (std::size_t i = 0; i < count; i += step) {
+      const Vec3 p = m.at(ids[i]);
+      for (int k = 0; k < 3; ++k) sample[k].push_back(coord(p, k));
+      r.push_back(reach[i]);
+    }
     double ext[3], vol = 1;
     int dims = 0;
     for (int k = 0; k < 3; ++k) {
-      lo[k] = m.rep.box_min[k];
-      ext[k] = m.rep.box_max[k] - m.rep.box_min[k];
-      if (ext[k] > m.tol && ext[k] > 0) vol *= ext[k], ++dims;
+      std::vector<double>& s = sample[k];
+      std::sort(s.begin(), s.end());
+      const std::size_t cut = s.size() / 100;
+      const double a = s[cut], b = s[s.size() - 1 - cut], margin = 0.01 * (b - a);
+      lo[k] = a - margin;
+      ext[k] = b - a + 2 * margin;
+      if (ext[k] > 0) vol *= ext[k], ++dims;
     }
-    h = dims ? std::pow(4 * vol / static_cast<double>(nn), 1.0 / dims) : 1.0;
-    h = std::max(h, 4 * m.tol);
+    std::nth_element(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(r.size() / 2), r.end());
+    const double typical = r[r.size() / 2];
+    h = dims ? std::pow(4 * vol / static_cast<double>(count), 1.0 / dims) : 1.0;
+    h = std::max(h, 4 * typical);
+    if (!(h > 0) || !std::isfinite(h)) h = 1;
     for (;;) {
       cells = 1;
       for (int k = 0; k < 3; ++k) {
@@ -49,46 +91,40 @@ struct CellGrid {
         n[k] = c > 1e7 ? 10000000 : static_cast<std::size_t>(c);
         cells *= n[k];
       }
-      if (cells <= nn / 2 + 8) break;
+      if (cells <= count / 2 + 8) break;
       h *= 1.26;
     }
     inv_h = 1.0 / h;
   }
 };
 
-/// The nodes with finite coordinates, by cell: the nodes of cell c are
-/// order[start[c]] to order[start[c + 1] - 1], by node number.
+/// The nodes of a level by cell: the nodes of cell c are ids[order[start[c]]] to
+/// ids[order[start[c + 1] - 1]], in the order of the level's list.
 struct ByCell {
   Zeroed<std::uint32_t> start, order;
 };
 
-/// A counting sort of the nodes by cell, stable (by node number within a cell); nodes with a
-/// coordinate that is not finite stay out. On threads: the cells fall into at most 1024 buckets
-/// of consecutive cells; node ranges count their nodes per bucket and then spread them over
-/// the buckets, keeping their order, and each bucket's nodes are then sorted by cell on their own.
-void sort_by_cell(ModelState& m, const CellGrid& grid, ByCell& by) {
-  const auto nn = static_cast<std::size_t>(m.nn);
+/// A counting sort of a level's nodes by cell, stable. On threads: the cells fall into at most
+/// 1024 buckets of consecutive cells; ranges of the list count their nodes per bucket and then
+/// spread them over the buckets, keeping their order, and each bucket's nodes are then sorted
+/// by cell on their own.
+void sort_by_cell(ModelState& m, const CellGrid& grid, const std::vector<std::uint32_t>& ids, ByCell& by) {
+  const std::size_t count = ids.size();
   const std::size_t cells = grid.cells;
-  constexpr std::uint32_t kOut = ~std::uint32_t{0};
-  Zeroed<std::uint32_t> cell(nn + 1);
+  Zeroed<std::uint32_t> cell(count);
   by.start.assign(cells + 1);
   Zeroed<std::uint32_t>& start = by.start;
   Zeroed<std::uint32_t>& order = by.order;
   int shift = 0;
   while ((cells >> shift) >= 1024) ++shift;
   const std::size_t nb = ((cells - 1) >> shift) + 1;
-  const std::size_t nr = m.workers.ranges_for(nn, kGrain);
-  std::vector<std::size_t> bucket_at(nr * nb, 0);  // per node range and bucket: a count, then where its nodes go
-  m.workers.in_ranges(nn, nr, [&](std::size_t k, std::size_t from, std::size_t to) {
-    std::size_t* count = &bucket_at[k * nb];
-    for (std::size_t v = from + 1; v <= to; ++v) {
-      const Vec3 p = m.at(static_cast<std::int64_t>(v));
-      if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
-        cell[v] = static_cast<std::uint32_t>(grid.cell_of(p));
-        ++count[cell[v] >> shift];
-      } else {
-        cell[v] = kOut;
-      }
+  const std::size_t nr = m.workers.ranges_for(count, kGrain);
+  std::vector<std::size_t> bucket_at(nr * nb, 0);  // per range and bucket: a count, then where its nodes go
+  m.workers.in_ranges(count, nr, [&](std::size_t k, std::size_t from, std::size_t to) {
+    std::size_t* n = &bucket_at[k * nb];
+    for (std::size_t i = from; i < to; ++i) {
+      cell[i] = static_cast<std::uint32_t>(grid.cell_of(m.at(ids[i])));
+      ++n[cell[i] >> shift];
     }
   });
   std::vector<std::size_t> bucket_start(nb + 1);
@@ -99,10 +135,9 @@ void sort_by_cell(ModelState& m, const CellGrid& grid, ByCell& by) {
   }
   bucket_start[nb] = placed;
   order.assign(placed);
-  m.workers.in_ranges(nn, nr, [&](std::size_t k, std::size_t from, std::size_t to) {
+  m.workers.in_ranges(count, nr, [&](std::size_t k, std::size_t from, std::size_t to) {
     std::size_t* next = &bucket_at[k * nb];
-    for (std::size_t v = from + 1; v <= to; ++v)
-      if (cell[v] != kOut) order[next[cell[v] >> shift]++] = static_cast<std::uint32_t>(v);
+    for (std::size_t i = from; i < to; ++i) order[next[cell[i] >> shift]++] = static_cast<std::uint32_t>(i);
   });
   // As many ranges of buckets as there are of nodes: a few nodes are sorted where they are.
   m.workers.in_ranges(nb, std::min(nb, nr), [&](std::size_t, std::size_t b_from, std::size_t b_to) {
@@ -123,55 +158,67 @@ void sort_by_cell(ModelState& m, const CellGrid& grid, ByCell& by) {
 }
 
 /// Sorts each cell's nodes by x, in ranges of cells on threads; most cells hold a node or two.
-void sort_cells_by_x(ModelState& m, std::size_t cells, std::size_t nrange, ByCell& by) {
+void sort_cells_by_x(ModelState& m, const std::vector<std::uint32_t>& ids, std::size_t cells, std::size_t nrange,
+                     ByCell& by) {
   Zeroed<std::uint32_t>& order = by.order;
+  auto x = [&](std::uint32_t i) { return m.xyz(ids[i], 0); };
   m.workers.in_ranges(cells, nrange, [&](std::size_t, std::size_t c_from, std::size_t c_to) {
     for (std::size_t c = c_from; c < c_to; ++c) {
       const std::uint32_t b = by.start[c], e = by.start[c + 1];
       if (e - b > 32) {
-        std::sort(order.begin() + b, order.begin() + e,
-                  [&](std::uint32_t u, std::uint32_t w) { return m.xyz(u, 0) < m.xyz(w, 0); });
+        std::sort(order.begin() + b, order.begin() + e, [&](std::uint32_t u, std::uint32_t w) { return x(u) < x(w); });
         continue;
       }
       for (std::uint32_t i = b + 1; i < e; ++i)
-        for (std::uint32_t j = i; j > b && m.at(order[j]).x < m.at(order[j - 1]).x; --j)
-          std::swap(order[j], order[j - 1]);
+        for (std::uint32_t j = i; j > b && x(order[j]) < x(order[j - 1]); --j) std::swap(order[j], order[j - 1]);
     }
   });
 }
 
 using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
-/// The pairs within tol of the nodes of cells [c_from, c_to): a node is compared with the
-/// nodes of its own cell that follow it in x, and, when it lies within tol of a cell face,
-/// with those of the neighbouring cells (each pair once, from the lower cell).
-void pairs_in(const ModelState& m, const CellGrid& grid, const ByCell& by, std::size_t c_from, std::size_t c_to,
-              Pairs& pairs) {
-  const double tol = m.tol, tol2 = tol * tol;
+/// The pairs that meet among the nodes of cells [c_from, c_to) of a level and the nodes of the
+/// level's grid: a node whose reach is a quarter of a cell or less looks at the nodes of its
+/// own cell within its reach in x, and, when it lies within its reach of a cell face, at those
+/// of the neighbouring cells (the others wait for the next level). Each pair may come twice.
+void pairs_in(const ModelState& m, const Reach& reach, const std::vector<std::uint32_t>& ids,
+              const std::vector<double>& r, const CellGrid& grid, const ByCell& by, std::size_t c_from,
+              std::size_t c_to, Pairs& pairs) {
   constexpr int kMostTwins = 8;  // per node; a heap of coincident nodes is reported by its first pairs
   const auto& start = by.start;
   const auto& order = by.order;
-  auto pair_up = [&](std::uint32_t a, std::uint32_t b, int& found) {
-    if (norm2(m.at(a) - m.at(b)) > tol2) return;
-    pairs.push_back({std::min(a, b), std::max(a, b)});
-    ++found;
-  };
+  auto x = [&](std::uint32_t i) { return m.xyz(ids[i], 0); };
   for (std::size_t c = c_from; c < c_to; ++c)
     for (std::uint32_t i = start[c]; i < start[c + 1]; ++i) {
-      const std::uint32_t v = order[i];
+      const std::uint32_t pi = order[i];
+      const double rv = r[pi];
+      if (rv > grid.h / 4) continue;
+      const std::uint32_t v = ids[pi];
       const Vec3 p = m.at(v);
+      const double ev = Reach::edge_of(m, v);
       int found = 0;
-      for (std::uint32_t j = i + 1; j < start[c + 1] && m.at(order[j]).x - p.x <= tol && found < kMostTwins; ++j)
-        pair_up(v, order[j], found);
-      // Neighbouring cells that a point within tol could lie in.
+      auto pair_up = [&](std::uint32_t pj) {
+        const std::uint32_t u = ids[pj];
+        if (u == v) return;
+        const double d2 = norm2(m.at(u) - p), t = reach.meet(ev, Reach::edge_of(m, u));
+        if (d2 > t * t) return;
+        pairs.push_back({std::min(u, v), std::max(u, v)});
+        ++found;
+      };
+      // The own cell, both ways in x.
+      for (std::uint32_t j = i + 1; j < start[c + 1] && x(order[j]) - p.x <= rv && found < kMostTwins; ++j)
+        pair_up(order[j]);
+      for (std::uint32_t j = i; j > start[c] && p.x - x(order[j - 1]) <= rv && found < kMostTwins; --j)
+        pair_up(order[j - 1]);
+      // Neighbouring cells that a point within reach could lie in.
       std::size_t idx[3];
       int lo_off[3], hi_off[3];
       bool near = false;
       for (int k = 0; k < 3; ++k) {
         idx[k] = grid.index(p, k);
         const double f = CellGrid::coord(p, k) - grid.lo[k] - static_cast<double>(idx[k]) * grid.h;
-        lo_off[k] = idx[k] > 0 && f <= tol ? -1 : 0;
-        hi_off[k] = idx[k] + 1 < grid.n[k] && grid.h - f <= tol ? 1 : 0;
+        lo_off[k] = idx[k] > 0 && f <= rv ? -1 : 0;
+        hi_off[k] = idx[k] + 1 < grid.n[k] && grid.h - f <= rv ? 1 : 0;
         near = near || lo_off[k] || hi_off[k];
       }
       if (!near) continue;
@@ -179,39 +226,146 @@ void pairs_in(const ModelState& m, const CellGrid& grid, const ByCell& by, std::
         for (int dy = lo_off[1]; dy <= hi_off[1]; ++dy)
           for (int dx = lo_off[0]; dx <= hi_off[0]; ++dx) {
             const std::size_t o = (idx[0] + dx) + grid.n[0] * ((idx[1] + dy) + grid.n[1] * (idx[2] + dz));
-            if (o <= c) continue;
-            auto first = std::lower_bound(order.begin() + start[o], order.begin() + start[o + 1], p.x - tol,
-                                          [&](std::uint32_t a, double x) { return m.at(a).x < x; });
-            for (auto it = first; it != order.begin() + start[o + 1] && m.at(*it).x - p.x <= tol && found < kMostTwins;
-                 ++it)
-              pair_up(v, *it, found);
+            if (o == c) continue;
+            auto first = std::lower_bound(order.begin() + start[o], order.begin() + start[o + 1], p.x - rv,
+                                          [&](std::uint32_t a, double xv) { return x(a) < xv; });
+            for (auto it = first; it != order.begin() + start[o + 1] && x(*it) - p.x <= rv && found < kMostTwins; ++it)
+              pair_up(*it);
           }
     }
+}
+
+/// The pairs that meet among `ids`, level by level: the nodes whose reach is too large for a
+/// level's cells are searched again among themselves on a grid of larger cells.
+void search(ModelState& m, const Reach& reach, std::vector<std::uint32_t> ids, Pairs& out) {
+  for (int level = 0; ids.size() >= 2 && level < 8; ++level) {
+    std::vector<double> r(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const double e = Reach::edge_of(m, ids[i]);
+      r[i] = reach.meet(e, e);
+    }
+    const CellGrid grid(m, ids, r);
+    ByCell by;
+    sort_by_cell(m, grid, ids, by);
+    // The cells, in ranges of cells on threads: each range sorts its cells by x and finds the
+    // pairs of its nodes; the pairs are merged in range order.
+    const std::size_t nrange = m.workers.ranges_for(grid.cells, kGrain);
+    sort_cells_by_x(m, ids, grid.cells, nrange, by);
+    std::vector<Pairs> found_in(nrange);
+    m.workers.in_ranges(grid.cells, nrange, [&](std::size_t k, std::size_t c_from, std::size_t c_to) {
+      pairs_in(m, reach, ids, r, grid, by, c_from, c_to, found_in[k]);
+    });
+    for (const Pairs& pairs : found_in) out.insert(out.end(), pairs.begin(), pairs.end());
+    std::vector<std::uint32_t> wide;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      if (r[i] > grid.h / 4) wide.push_back(ids[i]);
+    if (wide.size() == ids.size()) {
+      // No cell can be made wide enough: the last few are compared with each other.
+      if (wide.size() <= 4096)
+        for (std::size_t i = 0; i < wide.size(); ++i)
+          for (std::size_t j = i + 1; j < wide.size(); ++j) {
+            const std::uint32_t a = wide[i], b = wide[j];
+            const double t = reach.meet(Reach::edge_of(m, a), Reach::edge_of(m, b));
+            if (norm2(m.at(a) - m.at(b)) <= t * t) out.push_back({std::min(a, b), std::max(a, b)});
+          }
+      break;
+    }
+    ids = std::move(wide);
+  }
+}
+
+/// The pairs among the candidates that an element joins: every element with two candidate
+/// nodes or more is read again.
+void rejoin(ModelState& m) {
+  for (std::size_t g = 0; g < m.m.groups.size(); ++g) {
+    const GroupInfo& gi = m.m.groups[g];
+    const ElementType* row = element_type(gi.hdr.type);
+    if (!row || gi.elem_count <= 0) continue;
+    const RecReader read(*row, m.lng());
+    if (!read) continue;
+    for (std::int64_t e = 0; e < gi.elem_count; ++e) {
+      const Rec r = read(m.b + gi.elem_offset + static_cast<std::size_t>(e) * gi.elem_size);
+      int twins = 0;
+      for (int k = 0; k < r.slots; ++k)
+        twins += m.valid(r.n[static_cast<std::size_t>(k)]) &&
+                 (m.flag[static_cast<std::size_t>(r.n[static_cast<std::size_t>(k)])] & kTwin);
+      if (twins < 2) continue;
+      for (int a = 0; a < r.slots; ++a)
+        for (int b = a + 1; b < r.slots; ++b) {
+          const std::int64_t x = r.n[static_cast<std::size_t>(a)], y = r.n[static_cast<std::size_t>(b)];
+          if (m.valid(x) && m.valid(y) && x != y)
+            m.unjoined.erase(ModelState::pair_key(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y)));
+        }
+    }
+  }
+}
+
+/// The search's tolerances in this run.
+Reach reach_of(const ModelState& m) {
+  Reach r;
+  r.tol = m.tol;
+  r.near = m.limit(*find_check("near-nodes"));
+  return r;
+}
+
+}  // namespace
+
+namespace {
+
+/// The bulk of the nodes `ids`: the box of all but the farthest 1 % each way (from a sample),
+/// and the nodes farther from it than kFar times its diagonal.
+void find_bulk(ModelState& m, const std::vector<std::uint32_t>& ids) {
+  if (ids.empty()) return;
+  const std::size_t step = std::max<std::size_t>(1, ids.size() / 4096);
+  std::vector<double> sample[3];
+  for (std::size_t i = 0; i < ids.size(); i += step) {
+    const Vec3 p = m.at(ids[i]);
+    sample[0].push_back(p.x), sample[1].push_back(p.y), sample[2].push_back(p.z);
+  }
+  double d2 = 0;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<double>& s = sample[k];
+    std::sort(s.begin(), s.end());
+    const std::size_t cut = s.size() / 100;
+    m.bulk_lo[k] = s[cut], m.bulk_hi[k] = s[s.size() - 1 - cut];
+    d2 += (m.bulk_hi[k] - m.bulk_lo[k]) * (m.bulk_hi[k] - m.bulk_lo[k]);
+  }
+  m.bulk_diag = std::sqrt(d2);
+  if (!(m.bulk_diag > 0)) return;
+  const double reach = ModelState::kFar * m.bulk_diag;
+  for (const std::uint32_t v : ids) {
+    const Vec3 p = m.at(v);
+    const double c[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k)
+      if (c[k] < m.bulk_lo[k] - reach || c[k] > m.bulk_hi[k] + reach) {
+        m.far.push_back(v);
+        break;
+      }
+  }
 }
 
 }  // namespace
 
 void find_coincident(ModelState& m) {
-  if (m.nn < 2) return;
-  const CellGrid grid(m);
-  ByCell by;
-  sort_by_cell(m, grid, by);
-  // The cells, in ranges of cells on threads: each range sorts its cells by x and finds the pairs
-  // of its nodes; the pairs are merged in range order.
-  const std::size_t nrange = m.workers.ranges_for(grid.cells, kGrain);
-  sort_cells_by_x(m, grid.cells, nrange, by);
-  std::vector<Pairs> found_in(nrange);
-  m.workers.in_ranges(grid.cells, nrange, [&](std::size_t k, std::size_t c_from, std::size_t c_to) {
-    pairs_in(m, grid, by, c_from, c_to, found_in[k]);
-  });
-  for (const auto& pairs : found_in)
-    for (const auto& [a, b] : pairs) {
-      m.twins.push_back({a, b});
-      m.flag[a] |= kTwin;
-      m.flag[b] |= kTwin;
-      m.unjoined.insert(ModelState::pair_key(a, b));
-    }
-  std::sort(m.twins.begin(), m.twins.end());
+  std::vector<std::uint32_t> ids;  // the nodes elements use, with finite coordinates
+  for (std::int64_t v = 1; v <= m.nn; ++v) {
+    if (!(m.flag[static_cast<std::size_t>(v)] & kUsed)) continue;
+    const Vec3 p = m.at(v);
+    if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) ids.push_back(static_cast<std::uint32_t>(v));
+  }
+  find_bulk(m, ids);
+  if (ids.size() < 2) return;
+  Pairs pairs;
+  search(m, reach_of(m), std::move(ids), pairs);
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  for (const auto& [a, b] : pairs) {
+    m.twins.push_back({a, b});
+    m.flag[a] |= kTwin;
+    m.flag[b] |= kTwin;
+    m.unjoined.insert(ModelState::pair_key(a, b));
+  }
+  if (!pairs.empty()) rejoin(m);
 }
 
 void node_missing(const CheckInfo& c, ElementScope& s) {
@@ -284,14 +438,65 @@ void unused_ref_node(const CheckInfo& c, ModelScope& s) { unused(c, s, true); }
 
 void coincident_nodes(const CheckInfo& c, ModelScope& s) {
   const ModelState& m = s.m;
+  const Reach reach = reach_of(m);
   for (const auto& [a, b] : m.twins) {
     if (!m.unjoined.count(ModelState::pair_key(a, b))) continue;
-    if (!(m.flag[a] & kUsed) || !(m.flag[b] & kUsed)) continue;
-    const double d = norm(m.at(a) - m.at(b));
+    const double ea = Reach::edge_of(m, a), eb = Reach::edge_of(m, b), d = norm(m.at(a) - m.at(b));
+    const double t = reach.coincident(ea, eb);
+    if (d > t) continue;
+    if (!s.wants(c)) {
+      s.count(c);
+      continue;
+    }
+    const std::string limit = t < m.tol ? fmt(t) + ", a tenth of the shortest element edge at them"
+                                        : fmt(m.tol) + ", " + fmt(m.limit(c)) + " x model size";
     s.add(c, {a, b},
-          "nodes " + std::to_string(a) + " and " + std::to_string(b) + " are " + fmt(d) + " apart (limit " +
-              fmt(m.tol) + ", " + fmt(m.limit(c)) + " x model size) and no element joins them: the mesh is split there",
-          d, m.tol);
+          "nodes " + std::to_string(a) + " and " + std::to_string(b) + " are " + fmt(d) + " apart (limit " + limit +
+              ") and no element joins them: the mesh is split there",
+          d, t);
+  }
+}
+
+void far_node(const CheckInfo& c, ModelScope& s) {
+  const ModelState& m = s.m;
+  for (const std::uint32_t v : m.far) {
+    if (!s.wants(c)) {
+      s.count(c);
+      continue;
+    }
+    const Vec3 p = m.at(v);
+    const double c3[3] = {p.x, p.y, p.z};
+    double d = 0;  // from the bulk's box
+    for (int k = 0; k < 3; ++k) {
+      const double out = std::max({m.bulk_lo[k] - c3[k], c3[k] - m.bulk_hi[k], 0.0});
+      d += out * out;
+    }
+    const double ratio = std::sqrt(d) / m.bulk_diag;
+    s.add(c, {v},
+          "node " + std::to_string(v) + " at (" + fmt(p.x) + ", " + fmt(p.y) + ", " + fmt(p.z) + ") lies " +
+              fmt(ratio) + " times the size of the rest of the model (" + fmt(m.bulk_diag) + ") away from it (limit " +
+              fmt(ModelState::kFar) + "): a coordinate out of place? The support check leaves it out",
+          ratio, ModelState::kFar);
+  }
+}
+
+void near_nodes(const CheckInfo& c, ModelScope& s) {
+  const ModelState& m = s.m;
+  const Reach reach = reach_of(m);
+  for (const auto& [a, b] : m.twins) {
+    if (!m.unjoined.count(ModelState::pair_key(a, b))) continue;
+    const double ea = Reach::edge_of(m, a), eb = Reach::edge_of(m, b), d = norm(m.at(a) - m.at(b));
+    const double e = std::min(ea, eb);
+    if (d <= reach.coincident(ea, eb) || !std::isfinite(e) || d > reach.near * e) continue;
+    if (!s.wants(c)) {
+      s.count(c);
+      continue;
+    }
+    s.add(c, {a, b},
+          "nodes " + std::to_string(a) + " and " + std::to_string(b) + " are " + fmt(d) + " apart, " + fmt(d / e) +
+              " of the shortest element edge at them (" + fmt(e) + "; limit " + fmt(reach.near) +
+              "), and no element joins them: meant to be one node?",
+          d / e, reach.near);
   }
 }
 

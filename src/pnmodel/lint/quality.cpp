@@ -83,12 +83,14 @@ HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[
   }
   float j[8];
   int bad = q > 0 ? 0 : 1;
+  HexGlance g;
   for (int c = 0; c < 8; ++c) {
     j[c] = ax[c] * (by[c] * dz[c] - bz[c] * dy[c]) + ay[c] * (bz[c] * dx[c] - bx[c] * dz[c]) +
            az[c] * (bx[c] * dy[c] - by[c] * dx[c]);
-    const float l = (ax[c] * ax[c] + ay[c] * ay[c] + az[c] * az[c]) * (bx[c] * bx[c] + by[c] * by[c] + bz[c] * bz[c]) *
-                    (dx[c] * dx[c] + dy[c] * dy[c] + dz[c] * dz[c]);
-    bad |= static_cast<int>(j[c] <= 0) | static_cast<int>(j[c] * j[c] < q2 * l);
+    const float la = ax[c] * ax[c] + ay[c] * ay[c] + az[c] * az[c], lb = bx[c] * bx[c] + by[c] * by[c] + bz[c] * bz[c],
+                ld = dx[c] * dx[c] + dy[c] * dy[c] + dz[c] * dz[c];
+    g.edge2[c] = std::min({la, lb, ld});
+    bad |= static_cast<int>(j[c] <= 0) | static_cast<int>(j[c] * j[c] < q2 * (la * lb * ld));
   }
   float corners = 0;
   for (int c = 0; c < 8; ++c) corners += j[c];  // in corner order, as the volume has always been summed
@@ -131,7 +133,9 @@ HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[
     bad |= static_cast<int>(std::max(li, lj) > a2 * a2 * std::min(li, lj)) |
            static_cast<int>(d * d > s2 * s2 * li * lj) | static_cast<int>(cd > t2 * t2 * std::min(li, lj));
   }
-  return {static_cast<double>(corners) / 24.0 + static_cast<double>(jc) / 96.0, bad == 0};
+  g.volume = static_cast<double>(corners) / 24.0 + static_cast<double>(jc) / 96.0;
+  g.good = bad == 0;
+  return g;
 }
 
 double hex_volume(const std::array<Vec3, 8>& p) {

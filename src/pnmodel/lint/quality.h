@@ -46,6 +46,7 @@ struct HexLimits {
 struct HexGlance {
   double volume = 0;
   bool good = false;
+  float edge2[8] = {};  ///< the squared length of the shortest edge at each corner
 };
 HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[8], const HexLimits& lim);
 /// Volume of the trilinear hexahedron (its faces may be warped); negative when inverted.

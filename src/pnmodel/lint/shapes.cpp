@@ -33,44 +33,67 @@ bool readable(const ModelState& m, const ElementView& v) {
   return true;
 }
 
-/// Marks the element's first `count` nodes as used, and the coincident twins among them as joined.
-void use_nodes(ModelState& m, const Rec& r, int count, std::vector<std::uint64_t>& joined) {
-  int twins = 0;
+/// Marks the element's first `count` nodes as used.
+void use_nodes(ModelState& m, const Rec& r, int count) {
   for (int k = 0; k < count; ++k) {
     const std::int64_t n = r.n[static_cast<std::size_t>(k)];
-    if (!m.valid(n)) continue;
-    twins += (m.mark(n, kUsed) & kTwin) != 0;
+    if (m.valid(n)) m.mark(n, kUsed);
   }
-  if (twins < 2) return;
-  for (int a = 0; a < count; ++a)
-    for (int c = a + 1; c < count; ++c) {
-      const std::int64_t x = r.n[static_cast<std::size_t>(a)], y = r.n[static_cast<std::size_t>(c)];
-      if (m.valid(x) && m.valid(y) && x != y)
-        joined.push_back(ModelState::pair_key(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y)));
-    }
 }
 
-void measure_line(ModelState& m, ElementView& v, std::vector<std::uint64_t>& joined) {
+/// An edge of the element between nodes a and b (both readable).
+void edge(ModelState& m, std::int64_t a, std::int64_t b) {
+  const auto len2 = static_cast<float>(norm2(m.at(b) - m.at(a)));
+  m.edge_end(a, len2);
+  m.edge_end(b, len2);
+}
+
+/// A hash of a node number: the hashes of an element's nodes are added, whatever their order.
+constexpr std::uint32_t mix(std::uint64_t n) { return static_cast<std::uint32_t>((n * 0x9E3779B97F4A7C15ull) >> 32); }
+
+/// Sets the element's key from its distinct nodes. A boundary element's node is not one of its
+/// direction nodes: it is the key's lowest node and is hashed apart.
+void key_element(const ModelState& m, ElementView& v) {
+  std::array<std::int64_t, 10> nodes{};
+  const int count = element_nodes(m, *v.row, v.r, nodes);
+  ElementKey& k = v.key;
+  k = {};
+  if (count == 0) return;
+  const bool vertex = v.shape == Shape::Vertex;
+  k.low = static_cast<std::uint32_t>(nodes[0]);
+  for (int i = 0; i < count; ++i) {
+    const auto n = static_cast<std::uint64_t>(nodes[static_cast<std::size_t>(i)]);
+    k.hash += mix(vertex && i == 0 ? n | (std::uint64_t{1} << 40) : n);
+    if (!vertex) k.low = std::min(k.low, static_cast<std::uint32_t>(n));
+  }
+}
+
+void measure_line(ModelState& m, ElementView& v) {
   v.needed = 2;
   v.refs_ok = readable(m, v);
-  use_nodes(m, v.r, 2, joined);
+  use_nodes(m, v.r, 2);
   if (!v.refs_ok) return;
+  key_element(m, v);
   v.a = m.at(v.r.n[0]), v.b = m.at(v.r.n[1]);
   v.measure = norm(v.b - v.a);
+  edge(m, v.r.n[0], v.r.n[1]);
 }
 
-void measure_quad(ModelState& m, ElementView& v, std::vector<std::uint64_t>& joined) {
+void measure_quad(ModelState& m, ElementView& v) {
   v.needed = 4;
   v.optional_rest = true;
   v.refs_ok = readable(m, v);
-  use_nodes(m, v.r, v.r.slots, joined);
+  use_nodes(m, v.r, v.r.slots);
   if (!v.refs_ok) return;
+  key_element(m, v);
   const std::int64_t* n = v.r.n.data();
   for (int k = 0; k < 4; ++k) {  // the distinct corners, in order
     bool seen = false;
     for (int i = 0; i < v.nkeep; ++i) seen = seen || n[v.keep[static_cast<std::size_t>(i)]] == n[k];
     if (!seen) v.keep[static_cast<std::size_t>(v.nkeep++)] = k;
   }
+  for (int k = 0; k < v.nkeep && v.nkeep >= 2; ++k)
+    edge(m, n[v.keep[static_cast<std::size_t>(k)]], n[v.keep[static_cast<std::size_t>((k + 1) % v.nkeep)]]);
   if (v.nkeep < 3) return;
   v.p = {m.at(n[0]), m.at(n[1]), m.at(n[2]), m.at(n[3])};
   const auto keep = [&](int k) { return v.p[static_cast<std::size_t>(v.keep[static_cast<std::size_t>(k % v.nkeep)])]; };
@@ -114,8 +137,8 @@ inline void corners(const ModelState& m, const Rec& r, float (&x)[8], float (&y)
   }
 }
 
-/// Most bricks in one pass: eight distinct nodes in range, no two of them coincident twins,
-/// and a shape clearly good. @return : true when the brick is measured and clean.
+/// Most bricks in one pass: eight distinct nodes in range and a shape clearly good.
+/// @return : true when the brick is measured and clean.
 inline bool plain_brick(ModelState& m, ElementView& v) {
   const Rec& r = v.r;
   if (r.slots != 8) return false;
@@ -126,20 +149,23 @@ inline bool plain_brick(ModelState& m, ElementView& v) {
     for (int i = 0; i < k; ++i) plain &= r.n[static_cast<std::size_t>(i)] != r.n[static_cast<std::size_t>(k)];
   if (!plain) return false;
   float x[8], y[8], z[8];
-  int twins = 0;
+  std::uint32_t low = ~0u, hash = 0;
   for (int k = 0; k < 8; ++k) {
     const std::int64_t n = r.n[static_cast<std::size_t>(k)];
-    twins += (m.mark(n, kUsed) & kTwin) != 0;
+    m.mark(n, kUsed);
     x[k] = m.xyz(n, 0), y[k] = m.xyz(n, 1), z[k] = m.xyz(n, 2);
+    low = std::min(low, static_cast<std::uint32_t>(n));
+    hash += mix(static_cast<std::uint64_t>(n));
   }
-  if (twins >= 2) return false;
+  v.key = {low, hash};
   const HexGlance glance = hex_glance(x, y, z, m.hex_limits);
+  for (int k = 0; k < 8; ++k) m.edge_end(r.n[static_cast<std::size_t>(k)], glance.edge2[k]);
   if (!glance.good) return false;
   v.measure = glance.volume;
   return true;
 }
 
-void measure_brick(ModelState& m, ElementView& v, std::vector<std::uint64_t>& joined) {
+void measure_brick(ModelState& m, ElementView& v) {
   v.needed = 8;
   if (plain_brick(m, v)) {
     v.refs_ok = v.clean = true;
@@ -147,22 +173,18 @@ void measure_brick(ModelState& m, ElementView& v, std::vector<std::uint64_t>& jo
   }
   // Any other brick takes the full measures from the start.
   v.refs_ok = readable(m, v);
-  use_nodes(m, v.r, 8, joined);
+  use_nodes(m, v.r, 8);
   if (!v.refs_ok) return;
+  key_element(m, v);
   for (int k = 0; k < 8; ++k) {
     bool seen = false;
     for (int i = 0; i < k; ++i) seen = seen || v.r.n[static_cast<std::size_t>(i)] == v.r.n[static_cast<std::size_t>(k)];
     v.distinct += !seen;
   }
-  if (v.distinct == 8) {
-    float x[8], y[8], z[8];
-    corners(m, v.r, x, y, z);
-    const HexGlance glance = hex_glance(x, y, z, m.hex_limits);
-    if (glance.good) {
-      v.measure = glance.volume;
-      v.clean = true;
-      return;
-    }
+  if (v.distinct < 8) {
+    static constexpr int kEdge[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                         {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    for (const auto& e : kEdge) edge(m, v.r.n[static_cast<std::size_t>(e[0])], v.r.n[static_cast<std::size_t>(e[1])]);
   }
   std::array<Vec3, 8> p;
   for (int k = 0; k < 8; ++k) p[static_cast<std::size_t>(k)] = m.at(v.r.n[static_cast<std::size_t>(k)]);
@@ -184,16 +206,24 @@ void measure_brick(ModelState& m, ElementView& v, std::vector<std::uint64_t>& jo
   }
 }
 
-void measure_tet(ModelState& m, ElementView& v, std::vector<std::uint64_t>& joined) {
+void measure_tet(ModelState& m, ElementView& v) {
   for (int k = 4; k < 10; ++k) v.mids += v.r.n[static_cast<std::size_t>(k)] != 0;
   // Four corners and no mid-edge nodes, or all six.
   if (v.mids == 0) v.r.slots = 4;
   v.needed = v.mids == 0 ? 4 : 10;
   v.refs_ok = readable(m, v);
-  use_nodes(m, v.r, v.r.slots, joined);
+  use_nodes(m, v.r, v.r.slots);
   if (!v.refs_ok) return;
+  key_element(m, v);
   const Rec& r = v.r;
   const std::array<Vec3, 4> p{m.at(r.n[0]), m.at(r.n[1]), m.at(r.n[2]), m.at(r.n[3])};
+  for (int k = 0; k < 6; ++k) {
+    const auto a = static_cast<std::size_t>(kTetEdge[k][0]), b = static_cast<std::size_t>(kTetEdge[k][1]);
+    const auto len2 = static_cast<float>(norm2(p[b] - p[a]));
+    m.edge_end(r.n[a], len2);
+    m.edge_end(r.n[b], len2);
+    if (v.mids) m.edge_end(r.n[static_cast<std::size_t>(4 + k)], len2);  // a mid-edge node: its edge
+  }
   v.measure = tet_volume(p);
   v.sj = tet_scaled_jacobian(p);
   v.sj_known = true;
@@ -227,20 +257,52 @@ const char* measure_of(Shape s) {
   return "";
 }
 
-void measure(ModelState& m, ElementView& v, std::vector<std::uint64_t>& joined) {
+int element_nodes(const ModelState& m, const ElementType& t, const Rec& r, std::array<std::int64_t, 10>& out) {
+  int corners = 0;
+  switch (t.shape) {
+    case Shape::Line: corners = 2; break;
+    case Shape::Quad: corners = 4; break;
+    case Shape::Brick: corners = 8; break;
+    case Shape::Tetra10: corners = 4; break;
+    case Shape::Vertex: corners = 1; break;
+    case Shape::None: return 0;
+  }
+  int count = 0, from = 0;
+  auto take = [&](std::int64_t n) {
+    if (!m.valid(n)) return false;
+    for (int i = from; i < count; ++i)
+      if (out[static_cast<std::size_t>(i)] == n) return true;
+    out[static_cast<std::size_t>(count++)] = n;
+    return true;
+  };
+  for (int k = 0; k < corners && k < r.slots; ++k)
+    if (!take(r.n[static_cast<std::size_t>(k)])) return 0;
+  // A boundary element is the same element as another only at the same node (the first) and
+  // with the same direction nodes.
+  if (t.shape == Shape::Vertex) {
+    from = 1;
+    for (int k = 0; k < r.nref; ++k)
+      if (r.ref[k] != 0 && !take(r.ref[k])) return 0;
+  }
+  return count;
+}
+
+void measure(ModelState& m, ElementView& v) {
   for (int k = 0; k < v.r.nref; ++k) {
     const std::int64_t n = v.r.ref[k];
     if (n != 0 && m.valid(n)) m.mark(n, kRef);
   }
   switch (v.shape) {
-    case Shape::Line: return measure_line(m, v, joined);
-    case Shape::Quad: return measure_quad(m, v, joined);
-    case Shape::Brick: return measure_brick(m, v, joined);
-    case Shape::Tetra10: return measure_tet(m, v, joined);
+    case Shape::Line: return measure_line(m, v);
+    case Shape::Quad: return measure_quad(m, v);
+    case Shape::Brick: return measure_brick(m, v);
+    case Shape::Tetra10: return measure_tet(m, v);
     case Shape::Vertex:
       v.needed = 1;
       v.refs_ok = readable(m, v);
-      if (v.refs_ok) m.mark(v.r.n[0], kUsed | kSupport);  // a boundary element supports its node
+      if (!v.refs_ok) return;
+      m.mark(v.r.n[0], kUsed | kSupport);  // a boundary element supports its node
+      key_element(m, v);
       return;
     case Shape::None: return;
   }
@@ -593,35 +655,46 @@ void max_angle(const CheckInfo& c, ElementScope& s) {
 
 namespace {
 
-/// Offset of a point from an edge's midpoint, in edge lengths.
-double offset(Vec3 m, Vec3 a, Vec3 b) {
-  const double len = norm(b - a);
-  const double d = norm(m - 0.5 * (a + b));
-  return len > 0 ? d / len : (d > 0 ? std::numeric_limits<double>::infinity() : 0.0);
-}
-
-/// Which order of the edges the mid-edge nodes fit, in words.
-std::string fitting_order(const std::array<Vec3, 10>& p, double lim) {
-  int fit[6];
-  bool all = true;
-  for (int s = 0; s < 6; ++s) {
-    fit[s] = -1;
-    for (int k = 0; k < 6; ++k)
-      if (offset(p[static_cast<std::size_t>(4 + s)], p[kTetEdge[k][0]], p[kTetEdge[k][1]]) <= lim) {
-        fit[s] = k;
-        break;
-      }
-    all = all && fit[s] >= 0;
+/// Where each mid-edge node of a 10-node tetrahedron stands: its distance from each edge's
+/// midpoint, and the edge whose midpoint is nearest.
+struct MidFit {
+  double d[6][6];  ///< d[s][k]: from mid-edge node s to the midpoint of edge k
+  double len[6];   ///< the edges' lengths
+  int nearest[6];
+  MidFit(const std::array<Vec3, 10>& p) {
+    Vec3 mid[6];
+    for (int k = 0; k < 6; ++k) {
+      const Vec3 a = p[static_cast<std::size_t>(kTetEdge[k][0])], b = p[static_cast<std::size_t>(kTetEdge[k][1])];
+      mid[k] = 0.5 * (a + b);
+      len[k] = norm(b - a);
+    }
+    for (int s = 0; s < 6; ++s) {
+      for (int k = 0; k < 6; ++k) d[s][k] = norm(p[static_cast<std::size_t>(4 + s)] - mid[k]);
+      nearest[s] = s;
+      for (int k = 0; k < 6; ++k)
+        if (d[s][k] < d[s][nearest[s]]) nearest[s] = k;
+    }
   }
+  /// The offset of node s from its own edge's midpoint, in edge lengths.
+  double offset(int s) const {
+    return len[s] > 0 ? d[s][s] / len[s] : (d[s][s] > 0 ? std::numeric_limits<double>::infinity() : 0.0);
+  }
+  /// Node s is clearly nearer another edge's midpoint: less than half as far from it.
+  bool elsewhere(int s) const { return nearest[s] != s && d[s][s] > 2 * d[s][nearest[s]]; }
+};
+
+/// Which order of the edges the mid-edge nodes fit, each the edge whose midpoint is nearest, in words.
+std::string fitting_order(const MidFit& f) {
+  bool all = true;
   for (int s = 0; s < 6 && all; ++s)
-    for (int u = s + 1; u < 6; ++u) all = all && fit[s] != fit[u];
+    for (int u = s + 1; u < 6; ++u) all = all && f.nearest[s] != f.nearest[u];
   if (!all) return "; no common order of the mid-edge nodes fits";
   static constexpr int kSwapLast[6] = {0, 1, 2, 3, 5, 4};
-  if (std::equal(fit, fit + 6, kSwapLast))
-    return "; they fit the order with the last two mid-edge nodes swapped (edges 1-4, 3-4, 2-4, as gmsh "
-           "lists them): the expected order is 1-2, 2-3, 3-1, 1-4, 2-4, 3-4";
+  if (std::equal(f.nearest, f.nearest + 6, kSwapLast))
+    return "; they fit gmsh's order, the last two mid-edge nodes swapped (edges 1-4, 3-4, 2-4): the expected "
+           "order is 1-2, 2-3, 3-1, 1-4, 2-4, 3-4";
   std::string order = "; they fit the edges ";
-  for (int s = 0; s < 6; ++s) order += std::string(s ? ", " : "") + kTetEdgeName[fit[s]];
+  for (int s = 0; s < 6; ++s) order += std::string(s ? ", " : "") + kTetEdgeName[f.nearest[s]];
   return order + " in slot order 5 to 10, where 1-2, 2-3, 3-1, 1-4, 2-4, 3-4 is expected";
 }
 
@@ -633,19 +706,22 @@ void midside(const CheckInfo& c, ElementScope& s) {
   const double lim = s.m.limit(c);
   std::array<Vec3, 10> p;
   for (int k = 0; k < 10; ++k) p[static_cast<std::size_t>(k)] = s.m.at(v.r.n[static_cast<std::size_t>(k)]);
-  double worst = 0;
-  int worst_slot = 0;
-  for (int k = 0; k < 6; ++k) {
-    const double o = offset(p[static_cast<std::size_t>(4 + k)], p[kTetEdge[k][0]], p[kTetEdge[k][1]]);
-    if (o > worst) worst = o, worst_slot = k;
-  }
-  if (worst <= lim) return;
-  const std::int64_t node = v.r.n[static_cast<std::size_t>(4 + worst_slot)];
+  const MidFit fit(p);
+  // The worst of the nodes that stand nearer another edge, or far from their own.
+  int worst = -1;
+  for (int k = 0; k < 6; ++k)
+    if ((fit.elsewhere(k) || fit.offset(k) > lim) && (worst < 0 || fit.offset(k) > fit.offset(worst))) worst = k;
+  if (worst < 0) return;
+  const std::int64_t node = v.r.n[static_cast<std::size_t>(4 + worst)];
+  const int near = fit.nearest[worst];
+  const double other = fit.len[worst] > 0 ? fit.d[worst][near] / fit.len[worst] : 0.0;
+  const std::string where = fit.elsewhere(worst) ? ", and " + fmt(other) + " from that of edge " + kTetEdgeName[near]
+                                                 : " (limit " + fmt(lim) + ")";
   s.add(c, {node},
-        "mid-edge node " + std::to_string(5 + worst_slot) + " (node " + std::to_string(node) + ") is " + fmt(worst) +
-            " edge lengths from the midpoint of edge " + kTetEdgeName[worst_slot] + " (limit " + fmt(lim) + ")" +
-            fitting_order(p, lim),
-        worst, lim);
+        "mid-edge node " + std::to_string(5 + worst) + " (node " + std::to_string(node) + ") is " +
+            fmt(fit.offset(worst)) + " edge lengths from the midpoint of edge " + kTetEdgeName[worst] + where +
+            fitting_order(fit),
+        fit.offset(worst), fit.elsewhere(worst) ? other : lim);
 }
 
 }  // namespace pngen::inspect::checks

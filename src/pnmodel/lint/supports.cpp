@@ -218,9 +218,13 @@ struct SupportSums {
 
 SupportSums support_sums(ModelState& m) {
   SupportSums out;
-  out.c = {0.5 * (m.rep.box_min[0] + m.rep.box_max[0]), 0.5 * (m.rep.box_min[1] + m.rep.box_max[1]),
-           0.5 * (m.rep.box_min[2] + m.rep.box_max[2])};
-  out.s = m.diag > 0 ? 2.0 / m.diag : 1.0;
+  // Centred and scaled by the bulk of the nodes: a node far out would drown the others' sums.
+  const bool bulk = m.bulk_diag > 0;
+  const double* lo = bulk ? m.bulk_lo : m.rep.box_min;
+  const double* hi = bulk ? m.bulk_hi : m.rep.box_max;
+  out.c = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
+  const double size = bulk ? m.bulk_diag : m.diag;
+  out.s = size > 0 ? 2.0 / size : 1.0;
   // In blocks of nodes on threads, the blocks' sums added in block order: the same sums
   // whatever the number of threads.
   struct Part {
@@ -236,7 +240,7 @@ SupportSums support_sums(ModelState& m) {
           Part& part = parts[b];
           for (std::size_t i = b * kGrain; i < std::min(nn, (b + 1) * kGrain); ++i) {
             const std::uint8_t f = m.flag[i + 1];
-            if (!(f & kUsed)) continue;
+            if (!(f & kUsed) || m.is_far(static_cast<std::int64_t>(i + 1))) continue;
             const Vec3 p = m.mapped(out.s * (m.at(static_cast<std::int64_t>(i + 1)) - out.c));
             if (!std::isfinite(p.x + p.y + p.z)) continue;
             part.seen_at.add(p);

@@ -146,6 +146,8 @@ class Linter {
       if (c.visits.model == &structure) c.visits.model(c, scope);
     finish_nodes();
     end_group();
+    find_coincident(m_);
+    find_duplicates(m_);
     plane_axes(m_);
     hold_model(m_);
     sum_cases(m_);
@@ -166,7 +168,6 @@ class Linter {
   /// What the checks of one block of element records leave behind, merged in file order.
   struct alignas(64) Lane {  // a cache line of its own: threads write their lanes all the time
     FindingSink found;
-    std::vector<std::uint64_t> joined;  ///< coincident pairs an element joins
     std::vector<bool> mat_used;
     bool any_matid = false;
     double measure = 0;  ///< the sum of the elements' lengths, areas or volumes
@@ -288,6 +289,7 @@ class Linter {
     LintReport& rep = m_.rep;
     rep.nnodes = m_.nn;
     m_.flag.assign(nn + 1, 0);
+    m_.edge2.assign(nn + 1);
     const double* lo = m_.box_lo;
     const double* hi = m_.box_hi;
     if (nn > 0) {
@@ -301,7 +303,6 @@ class Linter {
       for (int k = 2; k >= 0; --k)
         if (hi[k] - lo[k] <= m_.tol) m_.flat_axis = k;
     }
-    find_coincident(m_);
   }
 
   void start_group(const RecordRef& r) {
@@ -362,7 +363,7 @@ class Linter {
     }
     ElementScope scope{m_, v, L.found};
     for (const CheckInfo* c : on_record_) c->visits.record(*c, scope);
-    measure(m_, v, L.joined);
+    measure(m_, v);
     if (!v.clean)
       for (const CheckInfo* c : on_element_) c->visits.element(*c, scope);
     return v.measure;
@@ -379,6 +380,9 @@ class Linter {
     if (!read) return;
     cur.elem_offset = run.offset;
     cur.elem_size = run.size;
+    if (m_.keys.size() < static_cast<std::size_t>(cur.g)) m_.keys.resize(static_cast<std::size_t>(cur.g));
+    std::vector<ElementKey>& keys = m_.keys[static_cast<std::size_t>(cur.g - 1)];
+    keys.assign(total, ElementKey{});
     const bool passing = passed_ && *passed_;
     std::size_t checked_to = 0;  // the file offset up to which the element records are checked
     for (std::size_t w = 0; w < total; w += kWindow) {
@@ -402,6 +406,7 @@ class Linter {
           v.start(static_cast<std::int64_t>(w + i) + 1);
           v.r = read(first + i * run.size);
           L.measure += element_record(L, v);
+          keys[w + i] = v.key;
         }
       };
       if (lanes.size() == 1) {
@@ -413,7 +418,6 @@ class Linter {
       }
       for (Lane& L : lanes) {
         m_.found.merge(L.found);
-        for (std::uint64_t key : L.joined) m_.unjoined.erase(key);
         for (std::size_t k = 0; k < L.mat_used.size(); ++k)
           if (L.mat_used[k]) cur.mat_used[k] = true;
         cur.any_matid = cur.any_matid || L.any_matid;
