@@ -920,8 +920,13 @@ void next_line(Run& run) {
 /// The card goes on in the next line: warning 1 and its pointer, the line read.
 [[gnu::noinline]] void continue_card(Run& run) {
   CardPlace& place = run.place;
+  if (run.watch.now.name && run.watch.now.ran_on == 0) run.watch.now.ran_on = place.first_line;
   for_war(run, 1);
   point_value(run, place.value, ": not on the line; it and the values after it are taken from the next line");
+  // A card short of its values puts the cards after it one line on: unless
+  // its pointer told a count one too high (this card being the next one's),
+  // no count is to blame, and no note on one follows.
+  run.watch.told_through = UINT32_MAX;
   place.seeking = true;  // for the pointer when the deck ends here
   keep_key(run);
   leave_line(run);
