@@ -358,6 +358,49 @@ int usage_error(std::ostream& err, const std::string& text) {
   return 2;
 }
 
+/// The option at args[i] (and its value, which may be the next argument: i moves past it)
+/// into `inv`. @return : 0, or the status of a usage error.
+int take_option(const std::vector<std::string>& args, std::size_t& i, Invocation& inv) {
+  const std::string& a = args[i];
+  const std::string key = a.substr(0, a.find('='));
+  const OptionName* opt = nullptr;
+  for (const OptionName& o : kOptions)
+    if (key == o.name) opt = &o;
+  if (!opt) return usage_error(inv.err, "unknown option " + key);
+  if (opt->value) {
+    std::string value;
+    if (key.size() < a.size()) {
+      value = a.substr(key.size() + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return usage_error(inv.err, "option " + key + " needs a value");
+    }
+    // --limit adds to the limits given before; every other option's last value counts.
+    std::string& to = inv.*(opt->value);
+    to = opt->bit == kLimit && !to.empty() ? to + "," + value : value;
+  } else if (key.size() < a.size()) {
+    return usage_error(inv.err, "option " + key + " takes no value");
+  }
+  inv.options |= opt->bit;
+  return 0;
+}
+
+/// The verb's body; memory that runs out ends it with a message (status 2).
+int run_verb(const Verb& verb, const Invocation& inv) {
+  try {
+    return verb.run(inv);
+  } catch (const std::bad_alloc&) {
+    // What the command held is given back by now; an output under way was
+    // dropped with it, an older file of its name kept.
+    inv.err << "pnmodel: out of memory while " << verb.doing << " " << inv.files[0] << "\n";
+  } catch (const std::length_error&) {
+    // A request for more than any container holds: memory all the same.
+    inv.err << "pnmodel: out of memory while " << verb.doing << " " << inv.files[0] << "\n";
+  }
+  return 2;
+}
+
 }  // namespace
 
 int run_pnmodel(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, int out_fd) {
@@ -384,27 +427,7 @@ int run_pnmodel(const std::vector<std::string>& args, std::ostream& out, std::os
       continue;
     }
     if (!options_done && a.size() > 1 && a[0] == '-') {
-      const std::string key = a.substr(0, a.find('='));
-      const OptionName* opt = nullptr;
-      for (const OptionName& o : kOptions)
-        if (key == o.name) opt = &o;
-      if (!opt) return usage_error(err, "unknown option " + key);
-      if (opt->value) {
-        std::string value;
-        if (key.size() < a.size()) {
-          value = a.substr(key.size() + 1);
-        } else if (i + 1 < args.size()) {
-          value = args[++i];
-        } else {
-          return usage_error(err, "option " + key + " needs a value");
-        }
-        // --limit adds to the limits given before; every other option's last value counts.
-        std::string& to = inv.*(opt->value);
-        to = opt->bit == kLimit && !to.empty() ? to + "," + value : value;
-      } else if (key.size() < a.size()) {
-        return usage_error(err, "option " + key + " takes no value");
-      }
-      inv.options |= opt->bit;
+      if (const int rc = take_option(args, i, inv)) return rc;
       continue;
     }
     if (!verb) {
@@ -427,20 +450,7 @@ int run_pnmodel(const std::vector<std::string>& args, std::ostream& out, std::os
     err << "Try 'pnmodel --help' for more information.\n";
     return 2;
   }
-  int status = 2;
-  try {
-    status = verb->run(inv);
-  } catch (const std::bad_alloc&) {
-    // What the command held is given back by now; an output under way was
-    // dropped with it, an older file of its name kept.
-    err << "pnmodel: out of memory while " << verb->doing << " " << inv.files[0] << "\n";
-    status = 2;
-  } catch (const std::length_error&) {
-    // A request for more than any container holds: memory all the same.
-    err << "pnmodel: out of memory while " << verb->doing << " " << inv.files[0] << "\n";
-    status = 2;
-  }
-  return finish_output(status, out, err);
+  return finish_output(run_verb(*verb, inv), out, err);
 }
 
 int finish_output(int status, std::ostream& out, std::ostream& err) {

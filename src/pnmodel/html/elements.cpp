@@ -33,24 +33,55 @@ std::string outside(const PageData& d, std::size_t g, std::int64_t e, std::int64
          " is outside 1.." + std::to_string(d.nn) + "; element not drawn";
 }
 
-/// Marks what element record r of type `code` uses its nodes for (`also` added for its corner
-/// and mid-edge nodes); from any thread.
-void mark_roles(PageData& d, std::int32_t code, const ElementFields& r, std::uint8_t also) {
-  const ElementType* t = element_type(code);
-  if (!t) return;
-  const auto slots = t->node_slots();
-  for (std::size_t i = 0; i < slots.size() && i < r.count; ++i) {
-    const std::int64_t v = r.nodes[i];
-    if (v < 1 || v > d.nn) continue;
-    std::uint8_t bits = 0;
-    if (slots[i] == Slot::Corner || slots[i] == Slot::MidEdge) bits = kElementNode | also;
-    if (slots[i] == Slot::Reference || slots[i] == Slot::Direction) bits = kOrients;
-    if (!bits) continue;
-    // A node is shared by several elements: most marks are there already, and a read is cheaper.
-    std::atomic_ref<std::uint8_t> role(d.role[static_cast<std::size_t>(v)]);
-    if ((role.load(std::memory_order_relaxed) & bits) != bits) role.fetch_or(bits, std::memory_order_relaxed);
+/// What the passes over a group's records need of its type, looked up once: the decoder,
+/// the node fields that are corners, and what each node field marks its node as.
+struct GroupReader {
+  const std::uint8_t* records = nullptr;
+  std::size_t size = 0;
+  const ElementDecoder* decoder = nullptr;
+  Draw shape = Draw::None;
+  std::array<std::uint8_t, 10> bits{};   ///< per node field: the role it gives its node
+  std::array<std::uint8_t, 8> corner{};  ///< the node fields that are corners, in order
+  std::size_t corners = 0;
+
+  GroupReader(const PageData& d, std::size_t g, std::uint8_t also) {
+    const GroupInfo& gi = d.m.groups[g];
+    records = d.bytes + gi.elem_offset;
+    size = gi.elem_size;
+    decoder = d.decoder[g];
+    shape = draw_of(gi.hdr.type);
+    const ElementType* t = element_type(gi.hdr.type);
+    if (!t || !decoder) return;
+    const auto slots = t->node_slots();
+    for (std::size_t i = 0; i < slots.size() && i < bits.size(); ++i) {
+      if (slots[i] == Slot::Corner || slots[i] == Slot::MidEdge) bits[i] = kElementNode | also;
+      if (slots[i] == Slot::Reference || slots[i] == Slot::Direction) bits[i] = kOrients;
+      if (slots[i] == Slot::Corner && corners < corner.size()) corner[corners++] = static_cast<std::uint8_t>(i);
+    }
   }
-}
+  const std::uint8_t* record(std::int64_t e) const { return records + static_cast<std::size_t>(e) * size; }
+  /// The corners of record e, as drawn_nodes gives them, read straight from the record.
+  Corners corners_of(std::int64_t e) const {
+    Corners out;
+    if (!decoder) return out;
+    const std::uint8_t* p = record(e);
+    for (std::size_t i = 0; i < corners; ++i) out.v[i] = decoder->node(p, corner[i]);
+    out.n = corners;
+    if (shape == Draw::Surface && out.n == 4 && out.v[3] == out.v[2]) out.n = 3;
+    return out;
+  }
+  /// Marks what record e uses its nodes for; from any thread.
+  void mark(PageData& d, std::int64_t e) const {
+    if (!decoder) return;
+    decoder->nodes(record(e), [&](std::size_t k, std::int64_t v) {
+      if (v < 1 || v > d.nn || !bits[k]) return;
+      // A node is shared by several elements: most marks are there already, and a read is cheaper.
+      std::atomic_ref<std::uint8_t> role(d.role[static_cast<std::size_t>(v)]);
+      if ((role.load(std::memory_order_relaxed) & bits[k]) != bits[k])
+        role.fetch_or(bits[k], std::memory_order_relaxed);
+    });
+  }
+};
 
 /// The element records of each group that can be read, and the serials they get.
 void count_elements(PageData& d) {
@@ -72,8 +103,8 @@ void count_elements(PageData& d) {
 /// and marks go by atomic increments and stores; the messages of each range are given in
 /// range order. @return the largest difference between two corners of a face.
 std::int64_t count_solid_faces(PageData& d, RangeWorkers& workers, std::size_t g, std::vector<std::uint32_t>& start) {
-  const std::int32_t code = d.m.groups[g].hdr.type;
-  const Draw s = draw_of(code);
+  const GroupReader reader(d, g, kInSolid);
+  const Draw s = reader.shape;
   const auto n = static_cast<std::size_t>(d.count[g]);
   const std::size_t nr = workers.ranges_for(n, kElementGrain);
   std::vector<std::vector<std::string>> said(nr);
@@ -81,11 +112,11 @@ std::int64_t count_solid_faces(PageData& d, RangeWorkers& workers, std::size_t g
   std::vector<std::int64_t> spread(nr, 0);
   workers.in_ranges(n, nr, [&](std::size_t k, std::size_t from, std::size_t to) {
     std::size_t given = from;
+    std::int64_t widest = 0;  // kept here, not in spread[k]: ranges side by side share a cache line
     for (std::size_t i = from; i < to; ++i) {
       if (i - given == kReleaseStep) d.release_elements(g, given, i), given = i;
       const auto e = static_cast<std::int64_t>(i);
-      const ElementFields r = d.element(g, e);
-      const auto dn = drawn_nodes(s, code, r);
+      const auto dn = reader.corners_of(e);
       bool ok = !dn.empty();
       for (std::int64_t v : dn)
         if (v < 1 || v > d.nn) {
@@ -95,19 +126,20 @@ std::int64_t count_solid_faces(PageData& d, RangeWorkers& workers, std::size_t g
           break;
         }
       if (!ok) continue;
-      mark_roles(d, code, r, kInSolid);
+      reader.mark(d, e);
       std::array<std::int32_t, 4> c;
       for (std::size_t f = 0; f < face_count(s); ++f)
         if (face_corners(s, f, dn, c) >= 3) {
           std::int32_t low = c[0], high = c[0];
           for (std::int32_t v : c)
             if (v >= 0) low = std::min(low, v), high = std::max(high, v);
-          spread[k] = std::max<std::int64_t>(spread[k], high - low);
+          widest = std::max<std::int64_t>(widest, high - low);
           std::atomic_ref<std::uint32_t>(start[static_cast<std::size_t>(low) + 1])
               .fetch_add(1, std::memory_order_relaxed);
         }
     }
     d.release_elements(g, given, to);
+    spread[k] = widest;
   });
   for (std::size_t k = 0; k < nr; ++k) {
     for (const std::string& text : said[k]) d.report(text);
@@ -120,9 +152,9 @@ std::int64_t count_solid_faces(PageData& d, RangeWorkers& workers, std::size_t g
 void other_elements(PageData& d, std::size_t g, std::vector<Drawn>& other) {
   const std::int32_t code = d.m.groups[g].hdr.type;
   const Draw s = draw_of(code);
+  const GroupReader reader(d, g, 0);
   for (std::int64_t e = 0; e < d.count[g]; ++e) {
-    const ElementFields r = d.element(g, e);
-    const auto dn = drawn_nodes(s, code, r);
+    const auto dn = reader.corners_of(e);
     bool ok = !dn.empty();
     for (std::int64_t v : dn)
       if (v < 1 || v > d.nn) {
@@ -131,7 +163,7 @@ void other_elements(PageData& d, std::size_t g, std::vector<Drawn>& other) {
         break;
       }
     if (!ok) continue;
-    mark_roles(d, code, r, 0);
+    reader.mark(d, e);
     const std::uint32_t serial = d.first[g] + static_cast<std::uint32_t>(e);
     std::array<std::int32_t, 4> c{-1, -1, -1, -1};
     for (std::size_t i = 0; i < dn.size(); ++i) c[i] = static_cast<std::int32_t>(dn[i]);
@@ -148,8 +180,8 @@ std::vector<Outer> solid_outer_faces(PageData& d, RangeWorkers& workers, const s
   // bucket of that corner.
   auto each_face = [&](auto&& file, std::size_t lo, std::size_t hi) {
     for (std::size_t g = 0; g < d.m.groups.size(); ++g) {
-      const std::int32_t code = d.m.groups[g].hdr.type;
-      const Draw s = draw_of(code);
+      const GroupReader reader(d, g, 0);
+      const Draw s = reader.shape;
       if (s != Draw::Hex && s != Draw::Tet) continue;
       const auto n = static_cast<std::size_t>(d.count[g]);
       workers.in_ranges(n, workers.ranges_for(n, kElementGrain), [&](std::size_t, std::size_t from, std::size_t to) {
@@ -157,7 +189,7 @@ std::vector<Outer> solid_outer_faces(PageData& d, RangeWorkers& workers, const s
         for (std::size_t i = from; i < to; ++i) {
           if (i - given == kReleaseStep) d.release_elements(g, given, i), given = i;
           const auto e = static_cast<std::int64_t>(i);
-          const auto dn = drawn_nodes(s, code, d.element(g, e));
+          const auto dn = reader.corners_of(e);
           bool ok = !dn.empty();
           for (std::int64_t v : dn) ok = ok && v >= 1 && v <= d.nn;
           if (!ok) continue;

@@ -10,11 +10,12 @@ import { coarseTriangles } from 'pnview/lod';
 import { buildTubes } from 'pnview/tubes';
 import { colours } from 'pnview/palette';
 
-/// Surfaces of more triangles than this are drawn coarser while the view turns.
-export const COARSE_TRIANGLES = 30000;
+/// A view of more triangles than this, or of more supports than COARSE_SUPPORTS, is drawn
+/// coarser while it turns.
+export const COARSE_TRIANGLES = 10000;
 /// The triangles of the coarser view, and the supports it draws as dots at most.
 const COARSE_KEPT = 15000;
-const COARSE_SUPPORTS = 2000;
+const COARSE_SUPPORTS = 1000;
 /// Shrunk, the solids a page carries whole show every face of each, up to this many solids.
 const SHRINK_ALL_CELLS = 40000;
 
@@ -154,7 +155,7 @@ export function createDrawn(model, state, v, mesh, glyphs, picking) {
   // ---- the coarser view while turning ----------------------------------------
 
   const triangles = () => mesh.groups.reduce((n, p) => n + (p.visible && p.surface ? p.surface.userData.triFace.length : 0), 0);
-  const large = () => triangles() > COARSE_TRIANGLES || glyphs.supports.nodes > 3000;
+  const large = () => triangles() > COARSE_TRIANGLES || glyphs.supports.nodes > COARSE_SUPPORTS;
   let coarseSupports = null;
 
   /// Draws the large surfaces coarser (their corners merged on a grid, see lod.js), without
@@ -184,7 +185,7 @@ export function createDrawn(model, state, v, mesh, glyphs, picking) {
         part.coarseSurface.raycast = () => {};
         mesh.root.add(part.coarseSurface);
       }
-      if (glyphs.supports.nodes > 3000 && !coarseSupports) {
+      if (glyphs.supports.nodes > COARSE_SUPPORTS && !coarseSupports) {
         // Every k-th support as a dot, so that their place is seen.
         const pos = [];
         const step = Math.ceil(glyphs.supports.nodes / COARSE_SUPPORTS);

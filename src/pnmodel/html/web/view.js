@@ -7,16 +7,32 @@ import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
 import { el } from 'pnview/ui';
 import { colours } from 'pnview/palette';
 
+/// Whether the browser draws WebGL in software (SwiftShader, llvmpipe), as a headless
+/// browser or one without a graphics card does.
+function softwareRenderer() {
+  try {
+    const probe = document.createElement('canvas').getContext('webgl2') || document.createElement('canvas').getContext('webgl');
+    if (!probe) return false;
+    const info = probe.getExtension('WEBGL_debug_renderer_info');
+    const name = String(probe.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : probe.RENDERER));
+    probe.getExtension('WEBGL_lose_context')?.loseContext();
+    return /swiftshader|llvmpipe|softpipe|software/i.test(name);
+  } catch (e) {
+    return false;
+  }
+}
+
 /// The renderer, in state.renderer. Multisampling is left to models small enough for it to
-/// cost little: with a software renderer it takes two thirds of the frame time of a large
-/// mesh. "#aa=1" or "#aa=0" in the address decides it either way.
+/// cost little: a software renderer spends most of a mesh's frame on it, a graphics card
+/// little. "#aa=1" or "#aa=0" in the address decides it either way.
 function createRenderer(model, state, fragment) {
   const a = model.a;
   const drawnCount = a.face_elem.length + a.line_elem.length;
   const aaAsked = fragment.get('aa');
+  const most = softwareRenderer() ? 2000 : 400000;
   try {
     state.renderer = new THREE.WebGLRenderer({
-      antialias: aaAsked === '1' || aaAsked === '0' ? aaAsked === '1' : drawnCount <= 20000, preserveDrawingBuffer: true,
+      antialias: aaAsked === '1' || aaAsked === '0' ? aaAsked === '1' : drawnCount <= most, preserveDrawingBuffer: true,
     });
   } catch (e) {
     throw new Error('this browser offers no WebGL, which the 3-D view needs (is hardware acceleration off?)');
