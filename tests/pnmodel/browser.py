@@ -95,7 +95,10 @@ class Browser:
 
     def open(self, path, timeout=60):
         """Loads a file and waits for data-ready; returns the seconds it took."""
-        url = "file://" + os.path.abspath(path)
+        return self.open_url("file://" + os.path.abspath(path), timeout)
+
+    def open_url(self, url, timeout=60):
+        """Loads an address (a file's, with a fragment) and waits for data-ready."""
         t0 = time.time()
         self.call("Page.navigate", url=url)
         while time.time() - t0 < timeout:

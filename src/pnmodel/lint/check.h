@@ -476,7 +476,7 @@ inline std::size_t part_index(const ModelState& m, std::int64_t n) {
 void find_duplicates(ModelState& m);
 void duplicate_element(const CheckInfo& c, ModelScope& s);
 
-// Shapes (shapes.cpp): the measure of each shape and the checks on it.
+// Shapes (measure.cpp, shapes.cpp): the measure of each shape, and the checks on it.
 /// Measures element `v.e` of the current group (record `v.r`), marks its nodes as used, the
 /// shortest edges at them, and sets its key.
 void measure(ModelState& m, ElementView& v);

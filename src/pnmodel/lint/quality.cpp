@@ -120,14 +120,15 @@ HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[
   __builtin_memcpy(g.edge2 + 4, &mt, sizeof mt);
   // The principal axes (the mean edge vectors of the three directions, as in
   // hex_scaled_jacobian) and the cross derivatives of directions 1-2, 1-3 and 2-3.
-  const F4 s1 = {1, 0, -1, 0}, s2 = {0, 1, 0, -1}, c12 = {-1, 0, -1, 0}, c13 = {-1, 0, 1, 0},
-           c23b = {-1, -2, 1, 0}, c23t = {1, 2, 1, 0};
+  const F4 s1 = {1, 0, -1, 0}, s2 = {0, 1, 0, -1}, c12 = {-1, 0, -1, 0}, c13 = {-1, 0, 1, 0}, c23b = {-1, -2, 1, 0},
+           c23t = {1, 2, 1, 0};
   const float v[3][3] = {{sum4(s1 * (ebx + etx)), sum4(s1 * (eby + ety)), sum4(s1 * (ebz + etz))},
                          {sum4(s2 * (ebx + etx)), sum4(s2 * (eby + ety)), sum4(s2 * (ebz + etz))},
                          {sum4(evx), sum4(evy), sum4(evz)}};
-  const float cdv[3][3] = {{sum4(c12 * (ebx + etx)), sum4(c12 * (eby + ety)), sum4(c12 * (ebz + etz))},
-                           {sum4(c13 * (ebx - etx)), sum4(c13 * (eby - ety)), sum4(c13 * (ebz - etz))},
-                           {sum4(c23b * ebx + c23t * etx), sum4(c23b * eby + c23t * ety), sum4(c23b * ebz + c23t * etz)}};
+  const float cdv[3][3] = {
+      {sum4(c12 * (ebx + etx)), sum4(c12 * (eby + ety)), sum4(c12 * (ebz + etz))},
+      {sum4(c13 * (ebx - etx)), sum4(c13 * (eby - ety)), sum4(c13 * (ebz - etz))},
+      {sum4(c23b * ebx + c23t * etx), sum4(c23b * eby + c23t * ety), sum4(c23b * ebz + c23t * etz)}};
   const float jc = v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) +
                    v[0][1] * (v[1][2] * v[2][0] - v[1][0] * v[2][2]) +
                    v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
