@@ -18,6 +18,7 @@
 #include "model/element_types.h"
 #include "pnmodel/lint/check.h"
 #include "pnmodel/lint/lint.h"
+#include "pnmodel/lint/shells.h"
 #include "support/harness.h"
 
 using namespace pngen::test;
@@ -200,6 +201,18 @@ Deck tet4(const std::array<std::array<double, 3>, 4>& c) {
 }
 
 /// One plate on the four corners given (in the x-y plane), all fixed; the card's nodes as given.
+/// Three shells in a strip along x (nodes 1-4 at y 0, 5-8 at y 1; the ends fixed), the middle one on
+/// `middle` and carrying `pressure`, the others on 1 2 6 5 and 3 4 8 7 (anticlockwise seen from +z).
+Deck shell_strip(const std::string& middle, const std::string& pressure) {
+  Deck d;
+  for (int row = 0; row < 2; ++row)
+    for (int k = 0; k < 4; ++k) d.node(k == 0 || k == 3 ? kFixed : kFree, k, row, 0);
+  std::vector<std::string> cards = plate_group({"1 2 6 5", middle, "3 4 8 7"});
+  std::string& mid = cards[cards.size() - 2];
+  mid = mid.substr(0, mid.size() - 11) + pressure + " 0.0 0.0";
+  return d.group(cards).load(6, 1, -1);
+}
+
 Deck plate4(const std::array<std::array<double, 2>, 4>& c, const std::string& nodes = "1 2 3 4") {
   Deck d;
   for (const auto& p : c) d.node(kFixed, p[0], p[1], 0);
@@ -372,6 +385,22 @@ std::vector<LintCase> lint_cases() {
     for (const char* check : {"rigid-body", "coincident-nodes", "mechanism"})
       cs.push_back({"a block tied to another by the node cards' codes", d, check, {}});
   }
+  // A strip of three shells whose middle one runs the other way round, under pressure: along both edges
+  // it shares, it runs the same way as its neighbour.
+  cs.push_back({"a shell that faces the other way, under pressure",
+                shell_strip("2 6 7 3", "5.0"),
+                "shell-orientation",
+                {"warning shell-orientation: group 1 (type 6, 3-D Plate/Shell) element 2: the shell faces the other "
+                 "way from most of its surface (1 of the 3 shells of its surface faces so): along 2 of the 2 edges "
+                 "it shares, its nodes run the same way as its neighbour's; it carries a pressure of 5, which "
+                 "pushes on its other side"}});
+  cs.push_back({"a shell that faces the other way",
+                shell_strip("2 6 7 3", "0.0"),
+                "shell-orientation",
+                {"warning shell-orientation: group 1 (type 6, 3-D Plate/Shell) element 2: the shell faces the other "
+                 "way from most of its surface (1 of the 3 shells of its surface faces so): along 2 of the 2 edges "
+                 "it shares, its nodes run the same way as its neighbour's; it carries no pressure"}});
+  cs.push_back({"a strip of shells that all face one way", shell_strip("2 3 7 6", "5.0"), "shell-orientation", {}});
   // Trusses of a square in the x-y plane with its diagonal: nodes 3 and 4 have no support across it.
   cs.push_back(
       {"trusses in one plane",
@@ -725,7 +754,8 @@ TEST(PnmodelLint, SampleDeckHasNoErrorOrWarning) {
     EXPECT_EQ(insp::lint(r.model, "frame.qst", false, 20, {}, out), 0);
     // Summary worked out from the deck: the columns are 144 long, the truss ring 4 x 240, the plate 240 x 240,
     // the footing 24 x 24 x 24; case 1 pushes nodes 5 and 6 (z 144) by 5000 in x, case 2 loads nodes 9, 7, 8 in z.
-    // The frame (beams, trusses and the plate on nodes 1 to 9) and the footing (nodes 10 to 17) share no node.
+    // The frame (beams, trusses and the plate on nodes 1 to 9) and the footing (nodes 10 to 17) share no node;
+    // the plate's four edges (nodes 5 to 8, 240 each) are free.
     EXPECT_EQ(out.str(),
               "summary of frame.qst: 0 errors, 0 warnings, 0 notes\n"
               "bounding box: x -12 .. 240, y -12 .. 240, z -24 .. 144 (17 nodes)\n"
@@ -735,8 +765,30 @@ TEST(PnmodelLint, SampleDeckHasNoErrorOrWarning) {
               "group 4 (type 5, 3-D Brick): 1 element, total volume 13824\n"
               "part 1 of 2: 9 elements, 9 nodes from node 1, x 0 .. 240, y 0 .. 240, z 0 .. 144\n"
               "part 2 of 2: 1 element, 8 nodes from node 10, x -12 .. 12, y -12 .. 12, z -24 .. 0\n"
+              "shell surface 1 of 1: 1 shell from group 3 element 1, 4 free edges of length 960: nodes 5-6, 6-7, "
+              "7-8, 8-5\n"
               "load case 1: force (10000, 0, 0), moment about the origin (0, 1.44e+06, 0), 2 loaded nodes\n"
               "load case 2: force (0, 0, -30000), moment about the origin (-4.8e+06, 3.6e+06, 0), 3 loaded nodes\n");
+  }
+}
+
+// The strip of three shells, the middle one turned over: one surface, its eight free edges in the order
+// of the shells and their edges (1-2, 6-5, 5-1 of the first; 6-7, 3-2 of the middle one; 3-4, 4-8, 8-7),
+// each of length 1; the page draws the same edges.
+TEST(PnmodelLint, SummaryListsTheShellSurfacesAndTheirFreeEdges) {
+  const std::vector<std::array<std::uint32_t, 2>> want = {{1, 2}, {6, 5}, {5, 1}, {6, 7},
+                                                          {3, 2}, {3, 4}, {4, 8}, {8, 7}};
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"/l"}}) {
+    const Result r = convert(shell_strip("2 6 7 3", "5.0").text(), args);
+    ASSERT_TRUE(r.has_model);
+    std::ostringstream out;
+    EXPECT_EQ(insp::lint(r.model, "strip.qst", false, 3, {}, out), 0);
+    EXPECT_NE(out.str().find("part 1 of 1: 3 elements, 8 nodes from node 1, x 0 .. 3, y 0 .. 1, z 0 .. 0\n"
+                             "shell surface 1 of 1: 3 shells from group 1 element 1 (1 facing the other way), 8 free "
+                             "edges of length 8: nodes 1-2, 6-5, 5-1 and 5 more\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(insp::shell_free_edges(r.model, insp::read_model(r.model)), want);
   }
 }
 
