@@ -38,7 +38,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "support")]
 import needs  # noqa: E402  (first: it may hide modules)
 needs.module("websocket", "python3-websocket")
-from browser import Browser, find_chromium, png_pixels  # noqa: E402
+from browser import TIME_SCALE, Browser, find_chromium, png_pixels  # noqa: E402
 if needs.hidden("chromium") or find_chromium() is None:
     needs.skip("no chromium found (Debian's chromium; PATH or PNGEN_CHROMIUM), or hidden")
 from vtu_support import Failure, check, main, run  # noqa: E402
@@ -466,6 +466,7 @@ def gmsh_meshes(pngen, pnmodel, b, tmp):
 def wait_for(b, expr, timeout=20):
     """Waits until the page's `expr` is true; its value."""
     import time
+    timeout *= TIME_SCALE
     t0 = time.time()
     while time.time() - t0 < timeout:
         v = b.eval(expr)
@@ -731,7 +732,7 @@ def picture_and_link(pngen, pnmodel, b, tmp):
     b.eval("document.getElementById('save-png').click()")
     import time
     t0 = time.time()
-    while not [f for f in os.listdir(downloads) if f.endswith(".png")] and time.time() - t0 < 20:
+    while not [f for f in os.listdir(downloads) if f.endswith(".png")] and time.time() - t0 < 20 * TIME_SCALE:
         time.sleep(0.1)
     saved = [f for f in os.listdir(downloads) if f.endswith(".png")]
     check(saved == ["frame.png"], "picture: downloads %s" % os.listdir(downloads))

@@ -36,7 +36,9 @@ export function createMeasure(model, state, v, panels, button) {
   const colour = colours.measure;
   const a = model.a;
   const body = document.body;
-  const lineMaterial = new LineMaterial({ color: colour, linewidth: 3, depthTest: false, transparent: true });
+  // Dashed, so that the measure is told apart from the model's own lines of any colour.
+  const lineMaterial = new LineMaterial({ color: colour, linewidth: 2.5, depthTest: false, transparent: true,
+    dashed: true, dashSize: v.diag / 120, gapSize: v.diag / 200 });
   const dotMaterial = new THREE.PointsMaterial({ color: colour, size: 12, sizeAttenuation: false, depthTest: false,
     transparent: true });
   v.lineMaterials.push(lineMaterial);
@@ -70,6 +72,7 @@ export function createMeasure(model, state, v, panels, button) {
         const lg = new LineSegmentsGeometry();
         lg.setPositions(segs);
         const lines = new LineSegments2(lg, lineMaterial);
+        lines.computeLineDistances();
         lines.renderOrder = 11;
         marks.add(lines);
       }

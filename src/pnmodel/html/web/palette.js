@@ -23,6 +23,6 @@ export const colours = {
   resultant: 0x111111,
   highlight: 0xff00ff,
   reference: 0xc45a00,
-  measure: 0x0070d0,
+  measure: 0x111111,
   freeEdge: 0xe0301e,
 };

@@ -44,7 +44,9 @@ export function buildPanels(model, actions) {
   const a = model.a;
   const side = el('aside', { id: 'side' });
   side.append(el('h1', { id: 'title' }, meta.title || '(no title)'));
-  side.append(section('Model', el('pre', { id: 'facts' }, meta.info)));
+  // The facts line by line, a line too long for the panel wrapped under its value.
+  const facts = el('pre', { id: 'facts' }, ...(meta.info || '').split(/(?<=\n)/).map((line) => el('span', {}, line)));
+  side.append(section('Model', facts));
 
   const colourSelect = el('select', { id: 'colour-by', onchange: (ev) => actions.colourBy(ev.target.value) },
     el('option', { value: 'group' }, 'group'), el('option', { value: 'type' }, 'element type'),
