@@ -37,6 +37,7 @@ struct Deck {
   std::vector<std::string> groups;
   std::vector<std::string> loads;
   int nlcase = 1;
+  int ndyn = 0;  ///< the analysis code (10: a thermal model)
   /// The element load multiplier cards of the load cases, "1.0 0.0 0.0 0.0" where not given.
   std::vector<std::string> multipliers;
 
@@ -62,6 +63,7 @@ struct Deck {
   std::string text() const {
     char head[40];
     std::snprintf(head, sizeof head, "%5zu%5d%5d", nodes.size(), ngroups, nlcase);
+    if (ndyn) std::snprintf(head + 15, sizeof head - 15, "    0%5d", ndyn);
     std::string s = "LINT\n" + std::string(head) + "\n";
     for (const auto& l : nodes) s += l + "\n";
     for (const auto& l : groups) s += l + "\n";
@@ -740,6 +742,119 @@ TEST(PnmodelLint, CleanModelsGiveNoFinding) {
       } else {
         EXPECT_EQ(lines, std::vector<std::string>{}) << d.text();
       }
+    }
+}
+
+/// Clean models of each family, a few elements each, that an engineer would run as they stand.
+std::vector<std::pair<const char*, Deck>> family_decks() {
+  std::vector<std::pair<const char*, Deck>> out;
+  {
+    // A portal frame: two columns of 100 and a beam, fixed at their feet, oriented by node 5.
+    Deck d;
+    d.node(kFixed, 0, 0, 0).node(kFree, 0, 0, 100).node(kFree, 100, 0, 100).node(kFixed, 100, 0, 0);
+    d.node(kFixed, 50, 100, 50);
+    d.group(beam_group(std::vector<std::string>{" 1  1  2  5  1  1  0 0 0 0  0 0  0 0",
+                                                " 2  2  3  5  1  1  0 0 0 0  0 0  0 0",
+                                                " 3  3  4  5  1  1  0 0 0 0  0 0  0 0"}))
+        .load(2, 1, -1000)
+        .load(3, 1, -1000);
+    out.emplace_back("a portal frame of beams", d);
+  }
+  {
+    // A tripod of trusses on a triangle of pinned nodes, and the triangle's own members.
+    Deck d;
+    d.node("1 1 1 0 0 0", 0, 0, 0).node("1 1 1 0 0 0", 100, 0, 0).node("1 1 1 0 0 0", 50, 86.6, 0);
+    d.node(kFree, 50, 28.87, 80);
+    d.group(
+         truss_group({"1 1 4 1 70.0", "2 2 4 1 70.0", "3 3 4 1 70.0", "4 1 2 1 70.0", "5 2 3 1 70.0", "6 3 1 1 70.0"}))
+        .load(4, 1, -500);
+    out.emplace_back("a tripod of trusses", d);
+  }
+  {
+    // Four shells on a 3 x 3 grid of nodes, all anticlockwise from +z, the edge at x 0 fixed.
+    Deck d;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 3; ++x) d.node(x == 0 ? kFixed : kFree, 10.0 * x, 10.0 * y, 0);
+    d.group(plate_group({"1 2 5 4", "2 3 6 5", "4 5 8 7", "5 6 9 8"})).load(9, 1, -100);
+    out.emplace_back("a plate of four shells", d);
+  }
+  {
+    // Two bricks side by side on their fixed bottom face.
+    Deck d;
+    for (int z = 0; z < 2; ++z)
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) d.node(z == 0 ? kFixed : kFree, x, y, z);
+    d.group(with_factors({"    5    2    1    0", kSolid}, 5) +
+            std::vector<std::string>{brick("1 2 5 4 7 8 11 10"), brick("2 3 6 5 8 9 12 11")})
+        .load(12, 1, -100);
+    out.emplace_back("two bricks", d);
+  }
+  // Two tetrahedra that share a face: a corner one on the fixed nodes 1 to 3, and the regular one on
+  // (1, 0, 0), (0, 1, 0), (0, 0, 1) and (1, 1, 1); 4-node and 10-node (mid-edge nodes at the midpoints).
+  for (const bool quadratic : {false, true}) {
+    Deck d;
+    const double c[5][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+    for (int k = 0; k < 5; ++k) d.node(k < 3 ? kFixed : kFree, c[k][0], c[k][1], c[k][2]);
+    const int tets[2][4] = {{1, 2, 3, 4}, {2, 3, 4, 5}};
+    const int edge[6][2] = {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}};
+    std::vector<std::string> cards;
+    for (const auto& t : tets) {
+      std::string nodes;
+      for (const int n : t) nodes += std::to_string(n) + " ";
+      for (const auto& e : edge) {
+        if (!quadratic) {
+          nodes += "0 ";
+          continue;
+        }
+        // The mid-edge node of the edge: a node of its own, or the one the other tetrahedron made.
+        const int a = t[e[0]] - 1, b = t[e[1]] - 1;
+        const double m[3] = {(c[a][0] + c[b][0]) / 2, (c[a][1] + c[b][1]) / 2, (c[a][2] + c[b][2]) / 2};
+        std::size_t at = 0;
+        for (std::size_t k = 5; k < d.nodes.size() && at == 0; ++k) {
+          char b2[80];
+          std::snprintf(b2, sizeof b2, " %g %g %g 0 20.0", m[0], m[1], m[2]);
+          if (d.nodes[k].ends_with(b2)) at = k + 1;
+        }
+        if (at == 0) {
+          d.node(a < 3 && b < 3 ? kFixed : kFree, m[0], m[1], m[2]);
+          at = d.nodes.size();
+        }
+        nodes += std::to_string(at) + " ";
+      }
+      cards.push_back(std::to_string(cards.size() + 1) + " " + nodes + "2 1 0.0 0 0 0 0 60.0");
+    }
+    d.group(with_factors({"    9    2    1    0", kSolid}, 5) + cards).load(5, 1, -10);
+    out.emplace_back(quadratic ? "two 10-node tetrahedra" : "two 4-node tetrahedra", d);
+  }
+  {
+    // A thermal model: two thermal bricks, the bottom face at a fixed temperature.
+    Deck d;
+    d.ndyn = 10;
+    for (int z = 0; z < 2; ++z)
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) d.node(z == 0 ? kFixed : kFree, x, y, z);
+    std::vector<std::string> g = {"   39    2    1    0    0", "    1    1       0.0       0.0",
+                                  "      70.0      45.0      45.0      45.0", "       0.5"};
+    for (int k = 0; k < 3; ++k) g.push_back(kFactor);
+    for (const char* nodes : {"1 2 5 4 7 8 11 10", "2 3 6 5 8 9 12 11"})
+      g.insert(g.end(), {std::to_string(g.size()) + " 0 0 1 0 0 0 0", "0.0 0.0 0.0 0.0 0.0 0", nodes});
+    d.group(g);
+    out.emplace_back("a thermal model of two bricks", d);
+  }
+  return out;
+}
+
+TEST(PnmodelLint, CleanDecksOfEachFamilyGiveNoErrorOrWarning) {
+  for (const auto& [name, deck] : family_decks())
+    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"/l"}}) {
+      SCOPED_TRACE(std::string(name) + (args.empty() ? " (SHORT)" : " (LONG)"));
+      std::string why;
+      const insp::LintReport r = lint_deck(deck, args, why);
+      ASSERT_EQ(why, "");
+      ASSERT_TRUE(r.readable);
+      EXPECT_EQ(r.count(insp::Severity::Error), 0) << testing::PrintToString(lines_of(r, ""));
+      EXPECT_EQ(r.count(insp::Severity::Warning), 0) << testing::PrintToString(lines_of(r, ""));
+      EXPECT_FALSE(r.groups.empty());
     }
 }
 
