@@ -2,6 +2,7 @@
 // misread card weighed against the counts, and the notes that tell it.
 #include "cards/slips.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -92,23 +93,6 @@ Likeness likeness(const std::vector<Token>& a, const std::vector<Token>& b) {
   return l;
 }
 
-/// Whether `b` reads as the card after `a` of the same kind: alike in its
-/// words, and numbered one on where the cards carry a number (a node or
-/// element number first), or standing in the same columns.
-bool follows_like(const std::string& a, const std::string& b, const CardLayout& layout) {
-  const std::vector<Token> ta = tokens(a), tb = tokens(b);
-  const Likeness l = likeness(ta, tb);
-  if (!l.same_count || l.kinds < 0.9) return false;
-  const bool numbered = layout.key == 0 && ta[0].kind != 'w' && tb[0].kind != 'w';
-  return (numbered && tb[0].value == ta[0].value + 1) || l.align >= 0.75;
-}
-
-/// Whether two lines are plainly not cards of one kind.
-bool unlike(const std::string& a, const std::string& b) {
-  const Likeness l = likeness(tokens(a), tokens(b));
-  return !l.same_count || l.kinds < 0.75;
-}
-
 /// A value field of a column-bound format: its columns and letter.
 struct Field {
   std::size_t first = 0, last = 0;
@@ -137,7 +121,75 @@ std::vector<Field> fields_of(const char* f) {
   }
 }
 
+bool own_number(const Run& run, const CardLayout& layout, std::size_t k);
+
+/// What each number field of a column-bound line holds as the reader cuts
+/// it: b blank, i a whole number, r a real, w anything else.
+std::string field_kinds(const std::string& line, const char* format) {
+  std::string out;
+  for (const Field& f : fields_of(format)) {
+    if (f.letter == 'X' || f.letter == 'A' || f.letter == 'a') continue;
+    if (f.first > line.size()) {
+      out += 'b';
+      continue;
+    }
+    const std::vector<Token> in = tokens(line.substr(f.first - 1, f.last - f.first + 1));
+    out += in.empty() ? 'b' : in.size() > 1 ? 'w' : in[0].kind;
+  }
+  return out;
+}
+
+/// How alike two lines are as cards of `layout`: field by field for a
+/// column-bound card, word by word for the others (where the first node
+/// card's two more values are allowed).
+Likeness likeness_as(const std::string& a, const std::string& b, const CardLayout& layout) {
+  if (!layout.format || layout.kinds) return likeness(tokens(a), tokens(b));
+  const std::string ka = field_kinds(a, layout.format), kb = field_kinds(b, layout.format);
+  Likeness l;
+  double kinds = 0;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < ka.size() && i < kb.size(); ++i) {
+    if (ka[i] == 'b' && kb[i] == 'b') continue;
+    ++n;
+    if (ka[i] == kb[i] && ka[i] != 'w')
+      kinds += 1;
+    else if ((ka[i] == 'i' && kb[i] == 'r') || (ka[i] == 'r' && kb[i] == 'i'))
+      kinds += 0.5;
+  }
+  if (n == 0) return l;
+  l.same_count = true;
+  l.kinds = kinds / static_cast<double>(n);
+  l.align = 1;  // the columns are the format's
+  return l;
+}
+
+/// Whether `b` reads as the card after `a` of the same kind: alike in its
+/// words, and numbered one on where the cards carry a number (a node or
+/// element number first), or standing in the same columns.
+bool follows_like(const Run& run, const std::string& a, const std::string& b, const CardLayout& layout) {
+  const std::vector<Token> ta = tokens(a), tb = tokens(b);
+  const Likeness l = likeness_as(a, b, layout);
+  if (!l.same_count || l.kinds < 0.9 || ta.empty() || tb.empty()) return false;
+  const bool numbered = own_number(run, layout, 0) && ta[0].kind != 'w' && tb[0].kind != 'w';
+  return (numbered && tb[0].value == ta[0].value + 1) || l.align >= 0.75;
+}
+
+/// Whether two lines are plainly not cards of one kind.
+bool unlike(const std::string& a, const std::string& b, const CardLayout& layout) {
+  const Likeness l = likeness_as(a, b, layout);
+  return !l.same_count || l.kinds < 0.75;
+}
+
 enum class Fit { yes, no, unknown };
+
+/// Whether value `k` is the card's own number: its key, or a first value
+/// that numbers materials or nodes (a material card's number).
+bool own_number(const Run& run, const CardLayout& layout, std::size_t k) {
+  if (layout.key >= 0) return static_cast<int>(k) == layout.key;
+  if (k != 0) return false;
+  const ValueRole r = value_role(value_name(run, layout, 0));
+  return r == ValueRole::material || r == ValueRole::node;
+}
 
 bool odd_for(const Run& run, const CardLayout& layout, std::size_t k, double v) {
   return odd_value(run, value_role(value_name(run, layout, k)), v);
@@ -157,16 +209,19 @@ Fit fits(const Run& run, const std::string& line, const CardLayout& layout, bool
   const bool control = &layout == &kControlCard || &layout == &kControlFree;
   const bool first_load = &layout == &kFirstLoadCard || &layout == &kFirstLoadFree;
   const std::vector<Token> ts = tokens(line);
-  // A blank card is the first load card that ends the loads, and no card else.
-  if (ts.empty())
-    return first_load ? Fit::yes : (layout.format || layout.kinds || layout.shape) ? Fit::no : Fit::unknown;
+  // A blank card is the first load card that ends the loads, and a column-bound
+  // card whose values may all be 0 (a factor card); no free-field card.
+  if (ts.empty()) {
+    if (first_load) return Fit::yes;
+    if (!layout.format || layout.kinds) return layout.kinds || layout.shape ? Fit::no : Fit::unknown;
+  }
   if (!layout.format && layout.shape) {
     const std::size_t n = std::strlen(layout.shape);
     if (ts.size() < n) return Fit::no;
     for (std::size_t k = 0; k < n; ++k) {
       const char want = layout.shape[k];
       if (ts[k].kind == 'w' || (want == 'i' && ts[k].kind != 'i')) return Fit::no;
-      if (!(past_count && static_cast<int>(k) == layout.key) && odd_for(run, layout, k, ts[k].value)) return Fit::no;
+      if (!(past_count && own_number(run, layout, k)) && odd_for(run, layout, k, ts[k].value)) return Fit::no;
     }
     return Fit::yes;
   }
@@ -207,15 +262,17 @@ Fit fits(const Run& run, const std::string& line, const CardLayout& layout, bool
   for (std::size_t f = 0; f < fs.size(); ++f) {
     const char letter = fs[f].letter;
     if (letter == 'X' || letter == 'A' || letter == 'a') continue;
+    if (past_count && own_number(run, layout, fs[f].value)) continue;
     if ((filled[f] || !first_load) && odd_for(run, layout, fs[f].value, values[f])) return Fit::no;
   }
   if (first_load) {
-    // The node number is the text of columns 1 to 5, or a key letter in column 5.
+    // The node number is one whole number in columns 1 to 5, or a key letter in column 5.
     const std::string head = line.substr(0, std::min<std::size_t>(line.size(), 5));
     const char key = head.size() == 5 ? static_cast<char>(head[4] & ~0x20) : 0;
     if (key != 'X' && key != 'Y' && key != 'Z') {
-      const double node = std::strtod(head.c_str(), nullptr);
-      if (head.find_first_not_of(" +-0123456789") != std::string::npos || odd_for(run, layout, 0, node)) return Fit::no;
+      const std::vector<Token> in = tokens(head);
+      if (in.size() > 1 || (in.size() == 1 && in[0].kind != 'i')) return Fit::no;
+      if (odd_for(run, layout, 0, in.empty() ? 0 : in[0].value)) return Fit::no;
     }
   }
   if (control && !known_type(values.empty() ? 0 : values[0], values.size() > 4 ? values[4] : 0)) return Fit::no;
@@ -227,6 +284,20 @@ std::string card_first_line(const Run& run) {
   const CardPlace& c = run.place;
   if (!c.earlier.empty()) return c.earlier.front().text;
   return c.fixed ? c.image : run.for_line;
+}
+
+/// The line that begins at byte `at` of the deck, read again ("" for
+/// kNowhere); the reading of the deck goes on where it was.
+std::string line_at(Run& run, std::uint64_t at) {
+  if (at == CountedCards::kNowhere || !run.fpin) return {};
+  const std::uint64_t here = run.fpin->tell();
+  char buf[256];
+  bool end = false;
+  std::size_t n = 0;
+  if (run.fpin->seek(at)) n = run.fpin->gets(buf, sizeof buf, end);
+  if (!run.fpin->seek(here)) return {};
+  if (n > 0 && buf[n - 1] == '\n') --n;
+  return std::string(buf, std::strlen(buf) < n ? std::strlen(buf) : n);
 }
 
 /// What a card of `layout` would be called: "element card 13 of group 1
@@ -255,7 +326,10 @@ std::string card_called(const Run& run, const CardLayout& layout, std::int32_t o
     return tokens(line).empty() ? "the blank card that ends the load cards" : "a nodal load card";
   (void)run;
   std::string s = layout.card;
-  if (layout.count == CardLayout::counted && ordinal > 0) s += " " + std::to_string(ordinal);
+  if (layout.count == CardLayout::counted && ordinal > 0)
+    s.append(" ").append(std::to_string(ordinal));
+  else
+    s = std::string("a ").append(s);
   if (group > 0) {
     s += " of group " + std::to_string(group);
     if (group_name) s += std::string(" (") + group_name + ")";
@@ -291,9 +365,25 @@ void count_columns(CountedCards& c, const CardPlace::Line& at, const CardLayout&
     for (const auto& [b, e] : free_entry_spans(text.c_str()))
       if (e > b && n++ == k) c.first = static_cast<std::int32_t>(b + 1), c.last = static_cast<std::int32_t>(e);
   } else if (at.fixed && at.format) {
-    for (const Field& f : fields_of(at.format))
-      if (f.letter != 'X' && f.value == k)
-        c.first = static_cast<std::int32_t>(f.first), c.last = static_cast<std::int32_t>(f.last);
+    // The format walked to value k, as the reader walks it.
+    std::size_t column = 1, value = 0;
+    for (const char* f = at.format; *f;) {
+      while (*f == ' ') ++f;
+      if (*f == '*') ++f;
+      unsigned rep = 0, w = 0;
+      while (*f >= '0' && *f <= '9') rep = rep * 10 + static_cast<unsigned>(*f++ - '0');
+      const char letter = *f ? *f++ : ' ';
+      while (*f >= '0' && *f <= '9') w = w * 10 + static_cast<unsigned>(*f++ - '0');
+      while (*f && *f != ' ') ++f;
+      const bool kept =
+          letter == 'I' || letter == 'i' || letter == 'F' || letter == 'f' || letter == 'A' || letter == 'a';
+      for (unsigned r = 0; r < (rep ? rep : 1); ++r, column += w ? w : 1)
+        if (kept && value++ == k) {
+          c.first = static_cast<std::int32_t>(column);
+          c.last = static_cast<std::int32_t>(column + (w ? w : 1) - 1);
+          return;
+        }
+    }
   }
 }
 
@@ -312,30 +402,113 @@ void count_cards(Run& run, const CardLayout* layout, const char* name, std::int3
   c.group = run.place.group;
   c.group_name = run.place.group_name;
   count_columns(c, at, at_layout, k);  // for the edit that mends it
+  // Cards already read to their count, or a count of none, end at the card that begins next.
+  if (w.now.name && (w.now.read > 0 || w.now.count == 0)) w.ending.push_back(std::move(w.now));
+  w.now_told = false;
   // No cards at all: the card that follows may be the one the count missed.
   if (count == 0 && !layout) c.name = nullptr;
   w.now = std::move(c);
 }
 
+namespace {
+
+void finish_cards(Run& run, CountedCards r, std::int32_t line, const CardLayout* layout);
+
+/// The counted cards being read are over: they join those read before (a few
+/// are kept), with the card that follows them.
+void finish(Run& run, std::int32_t line, const CardLayout* layout) {
+  SlipWatch& w = run.watch;
+  CountedCards r = std::move(w.now);
+  w.now = CountedCards{};
+  finish_cards(run, std::move(r), line, layout);
+}
+
+void finish_cards(Run& run, CountedCards r, std::int32_t line, const CardLayout* layout) {
+  SlipWatch& w = run.watch;
+  r.after = line;
+  r.after_layout = layout;
+  r.serial = ++w.serial;
+  constexpr std::size_t kKept = 6;
+  if (w.done.size() == kKept) w.done.erase(w.done.begin());
+  w.done.push_back(std::move(r));
+}
+
+/// The note on the counted cards `d` that the cards around them show, if any.
+/// `latest`: they are the counted cards read last.
+bool weigh(Run& run, const CountedCards& d, bool latest) {
+  const CardPlace& c = run.place;
+  if (!d.layout || !d.after_layout || c.first_line < d.after) return false;
+  if (d.ran_on != 0 && d.ran_on != d.last_line) return false;  // a card of them was short, not their count
+  const std::string after = c.first_line == d.after ? card_first_line(run) : line_at(run, d.after_at);
+  const std::string last = line_at(run, d.last_at), before = line_at(run, d.before_at);
+  const CardLayout& read_as = *d.after_layout;
+  const bool read_ill = fits(run, after, read_as) != Fit::yes;
+  // The card after them is one more of them, like the last of them and
+  // numbered one on: the count is one too low.
+  if (read_ill && d.read > 0 && follows_like(run, last, after, *d.layout)) {
+    tell(run, d, d.after, card_called(run, *d.layout, d.count + 1, d.group, d.group_name, after), true);
+    return true;
+  }
+  // The last of them is the card their reader expected next, unlike the one
+  // before it or not one of them as it stands (or, alone, not one of them,
+  // with the card after it read ill): one too high.
+  const bool alone = d.count == 1 || before.empty();
+  const Fit own = fits(run, last, *d.layout, true);
+  if (d.read > 0 && fits(run, last, read_as) == Fit::yes &&
+      (alone ? read_ill && own != Fit::yes : unlike(last, before, *d.layout) || own == Fit::no)) {
+    const bool control = is_control(read_as);
+    tell(run, d, d.last_line,
+         card_called(run, read_as, 0, control ? d.group + 1 : d.group, control ? nullptr : d.group_name, last), false);
+    return true;
+  }
+  if (!latest || !read_ill) return false;
+  // The groups' own count: a load card read as a control card, or a control
+  // card read as the first load card.
+  const bool as_control = is_control(read_as);
+  const bool as_first_load = &read_as == &kFirstLoadCard || &read_as == &kFirstLoadFree;
+  if ((as_control || as_first_load) && run.watch.master.line) {
+    const CardLayout& other =
+        as_control ? (run.in_long ? kFirstLoadFree : kFirstLoadCard) : (run.in_long ? kControlFree : kControlCard);
+    if (fits(run, after, other) == Fit::yes) {
+      CountedCards neltyp;
+      neltyp.name = "NELTYP";
+      neltyp.count = run.mhdr.l.ngroups;
+      count_columns(neltyp, run.watch.master, run.in_long ? kMasterFree : kMasterCard, 1);
+      tell(run, neltyp, d.after, card_called(run, other, 0, run.mhdr.l.ngroups + 1, nullptr, after), as_first_load);
+      return true;
+    }
+  }
+  // The card after them fits their layout (its own number, one past the
+  // count, left out of the test of values), and not unlike the last of them.
+  if (fits(run, after, *d.layout, true) == Fit::yes && (d.read == 0 || !unlike(last, after, *d.layout))) {
+    tell(run, d, d.after, card_called(run, *d.layout, d.count + 1, d.group, d.group_name, after), true);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void follow_card(Run& run, const CardLayout* layout) {
   SlipWatch& w = run.watch;
-  const std::int32_t line = run.inpln + 1;  // where the card begins
-  if (w.keep_after && line > w.after) {
-    // The card after the counted ones ends here: its first line is kept.
-    w.after_text = card_first_line(run);
-    w.keep_after = false;
+  const std::int32_t line = run.inpln + 1;    // where the card begins
+  const std::uint64_t at = run.fpin->tell();  // and where its first line stands
+  const std::uint64_t previous = w.card_at;   // the first line of the card before it
+  w.card_at = at;
+  if (!w.ending.empty()) {
+    for (CountedCards& e : w.ending) {
+      if (e.read > 0) e.last_at = previous;
+      e.after_at = at;
+      finish_cards(run, std::move(e), line, layout);
+    }
+    w.ending.clear();
   }
   CountedCards& r = w.now;
   if (!r.name) return;
   if (r.count == 0) {
     // A count of 0 ends with the first card that follows.
-    w.done = std::move(r);
-    w.now = CountedCards{};
-    w.after = line;
-    w.after_layout = layout;
-    w.after_text.clear();
-    w.keep_after = true;
-    w.told = false;
+    r.after_at = at;
+    finish(run, line, layout);
     return;
   }
   if (!r.layout) {
@@ -344,83 +517,51 @@ void follow_card(Run& run, const CardLayout* layout) {
   }
   if (layout == r.layout) {
     if (line <= r.last_line) return;  // one of them read again
-    if (r.read > 0 && r.read == r.count - 1) r.before_text = card_first_line(run);
+    if (r.read > 0 && r.read == r.count - 1) r.before_at = previous;
     ++r.read;
     r.last_line = line;
     return;
   }
   // A card read again from an earlier place (the first node card read ahead) ends nothing.
   if (line <= r.last_line || r.read == 0) return;
-  r.last_text = card_first_line(run);
-  w.done = std::move(r);
-  w.now = CountedCards{};
-  w.after = line;
-  w.after_layout = layout;
-  w.after_text.clear();
-  w.keep_after = true;
-  w.told = w.done.told;
+  r.last_at = previous;
+  r.after_at = at;
+  finish(run, line, layout);
 }
 
 void weigh_slips(Run& run) {
   SlipWatch& w = run.watch;
+  if (w.told_through == UINT32_MAX) return;  // a note is out: what follows may be one place off for it
   const CardPlace& c = run.place;
   // The last of the counted cards being read, in trouble: it may be the card that follows them.
-  if (w.now.name && w.now.layout == c.layout && w.now.read == w.now.count && c.first_line == w.now.last_line &&
-      w.now.next) {
-    const std::string l = card_first_line(run);
-    const bool alone = w.now.count == 1 || w.now.before_text.empty();
-    if (fits(run, l, *w.now.next) == Fit::yes && (alone || unlike(l, w.now.before_text))) {
-      w.told = w.now.told = true;
-      tell(run, w.now, c.first_line, card_called(run, *w.now.next, 0, w.now.group + 1, nullptr, l), false);
-    }
-    return;
-  }
-  // The cards after counted ones, up to the next counted ones: what the count may have missed.
-  if (w.now.name && w.now.read > 0) return;
-  if (!w.done.name || !w.done.layout || !w.after_layout || c.first_line < w.after) return;
-  if (c.first_line != w.after && w.keep_after) return;
-  const std::string after = c.first_line == w.after ? card_first_line(run) : w.after_text;
-  const CardLayout& read_as = *w.after_layout;
-  const bool read_ill = fits(run, after, read_as) != Fit::yes;
-  const CountedCards& d = w.done;
-  if (!read_ill) return;
-  // The hypotheses, the likeliest first. The card after them is one more of
-  // them, like the last of them and numbered one on: the count is one too low.
-  if (d.read > 0 && follows_like(d.last_text, after, *d.layout)) {
-    w.told = true;
-    tell(run, d, w.after, card_called(run, *d.layout, d.count + 1, d.group, d.group_name, after), true);
-    return;
-  }
-  // The last of them is the card their reader expected next: the count is one too high.
-  const bool alone = d.count == 1 || d.before_text.empty();
-  if (d.read > 0 && fits(run, d.last_text, read_as) == Fit::yes && (alone || unlike(d.last_text, d.before_text))) {
-    w.told = true;
-    tell(run, d, d.last_line, card_called(run, read_as, 0, is_control(read_as) ? d.group + 1 : 0, nullptr, d.last_text),
-         false);
-    return;
-  }
-  // The groups' own count: a load card read as a control card, or a control
-  // card read as the first load card.
-  const bool as_control = is_control(read_as);
-  const bool as_first_load = &read_as == &kFirstLoadCard || &read_as == &kFirstLoadFree;
-  if ((as_control || as_first_load) && w.master.line) {
-    const CardLayout& other =
-        as_control ? (run.in_long ? kFirstLoadFree : kFirstLoadCard) : (run.in_long ? kControlFree : kControlCard);
-    if (fits(run, after, other) == Fit::yes) {
-      CountedCards neltyp;
-      neltyp.name = "NELTYP";
-      neltyp.count = run.mhdr.l.ngroups;
-      count_columns(neltyp, w.master, run.in_long ? kMasterFree : kMasterCard, 1);
-      w.told = true;
-      tell(run, neltyp, w.after, card_called(run, other, 0, run.mhdr.l.ngroups + 1, nullptr, after), as_first_load);
+  if (w.now.name && !w.now_told && w.now.layout == c.layout && w.now.read == w.now.count &&
+      c.first_line == w.now.last_line && w.now.next && (w.now.ran_on == 0 || w.now.ran_on == w.now.last_line)) {
+    const std::string l = card_first_line(run), before = line_at(run, w.now.before_at);
+    const bool alone = w.now.count == 1 || w.now.before_at == CountedCards::kNowhere;
+    const Fit own = fits(run, l, *w.now.layout, true);
+    if (fits(run, l, *w.now.next) == Fit::yes &&
+        (alone ? own != Fit::yes : unlike(l, before, *w.now.layout) || own == Fit::no)) {
+      w.now_told = true;
+      w.told_through = UINT32_MAX;
+      const bool control = is_control(*w.now.next);
+      tell(run, w.now, c.first_line,
+           card_called(run, *w.now.next, 0, control ? w.now.group + 1 : w.now.group,
+                       control ? nullptr : w.now.group_name, l),
+           false);
       return;
     }
   }
-  // The card after them fits their layout (its own number, one past the
-  // count, left out of the test of values), and not unlike the last of them.
-  if (fits(run, after, *d.layout, true) == Fit::yes && (d.read == 0 || !unlike(d.last_text, after))) {
-    w.told = true;
-    tell(run, d, w.after, card_called(run, *d.layout, d.count + 1, d.group, d.group_name, after), true);
+  // The counted cards read so far, the earliest first: a count one off puts
+  // every card after it one place off, and the first slip is the one to mend.
+  for (std::size_t i = 0; i < w.done.size(); ++i) {
+    const CountedCards& d = w.done[i];
+    if (d.serial <= w.told_through) continue;
+    // Counted cards that ended at the same card as the latest (a count of 0) are latest too.
+    if (weigh(run, d, d.after == w.done.back().after)) {
+      // The cards after a count one off are one place off too: the first note is the one to heed.
+      w.told_through = UINT32_MAX;
+      return;
+    }
   }
 }
 

@@ -21,14 +21,14 @@ void count_cards(Run& run, const CardLayout* layout, const char* name, std::int3
 /// Follows the counted cards as each card begins (from begin_card).
 void follow_card(Run& run, const CardLayout* layout);
 inline void follow_cards(Run& run, const CardLayout* layout) {
-  if (run.watch.now.name || run.watch.keep_after) follow_card(run, layout);
+  if (run.watch.now.name || !run.watch.ending.empty()) follow_card(run, layout);
 }
 
 /// After the pointer of a warning or an error: the note on a count one off
 /// when the cards around it show one.
 void weigh_slips(Run& run);
 inline void consider_slips(Run& run) {
-  if ((run.watch.now.name || run.watch.done.name) && !run.watch.told) weigh_slips(run);
+  if (run.watch.now.name || !run.watch.done.empty()) weigh_slips(run);
 }
 
 }  // namespace pngen

@@ -44,8 +44,9 @@ struct ElementDecoder {
   bool has_matid = false, has_section = false;
   Int matid_at, section_at;
   std::int16_t thick_at = -1;  ///< offset of the thickness, -1 when none
-  std::array<std::int16_t, 2> release_at{-1, -1};  ///< offsets of the end release masks (ends i, j; bytes), -1 when none
-  std::int16_t pressure_at = -1;                   ///< offset of the pressure, -1 when none
+  std::array<std::int16_t, 2> release_at{-1,
+                                         -1};  ///< offsets of the end release masks (ends i, j; bytes), -1 when none
+  std::int16_t pressure_at = -1;               ///< offset of the pressure, -1 when none
 
   static std::int64_t int_at(const std::uint8_t* p, Int f) {
     return f.width == I16   ? static_cast<std::int16_t>(get_le16(p + f.off))

@@ -102,10 +102,10 @@ enum class Holds : std::uint8_t {
 /// Material values, as bits of the `uses` column: what the elements of a type take from their
 /// material records. The material checks judge only those.
 namespace material_use {
-inline constexpr std::uint8_t modulus = 1;  ///< Young's moduli, conductivities, a plate's C11 and C22
-inline constexpr std::uint8_t shear = 2;    ///< a shear modulus given on its own (G)
-inline constexpr std::uint8_t poisson = 4;  ///< Poisson's ratios
-inline constexpr std::uint8_t density = 8;  ///< weight densities
+inline constexpr std::uint8_t modulus = 1;   ///< Young's moduli, conductivities, a plate's C11 and C22
+inline constexpr std::uint8_t shear = 2;     ///< a shear modulus given on its own (G)
+inline constexpr std::uint8_t poisson = 4;   ///< Poisson's ratios
+inline constexpr std::uint8_t density = 8;   ///< weight densities
 inline constexpr std::uint8_t section = 16;  ///< areas, section values, stiffnesses, thicknesses
 inline constexpr std::uint8_t all = 31;
 }  // namespace material_use

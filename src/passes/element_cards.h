@@ -8,6 +8,7 @@
 
 #include "cards/card_place.h"
 #include "cards/card_readers.h"
+#include "cards/slips.h"
 #include "run/console.h"
 #include "passes/groups.h"
 
@@ -74,6 +75,12 @@ struct GroupCards {
     if (std::uint64_t{off} + n > run.memsize) too_big(run);
   }
 
+  /// The cards that follow are the `count` cards of `layout` that value
+  /// npar[k] of the group's control card asks for; `next` follows them.
+  void counted(const CardLayout& layout, const char* name, std::int32_t count, std::size_t k,
+               const CardLayout& next) const {
+    count_cards(run, &layout, name, count, run.group.control, run.in_long ? kControlFree : kControlCard, k, &next);
+  }
   /// Reads a factor card "*4f10" into factor row `row` (1 to 5).
   void factor_row(int row) { for_fscanf(run, kFactorRow, std::span<float>(elfac[row - 1], 4)); }
   /// Reads the four "5f10" factor cards: card k fills column k of rows 1 to 5.

@@ -38,6 +38,7 @@ static void pass_lines(Run& run, std::int64_t n) {
 static float grav(const GroupCards& c) { return c.run.mhdr.l.grav; }
 
 void truss_materials(GroupCards& c) {
+  c.counted(kTrussMaterial, "the material count", c.nmat, 2, kFactorRow);
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     c.need(4);
     float e = 0, alpha = 0, ro = 0, area = 0, wt = 0;
@@ -58,6 +59,8 @@ static int coded_entry_number(const char* code) {
 
 void beam_materials(GroupCards& c) {
   Run& run = c.run;
+  const auto nsect = static_cast<std::uint32_t>(c.npar(2));
+  c.counted(kBeamMaterial, "the material count", c.nmat, 4, nsect > 0 ? kBeamSection : kFactorRow);
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     c.need(7);
     float eg[2] = {}, ro = 0, wt = 0, at[4] = {};
@@ -66,7 +69,7 @@ void beam_materials(GroupCards& c) {
     c.put(eg[0]), c.put(eg[1]), c.put(wt);
     for (float v : at) c.put(v);
   }
-  const auto nsect = static_cast<std::uint32_t>(c.npar(2));
+  c.counted(kBeamSection, "the cross-section count", static_cast<std::int32_t>(nsect), 2, kFactorRow);
   for (std::uint32_t s = 0; s < nsect; ++s) {
     c.need(8);
     float v[6] = {}, z[2] = {}, alt[2] = {};
@@ -173,6 +176,7 @@ void rigid_materials(GroupCards& c) {
 }
 
 void gap_materials(GroupCards& c) {
+  c.counted(kGapMaterial, "the material count", c.nmat, 2, kFactorRow);
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     float stiff = 0;
     for_fscanf(c.run, kGapMaterial, nullptr, &stiff);

@@ -36,6 +36,8 @@ void membrane_materials(GroupCards& c) {
 /// Brick and tetrahedron: materials, face entries, five factor rows.
 void brick_materials(GroupCards& c) {
   const float grav = c.run.mhdr.l.grav;
+  const std::int32_t nface = c.npar(3);
+  c.counted(kBrickMaterial, "the material count", c.nmat, 2, nface > 0 ? kBrickFace : kFactorRow);
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     c.need(5);
     std::int32_t number = 0;
@@ -45,7 +47,7 @@ void brick_materials(GroupCards& c) {
     wtms(c.run, v[2], ro, grav);
     for (float x : v) c.put(x);
   }
-  const std::int32_t nface = c.npar(3);
+  c.counted(kBrickFace, "the face entry count", nface, 3, kFactorRow);
   for (std::int32_t f = 0; f < nface; ++f) {
     c.need(4);
     std::int32_t number = 0, ltype = 0, iface = 0;
@@ -64,6 +66,7 @@ void brick_materials(GroupCards& c) {
 /// Plate and shell: two cards per material, five factor rows.
 void plate_materials(GroupCards& c) {
   const float grav = c.run.mhdr.l.grav;
+  c.counted(kPlateMaterial, "the material count", c.nmat, 2, kFactorRow);
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     c.need(10);
     std::int32_t number = 0;
@@ -84,6 +87,7 @@ void plate_materials(GroupCards& c) {
 /// Composites: materials, laminates with their layers, five factor rows.
 void composite_materials(GroupCards& c) {
   const bool thick = c.type() == 16;
+  c.counted(kCompositeMaterial, "the material count", c.nmat, 2, c.npar(3) > 0 ? kLaminateCard : kFactorRow);
   for (std::int32_t m = 0; m < c.nmat; ++m) {
     c.need(thick ? 19 : 15);
     std::int32_t number = 0;

@@ -83,22 +83,32 @@ struct CountedCards {
   std::int32_t first = 0, last = 0;  ///< its columns (0: not known)
   std::int32_t group = 0;            ///< the group the cards belong to
   const char* group_name = nullptr;
-  std::int32_t read = 0;               ///< cards of them begun
-  std::int32_t last_line = 0;          ///< the first line of the latest one
-  std::string last_text, before_text;  ///< the first lines of the last two
-  bool told = false;                   ///< a note on a count one off is out for them
+  std::int32_t read = 0;       ///< cards of them begun
+  std::int32_t last_line = 0;  ///< the first line of the latest one
+  /// The first line of the first of them that ran on to a later line, 0 for
+  /// none: the cards after it then stand one line on, whatever the count.
+  std::int32_t ran_on = 0;
+  /// Where the first lines of the last two of them stand in the deck (read
+  /// back only when a note is weighed); kNowhere: no such card.
+  static constexpr std::uint64_t kNowhere = UINT64_MAX;
+  std::uint64_t last_at = kNowhere, before_at = kNowhere;
+  // Once they are read:
+  std::int32_t after = 0;                    ///< the first line of the card after them
+  const CardLayout* after_layout = nullptr;  ///< what that card was read as
+  std::uint64_t after_at = kNowhere;         ///< where that line stands
+  std::uint32_t serial = 0;                  ///< their place among the counted cards of the run
 };
 
 /// What the reading of counted cards has seen, for the notes on a count one off.
 struct SlipWatch {
-  CountedCards now;                          ///< the counted cards being read; name nullptr: none
-  CountedCards done;                         ///< the counted cards read last; name nullptr: none
-  std::int32_t after = 0;                    ///< the first line of the card after `done`
-  const CardLayout* after_layout = nullptr;  ///< what that card was read as
-  std::string after_text;                    ///< its first line, once a later card began
-  bool keep_after = false;                   ///< the text of the card after `done` is still to be kept
-  bool told = false;                         ///< a note on `done` (or on `now` ending early) is out
-  CardPlace::Line master;                    ///< the master control card, for the place of its counts
+  CountedCards now;                  ///< the counted cards being read; name nullptr: none
+  std::vector<CountedCards> ending;  ///< counted cards read to their count (or of none), ending at the next card
+  std::vector<CountedCards> done;    ///< the counted cards read last, the latest last (a few)
+  std::uint64_t card_at = CountedCards::kNowhere;  ///< where the first line of the card being read stands
+  std::uint32_t serial = 0;                        ///< counted cards so far
+  std::uint32_t told_through = 0;  ///< counted cards up to this one are not weighed again (all, once a note is out)
+  bool now_told = false;           ///< a note on `now` ending early is out
+  CardPlace::Line master;          ///< the master control card, for the place of its counts
 };
 
 /// Size of the work buffer when the first request is granted.

@@ -296,6 +296,21 @@ std::string two_trusses(long numnp, long first, long second, const std::string& 
 
 }  // namespace
 
+namespace {
+
+const std::string kMaterial1 = "    1   29000.0       0.0       0.0       1.0\n";
+const std::string kMaterial2 = "    2   10000.0       0.0       0.0       2.0\n";
+
+/// Two nodes, one truss group of one element whose control card counts
+/// `nmat` material sets, with the material cards `materials`.
+std::string one_truss(long nmat, const std::string& materials) {
+  return "T\n" + master(2, 1, 1) + "\n" + node_cards(1, 2) + "    1    1" + i5(nmat) + "\n" + materials +
+         factors("0.0") + "\n" + factors("0.0") + "\n" + factors("0.0") + "\n" + factors("0.0") + "\n" +
+         "1 1 2 1 0.\n    1    1       1.0\n\n" + factors("1.0") + "\n\n";
+}
+
+}  // namespace
+
 TEST(Slips, CountsOneOff) {
   ASSERT_EQ(convert(two_trusses(4, 3, 1, "1 4 1 1 0.\n")).status, 0);  // the deck without a slip
   const Slip cases[] = {
@@ -395,6 +410,65 @@ TEST(Slips, CountsOneOff) {
        "pngen: line 23, element card 2 (element 1) of group 2 (3-D Truss), value 3 (j, second node), columns 18-20: "
        "\"1.0\": not a whole number\n"
        "pngen: line 23 looks like a nodal load card: is the element count on line 16 (2) one too high?\n",
+       "deck.dat",
+       nullptr},
+      {"the material count one too low: the second material card is read as a factor card",
+       one_truss(1, kMaterial1 + kMaterial2),
+       {},
+       1,
+       1,
+       " ### Input error at line #11: Non-long value\n",
+       "pngen: warning: the field is not a number as it stands: it is read as 2, the rest of it is dropped\n"
+       "pngen: line 7, factor card 1 of group 1 (3-D Truss), columns 1-10 (factor of element load case 1): \"2   10\"\n"
+       "pngen: line 7 looks like material card 2 of group 1 (3-D Truss): is the material count on line 5 (1) one too "
+       "low?\n"
+       "pngen: line 11, element card 1 (element 0.0) of group 1 (3-D Truss), value 2 (i, first node), columns 19-20: "
+       "\"0.\": not a whole number\n",
+       "deck.dat",
+       nullptr},
+      {"the material count one too high: the first factor card is read as a material card",
+       one_truss(2, kMaterial1),
+       {},
+       1,
+       1,
+       " ### Input error at line #12: Non-long value\n",
+       "pngen: warning: the field is not a number as it stands: it is read as 1, the rest of it is dropped\n"
+       "pngen: line 11, factor card 4 of group 1 (3-D Truss), columns 1-10 (factor of element load case 1): \"1 1 2 1 "
+       "0.\"\n"
+       "pngen: line 7 looks like a factor card of group 1 (3-D Truss): is the material count on line 5 (2) one too "
+       "high?\n"
+       "pngen: line 12, element card 1 (element 1) of group 1 (3-D Truss), value 3 (j, second node), columns 18-20: "
+       "\"1.0\": not a whole number\n",
+       "deck.dat",
+       nullptr},
+      {"LL one too low: the last multiplier card is read as the reference point card",
+       "T\n" + master(2, 0, 1) + "\n" + node_cards(1, 2) + "    1    1       1.0\n\n" + factors("1.0") + "\n" +
+           factors("1.0") + "\n       0.0       0.0       0.0\n",
+       {},
+       0,
+       1,
+       "** Output file name   = deck.qst\n",
+       "pngen: warning: the deck goes on after its last card: line 9 is not read\n"
+       "pngen: line 9, not read: \"       0.0       0.0       0.0\"\n"
+       "pngen: line 8 looks like load-case multiplier card 2: is LL on line 2 (1) one too low?\n"},
+      {"lines after the last card",
+       "T\n" + master(2, 0, 1) + "\n" + node_cards(1, 2) + "    1    1       1.0\n\n" + factors("1.0") +
+           "\n       0.0       0.0       0.0\nEND OF DECK\n\n",
+       {},
+       0,
+       1,
+       "** Output file name   = deck.qst\n",
+       "pngen: warning: the deck goes on after its last card: line 9 is not read\n"
+       "pngen: line 9, not read: \"END OF DECK\"\n"},
+      {"LL one too high: the deck ends before the reference point card",
+       "T\n" + master(2, 0, 2) + "\n" + node_cards(1, 2) + "    1    1       1.0\n\n" + factors("1.0") +
+           "\n       0.0       0.0       0.0\n",
+       {},
+       1,
+       1,
+       " ### Input error at line #8: Premature End Of File\n",
+       "pngen: after line 8, reference point card: the deck ends before this card (a card is missing, or LL on line "
+       "2, 2, is too large)\n",
        "deck.dat",
        nullptr},
       {"a free-format deck whose NUMNP is one too low: the node card is dropped as a load card",

@@ -8,12 +8,17 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import urllib.request
 import zlib
 
 import websocket  # Debian: python3-websocket
+
+# How much longer than usual to wait for the browser: set above 1 for slow builds (the
+# sanitizers' tests run pnmodel several times slower, beside the other tests on few cores).
+TIME_SCALE = max(1.0, float(os.environ.get("PNGEN_TIME_SCALE") or 1))
 
 
 def find_chromium():
@@ -26,6 +31,10 @@ def find_chromium():
         if found:
             return found
     return None
+
+
+class BrowserTimeout(RuntimeError):
+    """Chromium gave no answer in time."""
 
 
 class Browser:
@@ -42,7 +51,7 @@ class Browser:
             args.insert(1, "--no-sandbox")
         self.proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         port_file = os.path.join(self.profile, "DevToolsActivePort")
-        deadline = time.time() + 30
+        deadline = time.time() + 30 * TIME_SCALE
         while not (os.path.exists(port_file) and open(port_file).read().count("\n") >= 1):
             if time.time() > deadline or self.proc.poll() is not None:
                 self.close()
@@ -51,7 +60,8 @@ class Browser:
         port = int(open(port_file).read().split("\n")[0])
         targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json" % port))
         page = next(t for t in targets if t["type"] == "page")
-        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=60, suppress_origin=True)
+        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=60 * TIME_SCALE,
+                                              suppress_origin=True)
         self.next_id = 0
         self.events = []
         self.width, self.height = width, height
@@ -65,7 +75,10 @@ class Browser:
         my = self.next_id
         self.ws.send(json.dumps({"id": my, "method": method, "params": params}))
         while True:
-            msg = json.loads(self.ws.recv())
+            try:
+                msg = json.loads(self.ws.recv())
+            except websocket.WebSocketTimeoutException:
+                raise BrowserTimeout("%s: no answer from chromium in %.3g s" % (method, self.ws.gettimeout())) from None
             if msg.get("id") == my:
                 if "error" in msg:
                     raise RuntimeError("%s: %s" % (method, msg["error"]))
@@ -93,18 +106,33 @@ class Browser:
             raise RuntimeError("script failed: %s" % r["exceptionDetails"])
         return r["result"].get("value")
 
-    def open(self, path, timeout=60):
+    def open(self, path, timeout=60, tries=2):
         """Loads a file and waits for data-ready; returns the seconds it took."""
-        url = "file://" + os.path.abspath(path)
-        t0 = time.time()
-        self.call("Page.navigate", url=url)
-        while time.time() - t0 < timeout:
-            if self.eval("document.body && document.body.dataset.ready") == "1":
-                return time.time() - t0
-            if self.errors():
-                break
-            time.sleep(0.05)
-        raise RuntimeError("page did not become ready: %s" % (self.errors() or "timeout"))
+        return self.open_url("file://" + os.path.abspath(path), timeout, tries)
+
+    def open_url(self, url, timeout=60, tries=2):
+        """Loads an address (a file's, with a fragment) and waits for data-ready; returns the
+        seconds the load that made it took. A load that only runs out of time (the page
+        reported no error) is tried again up to `tries` times in all, and said so on stderr: a
+        busy machine can starve the browser. A script error ends it at once."""
+        timeout *= TIME_SCALE
+        for attempt in range(1, tries + 1):
+            t0 = time.time()
+            try:
+                self.call("Page.navigate", url=url)
+                while time.time() - t0 < timeout:
+                    if self.eval("document.body && document.body.dataset.ready") == "1":
+                        return time.time() - t0
+                    if self.errors():
+                        raise RuntimeError("page did not become ready: %s" % self.errors())
+                    time.sleep(0.05)
+                why = "not ready after %.3g s" % timeout
+            except BrowserTimeout as e:
+                why = str(e)
+            if attempt == tries:
+                raise RuntimeError("page did not become ready (%d tries): %s" % (tries, why))
+            print("browser: %s: %s; loading it again" % (url.split("#")[0], why), file=sys.stderr)
+            self.call("Page.navigate", url="about:blank")
 
     def body(self):
         return self.eval("Object.assign({}, document.body.dataset)")

@@ -2,11 +2,14 @@
 // decks whose outer faces are counted by hand, and the page's frame.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "pnmodel/html/faces.h"
 #include "pnmodel/html/html.h"
 #include "support/harness.h"
 
@@ -84,32 +87,35 @@ TEST(PnmodelHtml, OuterFacesLinesAndMarkers) {
   std::vector<std::array<double, 3>> two = cube(0);
   two.push_back({2, 0, 0}), two.push_back({2, 1, 0}), two.push_back({2, 0, 1}), two.push_back({2, 1, 1});
   const std::vector<PageCase> cases = {
-      {"one brick", cube(0), {{5, {{1, 2, 3, 4, 5, 6, 7, 8}}}}, R"({"faces":6,"lines":0,"markers":0,"supports":1})"},
+      {"one brick",
+       cube(0),
+       {{5, {{1, 2, 3, 4, 5, 6, 7, 8}}}},
+       R"({"faces":6,"lines":0,"markers":0,"supports":1,"referenceNodes":0})"},
       {"two bricks sharing a face: 10 outer faces",
        two,
        {{5, {{1, 2, 3, 4, 5, 6, 7, 8}, {2, 9, 10, 3, 6, 11, 12, 7}}}},
-       R"({"faces":10,"lines":0,"markers":0,"supports":1})"},
+       R"({"faces":10,"lines":0,"markers":0,"supports":1,"referenceNodes":0})"},
       {"two bricks apart",
        join(cube(0), cube(3)),
        {{5, {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}}},
-       R"({"faces":12,"lines":0,"markers":0,"supports":1})"},
+       R"({"faces":12,"lines":0,"markers":0,"supports":1,"referenceNodes":0})"},
       {"the shared face across two groups",
        two,
        {{5, {{1, 2, 3, 4, 5, 6, 7, 8}}}, {5, {{2, 9, 10, 3, 6, 11, 12, 7}}}},
-       R"({"faces":10,"lines":0,"markers":0,"supports":1})"},
+       R"({"faces":10,"lines":0,"markers":0,"supports":1,"referenceNodes":0})"},
       // Nodes 4 = 3 and 8 = 7: two triangles, three quads, one face of no area.
       {"a brick collapsed to a wedge",
        cube(0),
        {{5, {{1, 2, 3, 3, 5, 6, 7, 7}}}},
-       R"({"faces":5,"lines":0,"markers":0,"supports":1})"},
+       R"({"faces":5,"lines":0,"markers":0,"supports":1,"referenceNodes":0})"},
       {"two tetrahedra sharing a face",
        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.3, 0.3, 1}, {0.4, 0.4, -1}},
        {{9, {{1, 2, 3, 4}, {1, 3, 2, 5}}}},
-       R"({"faces":6,"lines":0,"markers":0,"supports":1})"},
+       R"({"faces":6,"lines":0,"markers":0,"supports":1,"referenceNodes":0})"},
       {"a brick, a truss and a boundary element",
        join(cube(0), {{3, 0, 0}}),
        {{5, {{1, 2, 3, 4, 5, 6, 7, 8}}}, {1, {{2, 9}}}, {7, {{1}}}},
-       R"({"faces":6,"lines":1,"markers":1,"supports":1})"},
+       R"({"faces":6,"lines":1,"markers":1,"supports":1,"referenceNodes":0})"},
   };
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,6 +158,83 @@ TEST(PnmodelHtml, AnUnreadableModelWritesNothing) {
   EXPECT_EQ(insp::html(r.model.substr(0, r.model.size() / 2), "m.qst", {}, page, err), 1);
   EXPECT_EQ(page.str(), "");
   EXPECT_NE(err.str().find("pnmodel: offset "), std::string::npos) << err.str();
+}
+
+// The matching of solid faces, by itself: the faces of a row of cubes (each sharing a face with
+// the next, and one face shared by three), matched with either key, in one pass and in a pass per
+// bucket, give the outer faces and the neighbours that a count made here gives.
+TEST(PnmodelHtml, FacesMatchInPassesWithEitherKey) {
+  namespace pg = pngen::inspect::page;
+  // Face f of cube c: its four corners; cube c has corners 4c..4c+7, nodes spread `spread` apart.
+  struct F {
+    std::array<std::int32_t, 4> c;
+    std::uint32_t owner;
+    std::uint8_t face;
+  };
+  // The widest spread the 12-byte key holds: a face's corners 5 apart in the numbering.
+  for (const std::int32_t spread : {1, 1000, (1 << 21) / 5 - 1}) {
+    SCOPED_TRACE(spread);
+    std::vector<F> faces;
+    const int cubes = spread > 1000 ? 3 : 40;
+    auto node = [&](int k) { return static_cast<std::int32_t>(k * spread); };
+    for (int c = 0; c < cubes; ++c) {
+      const int b = 4 * c;
+      const std::array<std::array<int, 4>, 6> table{{{b, b + 1, b + 2, b + 3},
+                                                     {b + 4, b + 5, b + 6, b + 7},
+                                                     {b, b + 1, b + 5, b + 4},
+                                                     {b + 1, b + 2, b + 6, b + 5},
+                                                     {b + 2, b + 3, b + 7, b + 6},
+                                                     {b + 3, b, b + 4, b + 7}}};
+      for (std::uint8_t f = 0; f < 6; ++f)
+        faces.push_back(
+            {pg::sorted_corners({node(table[f][0]), node(table[f][1]), node(table[f][2]), node(table[f][3])}),
+             static_cast<std::uint32_t>(c), f});
+    }
+    // One element more, with the top face of the middle cube (shared by three now).
+    faces.push_back({faces[static_cast<std::size_t>(cubes / 2) * 6 + 1].c, static_cast<std::uint32_t>(cubes), 0});
+    std::map<std::array<std::int32_t, 4>, int> times;
+    for (const F& f : faces) ++times[f.c];
+    std::int32_t top = 0;
+    for (const F& f : faces) top = std::max(top, f.c[3]);
+    std::vector<std::uint32_t> start(static_cast<std::size_t>(top) + 2, 0);
+    for (const F& f : faces) ++start[static_cast<std::size_t>(f.c[0]) + 1];
+    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    auto each = [&](auto&& file, std::size_t lo, std::size_t hi) {
+      for (const F& f : faces)
+        if (static_cast<std::size_t>(f.c[0]) >= lo && static_cast<std::size_t>(f.c[0]) < hi) file(f.c, f.owner, f.face);
+    };
+    pngen::inspect::RangeWorkers workers;
+    for (const std::size_t budget : {pg::kKeyBytes, std::size_t{1}}) {
+      std::mutex m;
+      std::map<std::pair<std::uint32_t, int>, std::int64_t> seen, seen_packed;
+      auto across_into = [&](auto& into) {
+        return [&](std::uint32_t s, std::uint8_t f, std::int64_t other) {
+          std::lock_guard<std::mutex> lock(m);
+          EXPECT_TRUE(into.emplace(std::make_pair(s, int{f}), other).second) << "face told twice";
+        };
+      };
+      const auto wide = pg::outer_faces<pg::FaceKey>(workers, start, each, across_into(seen), budget);
+      const auto packed = pg::outer_faces<pg::PackedFaceKey>(workers, start, each, across_into(seen_packed), budget);
+      ASSERT_EQ(wide.size(), packed.size());
+      for (std::size_t i = 0; i < wide.size(); ++i)
+        EXPECT_TRUE(wide[i].owner == packed[i].owner && wide[i].face == packed[i].face);
+      EXPECT_EQ(seen, seen_packed);
+      std::size_t outer = 0;
+      for (const F& f : faces) {
+        const int n = times[f.c];
+        outer += n == 1;
+        const std::int64_t want = n == 1 ? pg::kOuterFace : n > 2 ? pg::kSharedFace : -9;
+        const std::int64_t got = seen.at({f.owner, int{f.face}});
+        if (want != -9) {
+          EXPECT_EQ(got, want) << "element " << f.owner << " face " << int{f.face};
+        } else {
+          // The face of two elements names the other one.
+          EXPECT_TRUE(got >= 0 && got != f.owner) << "element " << f.owner << " face " << int{f.face};
+        }
+      }
+      EXPECT_EQ(wide.size(), outer);
+    }
+  }
 }
 
 TEST(PnmodelHtml, TheDataPartAloneIsThePagesData) {

@@ -355,6 +355,23 @@ std::vector<LintCase> lint_cases() {
                    "no node of it is restrained, no boundary element supports it and no element joins it to the rest "
                    "of the model, so it can move as a rigid body"}});
   }
+  {
+    // A second block on top of the fixed one, its bottom nodes at the first's top nodes, tied to them by
+    // the codes of the node cards (the same code above 1 in x, y and z): one part, held, not split.
+    Deck d;
+    const char* tie[4] = {"2 3 4 0 0 0", "5 6 7 0 0 0", "8 9 10 0 0 0", "11 12 13 0 0 0"};
+    for (int b = 0; b < 2; ++b)
+      for (int k = 0; k < 8; ++k) {
+        const double x = (k == 1 || k == 2 || k == 5 || k == 6), y = (k == 2 || k == 3 || k == 6 || k == 7);
+        const bool top = k >= 4;
+        d.node(b == 0 ? (top ? tie[k - 4] : kFixed) : (top ? kFree : tie[k]), x, y, b + top);
+      }
+    d.group(with_factors({"    5    2    1    0", kSolid}, 5) +
+            std::vector<std::string>{brick("1 2 3 4 5 6 7 8"), brick("9 10 11 12 13 14 15 16")})
+        .load(15, 1, -1);
+    for (const char* check : {"rigid-body", "coincident-nodes", "mechanism"})
+      cs.push_back({"a block tied to another by the node cards' codes", d, check, {}});
+  }
   // Trusses of a square in the x-y plane with its diagonal: nodes 3 and 4 have no support across it.
   cs.push_back(
       {"trusses in one plane",

@@ -461,6 +461,19 @@ TEST(PnmodelInfo, OneScreen) {
   EXPECT_LE(lines_of(t).size(), 24u);
 }
 
+TEST(PnmodelInfo, ControlCharactersOfTheTitleAndNameAreEscaped) {
+  std::string deck = deck_cases()[0].deck;
+  deck.replace(0, deck.find('\n'), "BAD\x1b]0;retitled\x07 TITLE");
+  const Result r = convert(deck, {});
+  std::ostringstream out;
+  EXPECT_EQ(insp::info(r.model, "m\x1b[2J.qst", out), 0);
+  const std::string t = out.str();
+  EXPECT_EQ(t.find('\x1b'), std::string::npos) << t;
+  EXPECT_EQ(t.find('\x07'), std::string::npos) << t;
+  EXPECT_NE(t.find("title       BAD\\x1b]0;retitled\\x07 TITLE\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("file        m\\x1b[2J.qst, "), std::string::npos) << t;
+}
+
 namespace {
 
 /// The text between <DataArray ... Name="name" ...> and </DataArray>, blanks collapsed.

@@ -66,7 +66,11 @@ constexpr const char* kHelp =
     "  --poor Q           lint: scaled Jacobians below Q are noted (default 0.2)\n"
     "  --limit NAME=V     lint: the limit of check NAME (its table in the README),\n"
     "                     e.g. --limit aspect-ratio=50; several as NAME=V,NAME=V\n"
-    "  --lint             html: the model check's findings beside the view\n"
+    "  --lint             html: the model check's findings beside the view (with\n"
+    "                     lint's --tol, --poor and --limit)\n"
+    "  --solids           html: carry every solid element whole, so that a cut shows\n"
+    "                     the inside of a model of any size (by default of one of at\n"
+    "                     most 200000 solid elements)\n"
     "  -h, --help         show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -85,7 +89,8 @@ enum Option : unsigned {
   kPoor = 64,
   kLint = 128,
   kBase64 = 256,
-  kLimit = 512
+  kLimit = 512,
+  kSolids = 1024
 };
 
 /// What one command line asks for, once parsed.
@@ -109,6 +114,7 @@ constexpr OptionName kOptions[] = {
     {"--max", kMax, &Invocation::max},    {"--tol", kTol, &Invocation::tol},
     {"--poor", kPoor, &Invocation::poor}, {"--lint", kLint, nullptr},
     {"--base64", kBase64, nullptr},       {"--limit", kLimit, &Invocation::limit},
+    {"--solids", kSolids, nullptr},
 };
 
 using VerbFn = int (*)(const Invocation&);
@@ -244,20 +250,6 @@ int run_vtk(const Invocation& inv) {
   return vtk_export(in, opt, to_stdout ? nullptr : &target, inv.out, inv.err);
 }
 
-int run_html(const Invocation& inv) {
-  const std::string& name = inv.files[0];
-  const std::string& target = inv.files[1];
-  MappedInput in;
-  if (const int rc = open_input(name, in, inv.err)) return rc;
-  if (is_input(in, -1, target)) {
-    inv.err << "pnmodel: '" << name << "' and '" << target << "' are the same file\n";
-    return 1;
-  }
-  HtmlOptions opt;
-  opt.lint = (inv.options & kLint) != 0;
-  return html_export(in, name, opt, target, inv.err);
-}
-
 /// A number option of lint; false (with a message) when it is not a number within [lo, hi].
 bool number_option(const Invocation& inv, const char* name, const std::string& text, double lo, double hi, double& v) {
   char* end = nullptr;
@@ -266,6 +258,39 @@ bool number_option(const Invocation& inv, const char* name, const std::string& t
   if (!text.empty() && *end == 0 && errno == 0 && v >= lo && v <= hi) return true;
   inv.err << "pnmodel: " << name << " " << text << ": expected a number from " << lo << " to " << hi << "\n";
   return false;
+}
+
+/// The limits of lint's checks that the line sets (--tol, --poor, --limit); false (with a
+/// message) for one that cannot be read.
+bool lint_limits(const Invocation& inv, LintOptions& opt) {
+  if ((inv.options & kTol) && !number_option(inv, "--tol", inv.tol, 0, 1, opt.coincident_tol)) return false;
+  if ((inv.options & kPoor) && !number_option(inv, "--poor", inv.poor, -2, 2, opt.poor_shape)) return false;
+  if (inv.options & kLimit) {
+    std::size_t from = 0;
+    while (from <= inv.limit.size()) {
+      const std::size_t comma = std::min(inv.limit.find(',', from), inv.limit.size());
+      const std::string item = inv.limit.substr(from, comma - from);
+      from = comma + 1;
+      const std::size_t eq = item.find('=');
+      const std::string name = item.substr(0, eq);
+      const CheckInfo* c = find_check(name);
+      if (eq == std::string::npos || !c || std::isnan(c->limit)) {
+        inv.err << "pnmodel: --limit " << item
+                << ": expected NAME=V, NAME a check with a limit (the table of checks in the README)\n";
+        return false;
+      }
+      const std::string text = item.substr(eq + 1);
+      char* end = nullptr;
+      errno = 0;
+      const double v = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != 0 || errno != 0 || !std::isfinite(v)) {
+        inv.err << "pnmodel: --limit " << item << ": expected a number after " << name << "=\n";
+        return false;
+      }
+      opt.limits.emplace_back(name, v);
+    }
+  }
+  return true;
 }
 
 int run_lint(const Invocation& inv) {
@@ -279,39 +304,33 @@ int run_lint(const Invocation& inv) {
     }
     max = static_cast<long>(v);
   }
-  if ((inv.options & kTol) && !number_option(inv, "--tol", inv.tol, 0, 1, opt.coincident_tol)) return 2;
-  if ((inv.options & kPoor) && !number_option(inv, "--poor", inv.poor, -2, 2, opt.poor_shape)) return 2;
-  if (inv.options & kLimit) {
-    std::size_t from = 0;
-    while (from <= inv.limit.size()) {
-      const std::size_t comma = std::min(inv.limit.find(',', from), inv.limit.size());
-      const std::string item = inv.limit.substr(from, comma - from);
-      from = comma + 1;
-      const std::size_t eq = item.find('=');
-      const std::string name = item.substr(0, eq);
-      const CheckInfo* c = find_check(name);
-      if (eq == std::string::npos || !c || std::isnan(c->limit)) {
-        inv.err << "pnmodel: --limit " << item
-                << ": expected NAME=V, NAME a check with a limit (the table of checks in the README)\n";
-        return 2;
-      }
-      const std::string text = item.substr(eq + 1);
-      char* end = nullptr;
-      errno = 0;
-      const double v = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != 0 || errno != 0 || !std::isfinite(v)) {
-        inv.err << "pnmodel: --limit " << item << ": expected a number after " << name << "=\n";
-        return 2;
-      }
-      opt.limits.emplace_back(name, v);
-    }
-  }
+  if (!lint_limits(inv, opt)) return 2;
   MappedInput in;
   if (open_input(inv.files[0], in, inv.err)) return 2;
   if (stdout_is_input(inv, in, inv.files[0])) return 2;
   return lint(
       in.view(), inv.files[0], (inv.options & kJson) != 0, max, opt, inv.out, [&](std::size_t at) { in.passed(at); },
       [&](std::size_t from, std::size_t to) { in.keep(from, to); });
+}
+
+int run_html(const Invocation& inv) {
+  const std::string& name = inv.files[0];
+  const std::string& target = inv.files[1];
+  MappedInput in;
+  if (const int rc = open_input(name, in, inv.err)) return rc;
+  if (is_input(in, -1, target)) {
+    inv.err << "pnmodel: '" << name << "' and '" << target << "' are the same file\n";
+    return 1;
+  }
+  HtmlOptions opt;
+  opt.lint = (inv.options & kLint) != 0;
+  opt.whole_solids = (inv.options & kSolids) != 0;
+  if ((inv.options & (kTol | kPoor | kLimit)) && !opt.lint) {
+    inv.err << "pnmodel: html: --tol, --poor and --limit go with --lint\n";
+    return 2;
+  }
+  if (!lint_limits(inv, opt.lint_options)) return 2;
+  return html_export(in, name, opt, target, inv.err);
 }
 
 constexpr Verb kVerbs[] = {
@@ -323,7 +342,8 @@ constexpr Verb kVerbs[] = {
     {"diff", "A B", 2, 0, &run_diff, "comparing"},
     {"vtk", "[--ascii | [--compress] [--base64]] [--cases LIST] FILE OUT", 2, kAscii | kCompress | kBase64 | kCases,
      &run_vtk, "writing the VTK grid of"},
-    {"html", "[--lint] FILE OUT.html", 2, kLint, &run_html, "writing the page of"},
+    {"html", "[--lint [--tol T] [--poor Q] [--limit NAME=V]] [--solids] FILE OUT.html", 2,
+     kLint | kTol | kPoor | kLimit | kSolids, &run_html, "writing the page of"},
 };
 
 const Verb* find_verb(const std::string& name) {
@@ -335,6 +355,49 @@ const Verb* find_verb(const std::string& name) {
 int usage_error(std::ostream& err, const std::string& text) {
   err << "pnmodel: " << text << "\n";
   err << "Try 'pnmodel --help' for more information.\n";
+  return 2;
+}
+
+/// The option at args[i] (and its value, which may be the next argument: i moves past it)
+/// into `inv`. @return : 0, or the status of a usage error.
+int take_option(const std::vector<std::string>& args, std::size_t& i, Invocation& inv) {
+  const std::string& a = args[i];
+  const std::string key = a.substr(0, a.find('='));
+  const OptionName* opt = nullptr;
+  for (const OptionName& o : kOptions)
+    if (key == o.name) opt = &o;
+  if (!opt) return usage_error(inv.err, "unknown option " + key);
+  if (opt->value) {
+    std::string value;
+    if (key.size() < a.size()) {
+      value = a.substr(key.size() + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return usage_error(inv.err, "option " + key + " needs a value");
+    }
+    // --limit adds to the limits given before; every other option's last value counts.
+    std::string& to = inv.*(opt->value);
+    to = opt->bit == kLimit && !to.empty() ? to + "," + value : value;
+  } else if (key.size() < a.size()) {
+    return usage_error(inv.err, "option " + key + " takes no value");
+  }
+  inv.options |= opt->bit;
+  return 0;
+}
+
+/// The verb's body; memory that runs out ends it with a message (status 2).
+int run_verb(const Verb& verb, const Invocation& inv) {
+  try {
+    return verb.run(inv);
+  } catch (const std::bad_alloc&) {
+    // What the command held is given back by now; an output under way was
+    // dropped with it, an older file of its name kept.
+    inv.err << "pnmodel: out of memory while " << verb.doing << " " << inv.files[0] << "\n";
+  } catch (const std::length_error&) {
+    // A request for more than any container holds: memory all the same.
+    inv.err << "pnmodel: out of memory while " << verb.doing << " " << inv.files[0] << "\n";
+  }
   return 2;
 }
 
@@ -364,27 +427,7 @@ int run_pnmodel(const std::vector<std::string>& args, std::ostream& out, std::os
       continue;
     }
     if (!options_done && a.size() > 1 && a[0] == '-') {
-      const std::string key = a.substr(0, a.find('='));
-      const OptionName* opt = nullptr;
-      for (const OptionName& o : kOptions)
-        if (key == o.name) opt = &o;
-      if (!opt) return usage_error(err, "unknown option " + key);
-      if (opt->value) {
-        std::string value;
-        if (key.size() < a.size()) {
-          value = a.substr(key.size() + 1);
-        } else if (i + 1 < args.size()) {
-          value = args[++i];
-        } else {
-          return usage_error(err, "option " + key + " needs a value");
-        }
-        // --limit adds to the limits given before; every other option's last value counts.
-        std::string& to = inv.*(opt->value);
-        to = opt->bit == kLimit && !to.empty() ? to + "," + value : value;
-      } else if (key.size() < a.size()) {
-        return usage_error(err, "option " + key + " takes no value");
-      }
-      inv.options |= opt->bit;
+      if (const int rc = take_option(args, i, inv)) return rc;
       continue;
     }
     if (!verb) {
@@ -407,20 +450,7 @@ int run_pnmodel(const std::vector<std::string>& args, std::ostream& out, std::os
     err << "Try 'pnmodel --help' for more information.\n";
     return 2;
   }
-  int status = 2;
-  try {
-    status = verb->run(inv);
-  } catch (const std::bad_alloc&) {
-    // What the command held is given back by now; an output under way was
-    // dropped with it, an older file of its name kept.
-    err << "pnmodel: out of memory while " << verb->doing << " " << inv.files[0] << "\n";
-    status = 2;
-  } catch (const std::length_error&) {
-    // A request for more than any container holds: memory all the same.
-    err << "pnmodel: out of memory while " << verb->doing << " " << inv.files[0] << "\n";
-    status = 2;
-  }
-  return finish_output(status, out, err);
+  return finish_output(run_verb(*verb, inv), out, err);
 }
 
 int finish_output(int status, std::ostream& out, std::ostream& err) {

@@ -1,6 +1,8 @@
 // The elements of the page: which records can be read, what each draws,
-// the outer faces of the solid groups (matched on threads), and the
-// numbering of faces, lines, points and their nodes in the page.
+// what it uses its nodes for, the outer faces of the solid groups (matched on
+// threads), the solids a page carries whole for its cut, and the numbering of
+// faces, lines, points and their nodes in the page. The element records'
+// pages are given back as the passes leave them behind.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -16,6 +18,9 @@ namespace pngen::inspect::page {
 
 namespace {
 
+/// Element records a range of them reads before it gives back their pages.
+constexpr std::size_t kReleaseStep = 16384;
+
 /// A surface, line or point element, as drawn.
 struct Drawn {
   std::uint32_t serial;
@@ -27,6 +32,56 @@ std::string outside(const PageData& d, std::size_t g, std::int64_t e, std::int64
   return "group " + std::to_string(g + 1) + " element " + std::to_string(e + 1) + ": node " + std::to_string(v) +
          " is outside 1.." + std::to_string(d.nn) + "; element not drawn";
 }
+
+/// What the passes over a group's records need of its type, looked up once: the decoder,
+/// the node fields that are corners, and what each node field marks its node as.
+struct GroupReader {
+  const std::uint8_t* records = nullptr;
+  std::size_t size = 0;
+  const ElementDecoder* decoder = nullptr;
+  Draw shape = Draw::None;
+  std::array<std::uint8_t, 10> bits{};   ///< per node field: the role it gives its node
+  std::array<std::uint8_t, 8> corner{};  ///< the node fields that are corners, in order
+  std::size_t corners = 0;
+
+  GroupReader(const PageData& d, std::size_t g, std::uint8_t also) {
+    const GroupInfo& gi = d.m.groups[g];
+    records = d.bytes + gi.elem_offset;
+    size = gi.elem_size;
+    decoder = d.decoder[g];
+    shape = draw_of(gi.hdr.type);
+    const ElementType* t = element_type(gi.hdr.type);
+    if (!t || !decoder) return;
+    const auto slots = t->node_slots();
+    for (std::size_t i = 0; i < slots.size() && i < bits.size(); ++i) {
+      if (slots[i] == Slot::Corner || slots[i] == Slot::MidEdge) bits[i] = kElementNode | also;
+      if (slots[i] == Slot::Reference || slots[i] == Slot::Direction) bits[i] = kOrients;
+      if (slots[i] == Slot::Corner && corners < corner.size()) corner[corners++] = static_cast<std::uint8_t>(i);
+    }
+  }
+  const std::uint8_t* record(std::int64_t e) const { return records + static_cast<std::size_t>(e) * size; }
+  /// The corners of record e, as drawn_nodes gives them, read straight from the record.
+  Corners corners_of(std::int64_t e) const {
+    Corners out;
+    if (!decoder) return out;
+    const std::uint8_t* p = record(e);
+    for (std::size_t i = 0; i < corners; ++i) out.v[i] = decoder->node(p, corner[i]);
+    out.n = corners;
+    if (shape == Draw::Surface && out.n == 4 && out.v[3] == out.v[2]) out.n = 3;
+    return out;
+  }
+  /// Marks what record e uses its nodes for; from any thread.
+  void mark(PageData& d, std::int64_t e) const {
+    if (!decoder) return;
+    decoder->nodes(record(e), [&](std::size_t k, std::int64_t v) {
+      if (v < 1 || v > d.nn || !bits[k]) return;
+      // A node is shared by several elements: most marks are there already, and a read is cheaper.
+      std::atomic_ref<std::uint8_t> role(d.role[static_cast<std::size_t>(v)]);
+      if ((role.load(std::memory_order_relaxed) & bits[k]) != bits[k])
+        role.fetch_or(bits[k], std::memory_order_relaxed);
+    });
+  }
+};
 
 /// The element records of each group that can be read, and the serials they get.
 void count_elements(PageData& d) {
@@ -46,18 +101,22 @@ void count_elements(PageData& d) {
 /// A solid group, in ranges of elements on threads: marks the nodes of its drawn elements as
 /// in a solid and counts its faces in `start`, by the bucket of their smallest corner. Counts
 /// and marks go by atomic increments and stores; the messages of each range are given in
-/// range order.
-void count_solid_faces(PageData& d, RangeWorkers& workers, std::size_t g, std::vector<std::uint32_t>& start) {
-  const std::int32_t code = d.m.groups[g].hdr.type;
-  const Draw s = draw_of(code);
+/// range order. @return the largest difference between two corners of a face.
+std::int64_t count_solid_faces(PageData& d, RangeWorkers& workers, std::size_t g, std::vector<std::uint32_t>& start) {
+  const GroupReader reader(d, g, kInSolid);
+  const Draw s = reader.shape;
   const auto n = static_cast<std::size_t>(d.count[g]);
   const std::size_t nr = workers.ranges_for(n, kElementGrain);
   std::vector<std::vector<std::string>> said(nr);
   std::vector<std::size_t> bad(nr, 0);
+  std::vector<std::int64_t> spread(nr, 0);
   workers.in_ranges(n, nr, [&](std::size_t k, std::size_t from, std::size_t to) {
+    std::size_t given = from;
+    std::int64_t widest = 0;  // kept here, not in spread[k]: ranges side by side share a cache line
     for (std::size_t i = from; i < to; ++i) {
+      if (i - given == kReleaseStep) d.release_elements(g, given, i), given = i;
       const auto e = static_cast<std::int64_t>(i);
-      const auto dn = drawn_nodes(s, code, d.element(g, e));
+      const auto dn = reader.corners_of(e);
       bool ok = !dn.empty();
       for (std::int64_t v : dn)
         if (v < 1 || v > d.nn) {
@@ -67,31 +126,35 @@ void count_solid_faces(PageData& d, RangeWorkers& workers, std::size_t g, std::v
           break;
         }
       if (!ok) continue;
-      for (std::int64_t v : dn)
-        std::atomic_ref<char>(d.in_solid[static_cast<std::size_t>(v)]).store(1, std::memory_order_relaxed);
+      reader.mark(d, e);
       std::array<std::int32_t, 4> c;
       for (std::size_t f = 0; f < face_count(s); ++f)
         if (face_corners(s, f, dn, c) >= 3) {
-          std::int32_t low = c[0];
+          std::int32_t low = c[0], high = c[0];
           for (std::int32_t v : c)
-            if (v >= 0 && v < low) low = v;
+            if (v >= 0) low = std::min(low, v), high = std::max(high, v);
+          widest = std::max<std::int64_t>(widest, high - low);
           std::atomic_ref<std::uint32_t>(start[static_cast<std::size_t>(low) + 1])
               .fetch_add(1, std::memory_order_relaxed);
         }
     }
+    d.release_elements(g, given, to);
+    spread[k] = widest;
   });
   for (std::size_t k = 0; k < nr; ++k) {
     for (const std::string& text : said[k]) d.report(text);
     d.reported += bad[k] - said[k].size();
   }
+  return nr ? *std::max_element(spread.begin(), spread.end()) : 0;
 }
 
 /// The surface, line and point elements of group g whose nodes are all in the model, in file order.
 void other_elements(PageData& d, std::size_t g, std::vector<Drawn>& other) {
   const std::int32_t code = d.m.groups[g].hdr.type;
   const Draw s = draw_of(code);
+  const GroupReader reader(d, g, 0);
   for (std::int64_t e = 0; e < d.count[g]; ++e) {
-    const auto dn = drawn_nodes(s, code, d.element(g, e));
+    const auto dn = reader.corners_of(e);
     bool ok = !dn.empty();
     for (std::int64_t v : dn)
       if (v < 1 || v > d.nn) {
@@ -100,6 +163,7 @@ void other_elements(PageData& d, std::size_t g, std::vector<Drawn>& other) {
         break;
       }
     if (!ok) continue;
+    reader.mark(d, e);
     const std::uint32_t serial = d.first[g] + static_cast<std::uint32_t>(e);
     std::array<std::int32_t, 4> c{-1, -1, -1, -1};
     for (std::size_t i = 0; i < dn.size(); ++i) c[i] = static_cast<std::int32_t>(dn[i]);
@@ -108,33 +172,53 @@ void other_elements(PageData& d, std::size_t g, std::vector<Drawn>& other) {
   }
 }
 
-/// The outer faces of the solid groups, by owner and face, with their corners round the face.
-std::vector<Outer> solid_outer_faces(PageData& d, RangeWorkers& workers, const std::vector<std::uint32_t>& start) {
-  // Every face of every drawn solid element, filed by the bucket of its smallest corner.
-  auto each_face = [&](auto&& file) {
+/// The outer faces of the solid groups, by owner and face, with their corners round the face;
+/// for a page that carries the solids whole, what is across each face of each (d.cell_nb).
+std::vector<Outer> solid_outer_faces(PageData& d, RangeWorkers& workers, const std::vector<std::uint32_t>& start,
+                                     std::int64_t spread) {
+  // Every face of every drawn solid element whose smallest corner is in [lo, hi), filed by the
+  // bucket of that corner.
+  auto each_face = [&](auto&& file, std::size_t lo, std::size_t hi) {
     for (std::size_t g = 0; g < d.m.groups.size(); ++g) {
-      const std::int32_t code = d.m.groups[g].hdr.type;
-      const Draw s = draw_of(code);
+      const GroupReader reader(d, g, 0);
+      const Draw s = reader.shape;
       if (s != Draw::Hex && s != Draw::Tet) continue;
       const auto n = static_cast<std::size_t>(d.count[g]);
       workers.in_ranges(n, workers.ranges_for(n, kElementGrain), [&](std::size_t, std::size_t from, std::size_t to) {
+        std::size_t given = from;
         for (std::size_t i = from; i < to; ++i) {
+          if (i - given == kReleaseStep) d.release_elements(g, given, i), given = i;
           const auto e = static_cast<std::int64_t>(i);
-          const auto dn = drawn_nodes(s, code, d.element(g, e));
+          const auto dn = reader.corners_of(e);
           bool ok = !dn.empty();
           for (std::int64_t v : dn) ok = ok && v >= 1 && v <= d.nn;
           if (!ok) continue;
           const std::uint32_t serial = d.first[g] + static_cast<std::uint32_t>(e);
           std::array<std::int32_t, 4> c;
           for (std::size_t f = 0; f < face_count(s); ++f)
-            if (face_corners(s, f, dn, c) >= 3) file(sorted_corners(c), serial, static_cast<std::uint8_t>(f));
+            if (face_corners(s, f, dn, c) >= 3) {
+              c = sorted_corners(c);
+              if (static_cast<std::size_t>(c[0]) >= lo && static_cast<std::size_t>(c[0]) < hi)
+                file(c, serial, static_cast<std::uint8_t>(f));
+            }
         }
+        d.release_elements(g, given, to);
       });
     }
   };
-  std::vector<Outer> outer = d.nn < PackedFaceKey::kMostNodes && d.first.back() < PackedFaceKey::kMostElements
-                                 ? outer_faces<PackedFaceKey>(workers, start, each_face)
-                                 : outer_faces<FaceKey>(workers, start, each_face);
+  // Across each face: the other cell, as the page numbers the cells.
+  auto across = [&](std::uint32_t serial, std::uint8_t face, std::int64_t other) {
+    if (!d.whole_solids) return;
+    auto cell = [&](std::uint32_t x) {
+      const std::size_t g = d.group_of(x);
+      return d.cell_first[g] + static_cast<std::int64_t>(x - d.first[g]);
+    };
+    d.cell_nb[static_cast<std::size_t>(cell(serial)) * 6 + face] =
+        static_cast<std::int32_t>(other >= 0 ? cell(static_cast<std::uint32_t>(other)) : other);
+  };
+  std::vector<Outer> outer = spread < PackedFaceKey::kMostSpread && d.first.back() < PackedFaceKey::kMostElements
+                                 ? outer_faces<PackedFaceKey>(workers, start, each_face, across)
+                                 : outer_faces<FaceKey>(workers, start, each_face, across);
   for (Outer& o : outer) {
     const std::size_t g = d.group_of(o.owner);
     const Draw s = draw_of(d.m.groups[g].hdr.type);
@@ -171,6 +255,19 @@ std::array<std::int32_t, 3> face_mids(PageData& d, const Outer& o) {
   return mid;
 }
 
+/// Every solid element in the page, with every node it has: the cells a cut opens.
+void whole_solids(PageData& d) {
+  for (std::size_t g = 0; g < d.m.groups.size(); ++g) {
+    if (d.cell_first[g] < 0) continue;
+    for (std::int64_t e = 0; e < d.count[g]; ++e) {
+      d.cell_elem.push_back(d.elem(d.first[g] + static_cast<std::uint32_t>(e)));
+      const ElementFields r = d.element(g, e);
+      for (std::size_t i = 0; i < r.count; ++i)
+        if (r.nodes[i] >= 1 && r.nodes[i] <= d.nn) d.use(r.nodes[i]);
+    }
+  }
+}
+
 }  // namespace
 
 void gather_elements(PageData& d, RangeWorkers& workers) {
@@ -178,42 +275,58 @@ void gather_elements(PageData& d, RangeWorkers& workers) {
   // Solid faces are matched in buckets by their smallest node: a first pass counts them per
   // bucket, a second one files them, so each comparison is among the few faces at one node.
   std::vector<std::uint32_t> start(static_cast<std::size_t>(d.nn) + 2, 0);
-  d.in_solid.assign(static_cast<std::size_t>(d.nn) + 1, 0);
+  d.role.assign(static_cast<std::size_t>(d.nn) + 1, 0);
   std::vector<Drawn> other;  // surfaces, lines and points, in file order
+  std::int64_t spread = 0, solids = 0;
+  d.cell_first.assign(d.m.groups.size(), -1);
   for (std::size_t g = 0; g < d.m.groups.size(); ++g) {
     const Draw s = draw_of(d.m.groups[g].hdr.type);
-    if (s == Draw::Hex || s == Draw::Tet)
-      count_solid_faces(d, workers, g, start);
-    else if (s != Draw::None)
+    if (s == Draw::Hex || s == Draw::Tet) {
+      spread = std::max(spread, count_solid_faces(d, workers, g, start));
+      d.cell_first[g] = solids;
+      solids += d.count[g];
+    } else if (s != Draw::None) {
       other_elements(d, g, other);
+    }
   }
   for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-  const std::vector<Outer> outer = solid_outer_faces(d, workers, start);
+  d.whole_solids = solids > 0 && (solids <= kWholeSolids || d.options.whole_solids);
+  if (d.whole_solids) d.cell_nb.assign(static_cast<std::size_t>(solids) * 6, static_cast<std::int32_t>(kNoFace));
+  const std::vector<Outer> outer = solid_outer_faces(d, workers, start, spread);
+  std::vector<std::uint32_t>().swap(start);
 
   d.local.assign(static_cast<std::size_t>(d.nn) + 1, -1);
   d.elem_of_serial.assign(d.first.back(), -1);
+  // A node of a face, line or marker the page draws.
+  auto drawn = [&](std::int64_t v) {
+    d.role[static_cast<std::size_t>(v)] |= kDrawn;
+    return d.use(v);
+  };
   bool any_mid = false;
   for (const Outer& o : outer) {
-    for (std::int32_t v : o.n) d.face_nodes.push_back(v < 0 ? -1 : d.use(v));
+    for (std::int32_t v : o.n) d.face_nodes.push_back(v < 0 ? -1 : drawn(v));
     d.face_elem.push_back(d.elem(o.owner));
     const std::array<std::int32_t, 3> mid = face_mids(d, o);
+    for (const std::int32_t v : mid)
+      if (v >= 0) d.role[static_cast<std::size_t>(d.node_id[static_cast<std::size_t>(v)])] |= kDrawn;
     any_mid = any_mid || mid[0] >= 0;
     d.face_mid.insert(d.face_mid.end(), mid.begin(), mid.end());
   }
   if (!any_mid) d.face_mid.clear();
   for (const Drawn& e : other) {
     if (e.shape == Draw::Surface) {
-      for (std::int32_t v : e.n) d.face_nodes.push_back(v < 0 ? -1 : d.use(v));
+      for (std::int32_t v : e.n) d.face_nodes.push_back(v < 0 ? -1 : drawn(v));
       d.face_elem.push_back(d.elem(e.serial));
     } else if (e.shape == Draw::Line) {
-      d.line_nodes.push_back(d.use(e.n[0]));
-      d.line_nodes.push_back(d.use(e.n[1]));
+      d.line_nodes.push_back(drawn(e.n[0]));
+      d.line_nodes.push_back(drawn(e.n[1]));
       d.line_elem.push_back(d.elem(e.serial));
     } else {
-      d.mark_node.push_back(d.use(e.n[0]));
+      d.mark_node.push_back(drawn(e.n[0]));
       d.mark_elem.push_back(d.elem(e.serial));
     }
   }
+  if (d.whole_solids) whole_solids(d);
 }
 
 }  // namespace pngen::inspect::page

@@ -1,7 +1,8 @@
 // What each element type draws in the page, and the outer faces of the
 // solids: a face two elements share is inside. Faces are matched in buckets
 // by their smallest corner, on threads, on keys of 12 bytes where the model
-// allows.
+// allows, in passes over ranges of nodes when the keys would outgrow their
+// budget.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "model/element_decoder.h"
@@ -103,15 +106,17 @@ struct FaceKey {
   std::uint32_t who() const { return owner; }
   std::uint8_t which() const { return face; }
 };
-/// The same in 12 bytes, for models of fewer than 2^21 nodes and 2^29
-/// elements: the three corners 21 bits each (0 for a triangle's missing
-/// fourth), the face's number in the serial's low three bits.
+/// The same in 12 bytes: the corners after the smallest as their differences from it, 21
+/// bits each (0 for a triangle's missing fourth: corners are distinct, so no difference is 0),
+/// for a model whose faces' corners lie within 2^21 of each other, as a mesh numbered in order
+/// has them whatever its size, and that has fewer than 2^29 elements; the face's number in the
+/// serial's low three bits.
 struct PackedFaceKey {
-  static constexpr std::int64_t kMostNodes = std::int64_t{1} << 21;
+  static constexpr std::int64_t kMostSpread = std::int64_t{1} << 21;
   static constexpr std::uint32_t kMostElements = std::uint32_t{1} << 29;
   std::uint32_t hi, lo, owner_face;
   static PackedFaceKey make(const std::array<std::int32_t, 4>& k, std::uint32_t owner, std::uint8_t face) {
-    auto bits = [](std::int32_t v) { return v < 0 ? std::uint64_t{0} : static_cast<std::uint64_t>(v); };
+    auto bits = [&](std::int32_t v) { return v < 0 ? std::uint64_t{0} : static_cast<std::uint64_t>(v - k[0]); };
     const std::uint64_t key = bits(k[1]) << 42 | bits(k[2]) << 21 | bits(k[3]);
     return {static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key), owner << 3 | face};
   }
@@ -123,6 +128,9 @@ struct PackedFaceKey {
 
 /// The least elements (or face buckets) worth a thread of their own.
 constexpr std::size_t kElementGrain = 4096;
+/// Bytes of face keys held at once: a model with more is matched in passes, each over the
+/// buckets of a range of nodes, with the elements read again for each.
+constexpr std::size_t kKeyBytes = std::size_t{192} << 20;
 
 /// An outer face of a solid: no other face has the same corners.
 struct Outer {
@@ -131,42 +139,88 @@ struct Outer {
   std::array<std::int32_t, 4> n;  ///< round the face, -1 for a triangle's fourth
 };
 
-/// The outer faces, by owner and face: every face that `each_face` gives
-/// (its sorted corners, owner and face number, from any thread) filed in the
-/// bucket of its smallest corner, whose sizes `start` holds, and matched
-/// there, buckets in ranges on threads. The order in which a bucket is
-/// filled does not matter: a face is outer when no other face has its corners.
-template <class Key, class Faces>
-std::vector<Outer> outer_faces(RangeWorkers& workers, const std::vector<std::uint32_t>& start, Faces&& each_face) {
-  std::vector<Key> keys(start.back());
-  {
-    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-    each_face([&](const std::array<std::int32_t, 4>& k, std::uint32_t serial, std::uint8_t f) {
-      const std::uint32_t at =
-          std::atomic_ref<std::uint32_t>(fill[static_cast<std::size_t>(k[0])]).fetch_add(1, std::memory_order_relaxed);
-      keys[at] = Key::make(k, serial, f);
-    });
-  }
+/// What is across a face of a solid, for a page that carries the solids whole: the other
+/// solid (its serial), or one of these.
+inline constexpr std::int64_t kOuterFace = -1;   ///< no other solid has the face
+inline constexpr std::int64_t kNoFace = -2;      ///< fewer than 3 distinct corners, or a solid not drawn
+inline constexpr std::int64_t kSharedFace = -3;  ///< more than two solids have the face
+
+/// The outer faces, by owner and face: every face that `each_face(file, lo, hi)` gives (its
+/// sorted corners, owner and face number, from any thread; those whose smallest corner is in
+/// [lo, hi) are kept) filed in the bucket of its smallest corner, whose sizes `start` holds,
+/// and matched there, buckets in ranges on threads, in as many passes over the nodes as the
+/// key budget needs. The order in which a bucket is filled does not matter: a face is outer
+/// when no other face has its corners. `across(serial, face, other)` is told what is across
+/// each face (a serial or kOuterFace or kSharedFace), from any thread, once per face. At most
+/// `key_bytes` of keys are held at once.
+template <class Key, class Faces, class Across>
+std::vector<Outer> outer_faces(RangeWorkers& workers, const std::vector<std::uint32_t>& start, Faces&& each_face,
+                               Across&& across, std::size_t key_bytes = kKeyBytes) {
   const std::size_t buckets = start.size() - 1;
-  const std::size_t nr = workers.ranges_for(buckets, kElementGrain);
-  std::vector<std::vector<Outer>> found(nr);
-  workers.in_ranges(buckets, nr, [&](std::size_t r, std::size_t from, std::size_t to) {
-    for (std::size_t b = from; b < to; ++b) {
-      Key* lo = keys.data() + start[b];
-      Key* hi = keys.data() + start[b + 1];
-      if (lo == hi) continue;
-      std::sort(lo, hi);
-      for (Key* i = lo; i < hi;) {
-        Key* j = i + 1;
-        while (j < hi && j->same(*i)) ++j;
-        if (j == i + 1) found[r].push_back({i->who(), i->which(), {}});
-        i = j;
-      }
-    }
-  });
-  std::vector<Key>().swap(keys);
+  const std::size_t most = std::max<std::size_t>(1, key_bytes / sizeof(Key));
   std::vector<Outer> outer;
-  for (const auto& part : found) outer.insert(outer.end(), part.begin(), part.end());
+  std::unique_ptr<Key[]> keys;
+  std::size_t room = 0;
+  for (std::size_t b0 = 0; b0 < buckets;) {
+    // As many buckets as the budget holds, at least one.
+    auto end = std::upper_bound(start.begin() + static_cast<std::ptrdiff_t>(b0) + 1, start.end(),
+                                start[b0] + static_cast<std::uint32_t>(std::min<std::size_t>(most, UINT32_MAX)));
+    std::size_t b1 = static_cast<std::size_t>(end - start.begin()) - 1;
+    if (b1 <= b0) b1 = b0 + 1;
+    const std::size_t n = start[b1] - start[b0];
+    if (n == 0) {
+      b0 = b1;
+      continue;
+    }
+    if (n > room) {
+      // First touched in ranges on threads: faults from the scattered filing cost far more.
+      keys.reset(new Key[n]);
+      room = n;
+      Key* k = keys.get();
+      workers.in_ranges(n, workers.ranges_for(n, 1 << 16), [k](std::size_t, std::size_t from, std::size_t to) {
+        std::memset(static_cast<void*>(k + from), 0, (to - from) * sizeof(Key));
+      });
+    }
+    {
+      std::vector<std::uint32_t> fill(start.begin() + static_cast<std::ptrdiff_t>(b0),
+                                      start.begin() + static_cast<std::ptrdiff_t>(b1));
+      const std::uint32_t base = start[b0];
+      Key* k = keys.get();
+      each_face(
+          [&](const std::array<std::int32_t, 4>& c, std::uint32_t serial, std::uint8_t f) {
+            const std::uint32_t at = std::atomic_ref<std::uint32_t>(fill[static_cast<std::size_t>(c[0]) - b0])
+                                         .fetch_add(1, std::memory_order_relaxed);
+            k[at - base] = Key::make(c, serial, f);
+          },
+          b0, b1);
+    }
+    const std::size_t nr = workers.ranges_for(b1 - b0, kElementGrain);
+    std::vector<std::vector<Outer>> found(nr);
+    workers.in_ranges(b1 - b0, nr, [&](std::size_t r, std::size_t from, std::size_t to) {
+      for (std::size_t b = b0 + from; b < b0 + to; ++b) {
+        Key* lo = keys.get() + (start[b] - start[b0]);
+        Key* hi = keys.get() + (start[b + 1] - start[b0]);
+        if (lo == hi) continue;
+        std::sort(lo, hi);
+        for (Key* i = lo; i < hi;) {
+          Key* j = i + 1;
+          while (j < hi && j->same(*i)) ++j;
+          if (j == i + 1) {
+            found[r].push_back({i->who(), i->which(), {}});
+            across(i->who(), i->which(), kOuterFace);
+          } else if (j == i + 2) {
+            across(i->who(), i->which(), i[1].who());
+            across(i[1].who(), i[1].which(), i->who());
+          } else {
+            for (Key* x = i; x < j; ++x) across(x->who(), x->which(), kSharedFace);
+          }
+          i = j;
+        }
+      }
+    });
+    for (const auto& part : found) outer.insert(outer.end(), part.begin(), part.end());
+    b0 = b1;
+  }
   std::sort(outer.begin(), outer.end(),
             [](const Outer& a, const Outer& b) { return a.owner != b.owner ? a.owner < b.owner : a.face < b.face; });
   return outer;

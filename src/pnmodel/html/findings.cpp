@@ -1,6 +1,7 @@
 // The model check's findings in the page: each with the element and nodes
 // it is about, numbered in the page (an element no face shows is outlined by
-// its edges), and a histogram of the solids' and surfaces' scaled Jacobians.
+// its edges), the count of each kind, and a histogram of the solids' and
+// surfaces' scaled Jacobians with the elements of each bin.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,9 +21,9 @@ namespace pngen::inspect::page {
 namespace {
 
 /// Scaled Jacobian of a solid or surface element from its drawn nodes; NaN for others.
-double scaled_jacobian(Draw s, const Corners& dn, const std::vector<fnodest>& nodes) {
+double scaled_jacobian(Draw s, const Corners& dn, const PageData& d) {
   auto at = [&](std::size_t i) {
-    const fpoint3st& p = nodes[static_cast<std::size_t>(dn[i]) - 1].ptt;
+    const fpoint3st p = d.node(dn[i]).ptt;
     return Vec3{p.x, p.y, p.z};
   };
   switch (s) {
@@ -98,10 +99,12 @@ std::vector<Listed> list_findings(PageData& d, const LintReport& rep) {
   return out;
 }
 
-/// Scaled Jacobians of the solids and surfaces, in 20 bins from -1 to 1.
-void histogram(const PageData& d, JsonWriter& w) {
+/// Scaled Jacobians of the solids and surfaces, in 20 bins from -1 to 1, with the first
+/// kBinListed elements of each bin (d.q_elem, d.q_off).
+void histogram(PageData& d, JsonWriter& w) {
   constexpr int kBins = 20;
   std::array<std::int64_t, kBins> bins{};
+  std::array<std::vector<std::int32_t>, kBins> listed;
   std::int64_t outside = 0, measured = 0;
   for (std::size_t g = 0; g < d.m.groups.size(); ++g) {
     const Draw s = draw_of(d.m.groups[g].hdr.type);
@@ -111,14 +114,28 @@ void histogram(const PageData& d, JsonWriter& w) {
       bool ok = true;
       for (std::int64_t v : dn) ok = ok && v >= 1 && v <= d.nn;
       if (!ok) continue;
-      const double q = scaled_jacobian(s, dn, d.nodes);
+      const double q = scaled_jacobian(s, dn, d);
       ++measured;
       if (!(q >= -1.0 && q <= 1.0 + 1e-9)) {
         ++outside;
         continue;
       }
-      bins[static_cast<std::size_t>(std::clamp(static_cast<int>(std::floor((q + 1.0) / 2.0 * kBins)), 0, kBins - 1))]++;
+      const auto bin =
+          static_cast<std::size_t>(std::clamp(static_cast<int>(std::floor((q + 1.0) / 2.0 * kBins)), 0, kBins - 1));
+      ++bins[bin];
+      if (listed[bin].size() < kBinListed) {
+        const std::size_t before = d.elem_serial.size();
+        const std::int32_t id = d.elem(d.first[g] + static_cast<std::uint32_t>(e));
+        if (d.elem_serial.size() > before) outline(d, g, e, id);
+        listed[bin].push_back(id);
+      }
     }
+    d.release_elements(g, 0, static_cast<std::size_t>(d.count[g]));
+  }
+  d.q_off.assign(1, 0);
+  for (const auto& l : listed) {
+    d.q_elem.insert(d.q_elem.end(), l.begin(), l.end());
+    d.q_off.push_back(static_cast<std::int32_t>(d.q_elem.size()));
   }
   std::string note = std::to_string(measured) + " solid and surface elements measured";
   if (outside) note += "; " + std::to_string(outside) + " with no defined value (an edge of zero length) left out";
@@ -126,13 +143,19 @@ void histogram(const PageData& d, JsonWriter& w) {
   for (int i = 0; i <= kBins; ++i) w.value(static_cast<float>(-1.0 + 2.0 * i / kBins));
   w.end().key("counts").array();
   for (const std::int64_t n : bins) w.value(n);
-  w.end().field("measured", measured).field("note", note).end();
+  w.end().key("listed").array();
+  for (const auto& l : listed) w.value(l.size());
+  w.end()
+      .field("poor", static_cast<float>(d.options.lint_options.poor_shape))
+      .field("measured", measured)
+      .field("note", note)
+      .end();
 }
 
 }  // namespace
 
 void gather_findings(PageData& d) {
-  const LintReport rep = lint_model(d.file);
+  const LintReport rep = lint_model(d.file, d.options.lint_options);
   const std::vector<Listed> listed = list_findings(d, rep);
   d.lint_json.clear();
   JsonWriter w(d.lint_json, true);
@@ -155,6 +178,17 @@ void gather_findings(PageData& d) {
     for (const std::int32_t v : x.nodes) w.value(v);
     w.end().end();
   }
+  w.end();
+  // How many findings of each kind lint made, of which it kept the first (and the page lists those).
+  w.key("kinds").array();
+  for (const CheckCount& c : rep.counts)
+    for (int k = 0; k < 3; ++k)
+      if (c.made[k])
+        w.object()
+            .field("severity", severity_name(static_cast<Severity>(k)))
+            .field("check", c.check->name)
+            .field("count", c.made[k])
+            .end();
   w.end();
   histogram(d, w);
   w.end();

@@ -50,24 +50,37 @@ void node_arrays(const PageData& d, Blob& blob) {
   std::vector<float> xyz, temp;
   std::vector<std::uint8_t> bc;
   xyz.reserve(d.node_id.size() * 3);
+  // Per node what the elements use it for: 1 a corner or mid-edge node, 2 a reference or
+  // direction node, 4 drawn as a support.
+  std::vector<std::uint8_t> role;
+  xyz.reserve(d.node_id.size() * 3);
   for (std::int32_t id : d.node_id) {
-    const fnodest& r = d.nodes[static_cast<std::size_t>(id) - 1];
+    const fnodest r = d.node(id);
     xyz.insert(xyz.end(), {r.ptt.x, r.ptt.y, r.ptt.z});
     bc.push_back(r.bc);
     temp.push_back(r.temp);
+    const std::uint8_t k = d.role[static_cast<std::size_t>(id)];
+    role.push_back(
+        static_cast<std::uint8_t>(((k & kElementNode) ? 1 : 0) | ((k & kOrients) ? 2 : 0) | ((k & kSupport) ? 4 : 0)));
   }
   blob.i32("node_id", d.node_id);
   blob.f32("node_xyz", xyz);
   blob.u8("node_bc", bc);
   blob.f32("node_temp", temp);
+  blob.u8("node_role", role);
 }
 
 /// The elements' arrays: group, position in it, material and nodes of each element the page numbers.
 void element_arrays(const PageData& d, Blob& blob) {
   std::vector<std::int32_t> group, index, mat, off{0}, enodes;
+  // The records are read mostly in file order: the pages passed are given back.
+  std::size_t passed = 0;
   for (std::uint32_t serial : d.elem_serial) {
     const std::size_t g = d.group_of(serial);
     const std::size_t e = serial - d.first[g];
+    const std::size_t at = d.m.groups[g].elem_offset + e * d.m.groups[g].elem_size;
+    if (at < passed) passed = at;
+    if (at - passed > (std::size_t{1} << 20)) d.release_bytes(passed, at), passed = at;
     group.push_back(static_cast<std::int32_t>(g));
     index.push_back(static_cast<std::int32_t>(e + 1));
     const ElementFields r = d.element(g, static_cast<std::int64_t>(e));
@@ -158,13 +171,19 @@ void groups(const PageData& d, JsonWriter& w) {
   w.end();
 }
 
-/// The facts of `pnmodel info`, and the bounding box.
+/// The facts of `pnmodel info`, and the bounding boxes: of the nodes the elements are made
+/// of, and of all nodes (with those that only orient elements, or that no element uses).
 std::string facts(const PageData& d, const std::string& name) {
   std::ostringstream out;
   info(d.file, name, out);
   std::string text = out.str();
   char line[200];
-  std::snprintf(line, sizeof line, "bounding box (%g, %g, %g) to (%g, %g, %g)\n", d.lo[0], d.lo[1], d.lo[2], d.hi[0],
+  if (d.element_box) {
+    std::snprintf(line, sizeof line, "elements' box  (%g, %g, %g) to (%g, %g, %g)\n", d.elo[0], d.elo[1], d.elo[2],
+                  d.ehi[0], d.ehi[1], d.ehi[2]);
+    text += line;
+  }
+  std::snprintf(line, sizeof line, "all nodes' box (%g, %g, %g) to (%g, %g, %g)\n", d.lo[0], d.lo[1], d.lo[2], d.hi[0],
                 d.hi[1], d.hi[2]);
   return text + line;
 }
@@ -184,6 +203,14 @@ Blob page_arrays(const PageData& d) {
   element_arrays(d, blob);
   blob.i32("hl_elem", d.hl_elem);
   blob.i32("hl_nodes", d.hl_nodes);
+  if (d.whole_solids) {
+    blob.i32("cell_elem", d.cell_elem);
+    blob.i32("cell_nb", d.cell_nb);  // 6 per cell: the cell across each face, -1 none, -2 no face, -3 shared
+  }
+  if (!d.q_off.empty()) {
+    blob.i32("q_elem", d.q_elem);
+    blob.i32("q_off", d.q_off);
+  }
   blob.i32("load_node", d.load_node);
   blob.i32("load_case", d.load_case);
   blob.f32("load_f", d.load_f);
@@ -202,11 +229,18 @@ std::string page_meta(const PageData& d, const std::string& name, const Blob& bl
       .field("nnodes", d.nn)
       .field("bcmask", d.bcmask)
       .field("supportsInside", d.supports_inside)
+      .field("wholeSolids", d.whole_solids)
       .key("bbox")
       .array();
   for (const float v : d.lo) w.value(v);
   for (const float v : d.hi) w.value(v);
   w.end();
+  if (d.element_box) {
+    w.key("elementBox").array();
+    for (const float v : d.elo) w.value(v);
+    for (const float v : d.ehi) w.value(v);
+    w.end();
+  }
   groups(d, w);
   w.key("cases").array();
   for (std::size_t c = 0; c < d.case_loads.size(); ++c) {
@@ -217,7 +251,7 @@ std::string page_meta(const PageData& d, const std::string& name, const Blob& bl
   w.end().key("lint").raw(d.lint_json);
   std::size_t held = 0;
   for (std::int32_t id : d.node_id)
-    if (d.nodes[static_cast<std::size_t>(id) - 1].bc & d.bcmask) ++held;
+    if (d.role[static_cast<std::size_t>(id)] & kSupport) ++held;
   // What the page draws, as it reports it on <body> once drawn.
   w.key("counts")
       .object()
@@ -225,6 +259,7 @@ std::string page_meta(const PageData& d, const std::string& name, const Blob& bl
       .field("lines", d.line_elem.size())
       .field("markers", d.mark_elem.size())
       .field("supports", held)
+      .field("referenceNodes", d.orienting)
       .end();
   w.key("arrays").object();
   for (const Blob::Entry& e : blob.index) w.key(e.name).array().value(e.kind).value(e.offset).value(e.count).end();

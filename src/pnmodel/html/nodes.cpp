@@ -1,5 +1,7 @@
 // The nodes and loads of the page: the node records and their bounding
-// box, the restrained nodes the page shows, and each load at its node.
+// boxes (of all nodes, and of those the elements are made of), the nodes that
+// only orient elements, the restrained nodes the page shows, and each load at
+// its node.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -10,29 +12,40 @@
 namespace pngen::inspect::page {
 
 void gather_nodes(PageData& d) {
+  // Done with the element records: their pages are given back (the page reads a few again).
+  d.release_records();
   const std::int64_t nn = d.nn;
-  d.nodes.resize(static_cast<std::size_t>(nn));
-  for (std::int64_t i = 0; i < nn; ++i) {
-    d.nodes[static_cast<std::size_t>(i)] =
-        decode<fnodest>(d.bytes + d.m.nodes_offset + static_cast<std::size_t>(i) * wire_size<fnodest>());
-    const fpoint3st& p = d.nodes[static_cast<std::size_t>(i)].ptt;
-    const float c[3] = {p.x, p.y, p.z};
+  d.bcmask = d.m.hdr.bcmask & 63;
+  for (std::int64_t i = 1; i <= nn; ++i) {
+    const fnodest r = d.node(i);
+    const float c[3] = {r.ptt.x, r.ptt.y, r.ptt.z};
+    const bool element = d.role[static_cast<std::size_t>(i)] & kElementNode;
     for (int k = 0; k < 3; ++k) {
-      if (i == 0 || c[k] < d.lo[k]) d.lo[k] = c[k];
-      if (i == 0 || c[k] > d.hi[k]) d.hi[k] = c[k];
+      if (i == 1 || c[k] < d.lo[k]) d.lo[k] = c[k];
+      if (i == 1 || c[k] > d.hi[k]) d.hi[k] = c[k];
+      if (element && (!d.element_box || c[k] < d.elo[k])) d.elo[k] = c[k];
+      if (element && (!d.element_box || c[k] > d.ehi[k])) d.ehi[k] = c[k];
+    }
+    d.element_box = d.element_box || element;
+    // A node that only orients elements is shown apart, never as a support.
+    if (d.only_orients(i)) {
+      d.use(i);
+      ++d.orienting;
+      continue;
+    }
+    // Supports: every node restrained in a degree of freedom the model's elements have, except
+    // those inside a solid (used by a solid element, on no drawn face): the surface hides them, and
+    // a solid mesh restrained throughout would otherwise make the page grow with the volume.
+    if (!(r.bc & d.bcmask)) continue;
+    auto& role = d.role[static_cast<std::size_t>(i)];
+    if ((role & kDrawn) || !(role & kInSolid)) {
+      d.use(i);
+      role |= kSupport;
+    } else {
+      ++d.supports_inside;
     }
   }
-  // Supports: every node restrained in a degree of freedom the model's elements have, except
-  // those inside a solid (used by a solid element, on no drawn face): the surface hides them, and
-  // a solid mesh restrained throughout would otherwise make the page grow with the volume.
-  d.bcmask = d.m.hdr.bcmask & 63;
-  for (std::int64_t i = 0; i < nn; ++i) {
-    if (!(d.nodes[static_cast<std::size_t>(i)].bc & d.bcmask)) continue;
-    if (d.local[static_cast<std::size_t>(i) + 1] >= 0 || !d.in_solid[static_cast<std::size_t>(i) + 1])
-      d.use(i + 1);
-    else
-      ++d.supports_inside;
-  }
+  d.release_bytes(d.m.nodes_offset, d.m.nodes_offset + static_cast<std::size_t>(nn) * wire_size<fnodest>());
 }
 
 void gather_loads(PageData& d) {

@@ -159,8 +159,9 @@ bool read_page_model(PageData& d) {
 }  // namespace page
 
 int html(std::string_view file, const std::string& name, const HtmlOptions& options, std::ostream& out,
-         std::ostream& err) {
-  page::PageData d(file, err);
+         std::ostream& err, const ReleaseFn& release) {
+  page::PageData d(file, err, release);
+  d.options = options;
   if (!page::read_page_model(d)) return 1;
   RangeWorkers workers;
   page::gather_elements(d, workers);
@@ -198,7 +199,8 @@ int html_export(MappedInput& in, const std::string& name, const HtmlOptions& opt
   text.reserve(room);
   StringSink sink(text);
   std::ostream made(&sink);
-  const int status = html(in.view(), name, options, made, err);
+  const int status =
+      html(in.view(), name, options, made, err, [&in](std::size_t from, std::size_t to) { in.release(from, to); });
   if (status != 0) return status;
   FdBuf buf(-1);
   if (!buf.open(target)) {

@@ -1,7 +1,8 @@
 // What the viewer page carries, worked out from the model file in steps:
 // the elements and what each draws (outer faces of the solids, surfaces,
-// lines, points), the nodes they use, numbered in the page, the supports,
-// the loads, and with --lint the findings and a quality histogram. The
+// lines, points; the solids whole for the cut), the nodes they use, numbered
+// in the page, the supports, the nodes that only orient elements, the loads,
+// and with --lint the findings and a quality histogram. The
 // steps run in this order, which is the order of the page's numbering.
 #pragma once
 
@@ -12,11 +13,14 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/element_decoder.h"
 #include "model/records.h"
+#include "pnmodel/html/html.h"
 #include "pnmodel/read/model_file.h"
+#include "pnmodel/read/passed.h"
 #include "pnmodel/read/ranges.h"
 
 namespace pngen::inspect::page {
@@ -25,13 +29,27 @@ namespace pngen::inspect::page {
 inline constexpr std::size_t kMaxMaterialsShown = 4096;
 /// Findings listed in the page; a model with more is summarised by count.
 inline constexpr std::size_t kMaxFindingsShown = 5000;
+/// Elements of a histogram bin the page lists, to highlight when the bin is chosen.
+inline constexpr std::size_t kBinListed = 2000;
+
+/// What the elements use a node for (bits of PageData::role).
+inline constexpr std::uint8_t kInSolid = 1;      ///< a corner or mid-edge node of a solid
+inline constexpr std::uint8_t kElementNode = 2;  ///< a corner or mid-edge node of any element
+inline constexpr std::uint8_t kOrients = 4;      ///< a reference or direction node of an element
+inline constexpr std::uint8_t kSupport = 8;      ///< drawn as a support (set with the nodes)
+inline constexpr std::uint8_t kDrawn = 16;       ///< a node of a face, line or marker the page draws
+
+/// Solid elements a page carries whole (every one with its nodes, and what is across each of
+/// its faces), so that a cut shows the inside; a model with more carries their outer faces only.
+inline constexpr std::int64_t kWholeSolids = 200000;
 
 struct PageData {
-  PageData(std::string_view f, std::ostream& e)
-      : file(f), bytes(reinterpret_cast<const std::uint8_t*>(f.data())), err(e) {}
+  PageData(std::string_view f, std::ostream& e, ReleaseFn r = {})
+      : file(f), bytes(reinterpret_cast<const std::uint8_t*>(f.data())), err(e), release(std::move(r)) {}
 
   std::string_view file;
   const std::uint8_t* bytes;
+  HtmlOptions options;
   Model m;
   std::int64_t nn = 0;
   std::vector<std::vector<RecordRef>> mats;  ///< each group's material records, at most kMaxMaterialsShown
@@ -46,7 +64,9 @@ struct PageData {
   std::vector<std::int32_t> node_id;  ///< per page node: its node number
   std::vector<std::int32_t> elem_of_serial;
   std::vector<std::uint32_t> elem_serial;
-  std::vector<char> in_solid;  ///< per node number: used by a solid element that is drawn
+  /// Per node number: what the elements use it for (kInSolid, kElementNode, kOrients), and
+  /// whether the page draws it as a support (kSupport).
+  std::vector<std::uint8_t> role;
 
   std::vector<std::int32_t> face_nodes, face_elem, line_nodes, line_elem, mark_node, mark_elem;
   /// The mid-edge nodes of the outer faces of 10-node tetrahedra (edges a-b, b-c, c-a of the
@@ -55,10 +75,23 @@ struct PageData {
   std::vector<std::int32_t> face_mid;
   std::vector<std::int32_t> hl_elem, hl_nodes;  ///< edges of findings' elements that are not drawn
 
-  std::vector<fnodest> nodes;
-  float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};  ///< bounding box of the nodes
+  // The solids carried whole (see kWholeSolids): cells numbered in file order over the solid
+  // groups, each with its element in the page and, per face of its face table, the cell
+  // across it or kOuterFace, kNoFace, kSharedFace.
+  bool whole_solids = false;
+  std::vector<std::int64_t> cell_first;  ///< per group: its first cell (solid groups only)
+  std::vector<std::int32_t> cell_elem, cell_nb;
+
+  // The histogram's elements by bin (page elements), at most kBinListed of each bin.
+  std::vector<std::int32_t> q_elem, q_off;
+
+  float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};  ///< bounding box of all nodes
+  /// Bounding box of the nodes the elements are made of (not those that only orient them).
+  float elo[3] = {0, 0, 0}, ehi[3] = {0, 0, 0};
+  bool element_box = false;  ///< false: no element uses a node
   int bcmask = 0;
   std::int64_t supports_inside = 0;  ///< restrained nodes inside the solids, not shown
+  std::int64_t orienting = 0;        ///< nodes that only orient elements (reference and direction nodes)
 
   std::vector<std::int32_t> load_node, load_case;
   std::vector<float> load_f, load_m;
@@ -69,6 +102,24 @@ struct PageData {
 
   std::ostream& err;
   std::size_t reported = 0;  ///< node references outside the model
+  /// Gives back the pages of bytes of the file that a step has read (may be empty).
+  ReleaseFn release;
+
+  /// Gives back the pages of the file's bytes [from, to).
+  void release_bytes(std::size_t from, std::size_t to) const {
+    if (release && to > from) release(from, to);
+  }
+  /// Gives back the pages of element records [from, to) of group g.
+  void release_elements(std::size_t g, std::size_t from, std::size_t to) const {
+    const GroupInfo& gi = m.groups[g];
+    release_bytes(gi.elem_offset + from * gi.elem_size, gi.elem_offset + to * gi.elem_size);
+  }
+  /// Gives back the pages of every element record and node record.
+  void release_records() const {
+    for (std::size_t g = 0; g < m.groups.size(); ++g)
+      release_elements(g, 0, static_cast<std::size_t>(count.size() > g ? count[g] : 0));
+    release_bytes(m.nodes_offset, m.nodes_offset + static_cast<std::size_t>(nn) * wire_size<fnodest>());
+  }
 
   /// The first 20 messages about references outside the model go to `err`.
   void report(const std::string& text) {
@@ -91,6 +142,15 @@ struct PageData {
       elem_serial.push_back(serial);
     }
     return e;
+  }
+  /// Node record `number` (1-based), decoded from the file.
+  fnodest node(std::int64_t number) const {
+    return decode<fnodest>(bytes + m.nodes_offset + static_cast<std::size_t>(number - 1) * wire_size<fnodest>());
+  }
+  /// Whether node `number` (1-based) only orients elements: a reference or direction node
+  /// that no element is made of. It is marked apart, never as a support, and left out of the fit.
+  bool only_orients(std::int64_t number) const {
+    return (role[static_cast<std::size_t>(number)] & (kElementNode | kOrients)) == kOrients;
   }
   /// The group (0-based) of an element serial.
   std::size_t group_of(std::uint32_t serial) const {

@@ -6,6 +6,7 @@
 
 #include "model/element_types.h"
 #include "model/file_name.h"
+#include "model/terminal_text.h"
 #include "pnmodel/inspect/fields.h"
 #include "pnmodel/inspect/inspect.h"
 #include "pnmodel/read/model_file.h"
@@ -14,14 +15,15 @@ namespace pngen::inspect {
 
 int info(std::string_view file, const std::string& name, std::ostream& out, const PassedFn& passed) {
   const Model m = read_model(file, walk_hook(passed));
-  out << "file        " << name << ", " << file.size() << " bytes\n";
+  out << "file        " << terminal_safe(name) << ", " << file.size() << " bytes\n";
   if (!m.has_header) {
     out << "structure   fault at " << describe(m.faults.front()) << "\n";
     return 1;
   }
   const LONG_MAIN_HDR& h = m.hdr;
   out << "variant     " << (m.is_long ? "LONG" : "SHORT") << " (len " << h.len << ", version " << h.version << ")\n";
-  out << "title       " << m.title << "\n";
+  // A title is text from the deck: control characters in it must not reach a terminal raw.
+  out << "title       " << terminal_safe(m.title) << "\n";
   out << "analysis    ndyn " << h.ndyn << ", extension " << model_extension(h.ndyn) << "\n";
   out << "nodes       " << h.nnodes << ", special-node records " << h.nsnodes << "\n";
   out << "groups      " << h.ngroups << "\n";

@@ -186,6 +186,9 @@ struct ModelState {
   Zeroed<std::uint8_t> bc;      ///< restraint bits of the directions really held
   Zeroed<std::uint8_t> slaved;  ///< directions slaved to other nodes (empty without special-node records)
   Zeroed<NodeState> node;       ///< by node number (0 unused)
+  /// Per slaved direction of a special node: (the direction and its code, the node). Nodes whose
+  /// direction has the same code are tied there, and so joined into one part.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> slave_codes;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> twins;  ///< pairs of nodes that (nearly) meet, ascending
   std::unordered_set<std::uint64_t> unjoined;                  ///< those of them no element joins
   /// Per group (by number - 1): each element's key, for the elements with the same nodes.
@@ -477,7 +480,7 @@ inline std::size_t part_index(const ModelState& m, std::int64_t n) {
 void find_duplicates(ModelState& m);
 void duplicate_element(const CheckInfo& c, ModelScope& s);
 
-// Shapes (shapes.cpp): the measure of each shape and the checks on it.
+// Shapes (measure.cpp, shapes.cpp): the measure of each shape, and the checks on it.
 /// Measures element `v.e` of the current group (record `v.r`), marks its nodes as used, the
 /// shortest edges at them, and sets its key.
 void measure(ModelState& m, ElementView& v);

@@ -344,6 +344,30 @@ void rejoin(ModelState& m) {
   }
 }
 
+/// The pairs among the candidates that the node cards tie: every translation of the model
+/// slaved with the same code at both nodes.
+void untie(ModelState& m) {
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> by_node;  // (node, direction and code)
+  by_node.reserve(m.slave_codes.size());
+  for (const auto& [code, n] : m.slave_codes) by_node.emplace_back(n, code);
+  std::sort(by_node.begin(), by_node.end());
+  auto codes = [&](std::uint32_t n, std::int64_t(&c)[3]) {
+    c[0] = c[1] = c[2] = -1;
+    for (auto it = std::lower_bound(by_node.begin(), by_node.end(), std::pair<std::uint32_t, std::uint64_t>{n, 0});
+         it != by_node.end() && it->first == n; ++it)
+      if ((it->second >> 32) < 3) c[it->second >> 32] = static_cast<std::int64_t>(it->second & 0xffffffffu);
+  };
+  for (const auto& [a, b] : m.twins) {
+    std::int64_t ca[3], cb[3];
+    codes(a, ca);
+    codes(b, cb);
+    bool tied = (m.dofs & 0x38) != 0;
+    for (int d = 0; d < 3; ++d)
+      if (m.dofs & dof_bit(d)) tied = tied && ca[d] > 1 && ca[d] == cb[d];
+    if (tied) m.unjoined.erase(ModelState::pair_key(a, b));
+  }
+}
+
 /// The search's tolerances in this run.
 Reach reach_of(const ModelState& m) {
   Reach r;
@@ -397,6 +421,7 @@ void find_coincident(ModelState& m) {
     m.unjoined.insert(ModelState::pair_key(a, b));
   }
   if (!pairs.empty()) rejoin(m);
+  if (!m.unjoined.empty() && !m.slave_codes.empty()) untie(m);
 }
 
 void node_missing(const CheckInfo& c, ElementScope& s) {

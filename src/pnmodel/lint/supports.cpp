@@ -268,9 +268,11 @@ void add_node(const ModelState& m, const SupportSums& frame, std::size_t i, Part
   if (!std::isfinite(p.x + p.y + p.z)) return;
   const std::uint8_t f = m.flags(n);
   part.seen_t.add(p);
-  if (f & kRot) part.seen_r.add(p);
-  // A rotation is held only where an element carries rotations.
-  const std::uint8_t dofs = (f & kRot) ? m.dofs : static_cast<std::uint8_t>(m.dofs & 0x38);
+  // A rotation is seen, and held, only where an element carries rotations or a rigid link
+  // ties them.
+  const bool turns = (f & (kRot | kTie)) != 0;
+  if (turns) part.seen_r.add(p);
+  const std::uint8_t dofs = turns ? m.dofs : static_cast<std::uint8_t>(m.dofs & 0x38);
   const std::uint8_t bc = (f & kSupport) ? dofs : static_cast<std::uint8_t>(m.bc[i - 1] & dofs);
   if (!bc) return;
   if (part.held_nodes++ == 0) part.held_node = n;

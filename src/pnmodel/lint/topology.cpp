@@ -71,6 +71,17 @@ void compare(ModelState& m, std::vector<At>& run) {
 void settle_parts(ModelState& m) {
   const auto nn = static_cast<std::size_t>(m.nn);
   if (nn == 0) return;
+  // Nodes the elements use whose direction shares a code above 1 are tied in it: one part.
+  std::sort(m.slave_codes.begin(), m.slave_codes.end());
+  for (std::size_t i = 0, first = 0; i < m.slave_codes.size(); ++i) {
+    const auto [code, n] = m.slave_codes[i];
+    if (i == 0 || code != m.slave_codes[i - 1].first) first = 0;
+    if (n > nn || !(m.node[n].flags & kUsed)) continue;
+    if (first == 0)
+      first = n;
+    else if (n != first)
+      m.join(static_cast<std::uint32_t>(first), n);
+  }
   // Every node the elements use straight under its root; the roots are the parts.
   const std::size_t nr = m.workers.ranges_for(nn, kGrain);
   std::vector<std::vector<std::uint32_t>> roots(nr);

@@ -245,6 +245,16 @@ class Linter {
               .fetch_or(bits, std::memory_order_relaxed);
       }
     });
+    // The codes, for the parts: the nodes that share one in a direction are tied in it.
+    for (std::size_t i = 0; i < n; ++i) {
+      const LONG_SPECIAL_NODE sn = decode_long<SPECIAL_NODE_pair>(m_.b + r.offset + i * r.size, m_.lng());
+      const std::int32_t code[6] = {sn.dx, sn.dy, sn.dz, sn.rx, sn.ry, sn.rz};
+      if (sn.node < 1 || sn.node > nodes) continue;
+      for (int d = 0; d < 6; ++d)
+        if (code[d] > 1)
+          m_.slave_codes.emplace_back(static_cast<std::uint64_t>(d) << 32 | static_cast<std::uint32_t>(code[d]),
+                                      static_cast<std::uint32_t>(sn.node));
+    }
   }
 
   /// The run of node records (the walk has made sure that all of them are

@@ -97,4 +97,21 @@ void MappedInput::release_before(std::size_t offset) {
   released_ = end;
 }
 
+void MappedInput::release(std::size_t from, std::size_t to) const {
+  if (!mapped_) return;
+  const std::size_t page = page_size();
+  const std::size_t a = (std::min(from, size_) + page - 1) / page * page;
+  const std::size_t b = std::min(to, size_) / page * page;
+  auto give_back = [&](std::size_t lo, std::size_t hi) {
+    if (hi > lo) ::madvise(const_cast<char*>(data_) + lo, hi - lo, MADV_DONTNEED);
+  };
+  if (keep_to_ <= keep_from_) {
+    give_back(a, b);
+    return;
+  }
+  const std::size_t klo = keep_from_ / page * page, khi = std::min((keep_to_ + page - 1) / page * page, size_);
+  give_back(a, std::min(b, klo));
+  give_back(std::max(a, khi), b);
+}
+
 }  // namespace pngen::inspect

@@ -41,6 +41,9 @@ class MappedInput {
       release_before(offset);
   }
 
+  /// Gives back the whole pages inside [from, to) but those of the kept span; from any thread.
+  void release(std::size_t from, std::size_t to) const;
+
   /// Keeps the pages of [from, to) while the others are given back (one such span at a time).
   void keep(std::size_t from, std::size_t to) { keep_from_ = from, keep_to_ = to; }
 

@@ -23,6 +23,10 @@ export function loadModel(doc = document) {
   // Node number -> local index, for the element and lint views.
   model.localOf = new Map();
   for (let i = 0; i < model.nodeCount; ++i) model.localOf.set(arrays.node_id[i], i);
+  // The elements drawn: those with a face, a line or a marker (the others are in the page for
+  // a finding, or as solids a cut can open).
+  model.drawn = new Uint8Array(model.elemCount);
+  for (const list of [arrays.face_elem, arrays.line_elem, arrays.mark_elem]) for (const e of list) model.drawn[e] = 1;
   return model;
 }
 

@@ -35,12 +35,14 @@ function merged(template, matrices, colour) {
   return mesh;
 }
 
-/// One marker per node restrained in a degree of freedom the model uses; `size` is the glyph length in model units.
+/// One marker per node that pnmodel marks as a support (restrained in a degree of freedom the
+/// model uses, not inside a solid, not a node that only orients elements); `size` is the glyph
+/// length in model units.
 export function buildSupports(model, size) {
-  const { node_bc: raw, node_xyz: xyz } = model.a;
+  const { node_bc: raw, node_xyz: xyz, node_role: role } = model.a;
   // Only the degrees of freedom the model's elements have (the header's mask) are shown.
   const mask = model.meta.bcmask;
-  const bc = raw.map((b) => b & mask);
+  const bc = raw.map((b, i) => (role[i] & 4 ? b & mask : 0));
   let ncones = 0, nrings = 0, nodes = 0;
   for (let i = 0; i < model.nodeCount; ++i) {
     if (!bc[i]) continue;
@@ -155,4 +157,38 @@ export function buildLoads(model, c, length) {
   }
   return { object: group, nodes: loads.size, forces: nf, moments: nm, resultant: { F, M }, fmax, mmax,
     centre: centre.toArray() };
+}
+
+function ringTexture() {
+  const c = document.createElement('canvas');
+  c.width = c.height = 64;
+  const g = c.getContext('2d');
+  g.strokeStyle = '#ffffff';
+  g.lineWidth = 10;
+  g.strokeRect(8, 8, 48, 48);
+  g.beginPath();
+  g.moveTo(32, 14); g.lineTo(32, 50); g.moveTo(14, 32); g.lineTo(50, 32);
+  g.lineWidth = 6;
+  g.stroke();
+  const t = new THREE.CanvasTexture(c);
+  t.colorSpace = THREE.NoColorSpace;
+  return t;
+}
+
+/// A marker (a square with a cross) at every node that only orients elements: a beam's or
+/// plate's reference node, a boundary element's direction nodes.
+export function buildReferenceMarks(model) {
+  const { node_role: role, node_xyz: xyz } = model.a;
+  const nodes = [];
+  for (let i = 0; i < model.nodeCount; ++i) if ((role[i] & 3) === 2) nodes.push(i);
+  const pos = new Float32Array(nodes.length * 3);
+  nodes.forEach((n, i) => pos.set(xyz.subarray(3 * n, 3 * n + 3), 3 * i));
+  const geo = new THREE.BufferGeometry();
+  geo.setAttribute('position', new THREE.BufferAttribute(pos, 3));
+  const points = new THREE.Points(geo, new THREE.PointsMaterial({
+    size: 13, sizeAttenuation: false, color: colours.reference, map: ringTexture(), alphaTest: 0.5, depthTest: true,
+  }));
+  points.raycast = () => {};
+  points.visible = false;
+  return { object: points, nodes };
 }

@@ -22,4 +22,7 @@ export const colours = {
   moment: 0x8000c0,
   resultant: 0x111111,
   highlight: 0xff00ff,
+  reference: 0xc45a00,
+  measure: 0x111111,
+  freeEdge: 0xe0301e,
 };

@@ -1,6 +1,7 @@
 // The page's panels: facts, colouring and legend, groups, display, loads,
 // and the card of the picked element or node.
 import { elementNodes, heldDofs } from 'pnview/data';
+import { temperaturesVary } from 'pnview/scene';
 
 export function el(tag, attrs = {}, ...children) {
   const e = document.createElement(tag);
@@ -30,42 +31,91 @@ function swatch(colour) {
   return el('span', { class: 'swatch', style: `background:#${colour.getHexString()}` });
 }
 
+/// A slider with its value beside it; `fn(value)` on every move.
+function slider(id, min, max, step, value, fn, text = (v) => String(v)) {
+  const out = el('span', { class: 'value', id: `${id}-value` }, text(value));
+  const input = el('input', { type: 'range', id, min: String(min), max: String(max), step: String(step), value: String(value),
+    oninput: (ev) => { out.textContent = text(Number(ev.target.value)); fn(Number(ev.target.value)); } });
+  return { input, out, set(v) { input.value = String(v); out.textContent = text(Number(input.value)); } };
+}
+
 export function buildPanels(model, actions) {
   const meta = model.meta;
+  const a = model.a;
   const side = el('aside', { id: 'side' });
   side.append(el('h1', { id: 'title' }, meta.title || '(no title)'));
-  side.append(section('Model', el('pre', { id: 'facts' }, meta.info)));
+  // The facts line by line, a line too long for the panel wrapped under its value.
+  const facts = el('pre', { id: 'facts' }, ...(meta.info || '').split(/(?<=\n)/).map((line) => el('span', {}, line)));
+  side.append(section('Model', facts));
 
   const colourSelect = el('select', { id: 'colour-by', onchange: (ev) => actions.colourBy(ev.target.value) },
     el('option', { value: 'group' }, 'group'), el('option', { value: 'type' }, 'element type'),
     el('option', { value: 'material' }, 'material'));
   // A model with beams carries their cross-sections, and can be coloured by them.
-  if (model.a.elem_section) colourSelect.append(el('option', { value: 'section' }, 'section'));
+  if (a.elem_section) colourSelect.append(el('option', { value: 'section' }, 'section'));
+  // Nodes of different temperatures (a thermal model's, or a temperature field) can be coloured by them.
+  if (temperaturesVary(model)) colourSelect.append(el('option', { value: 'temperature' }, 'node temperature'));
   const legend = el('ul', { id: 'legend', class: 'legend' });
-  side.append(section('Colour', el('label', {}, 'by ', colourSelect), legend));
+  const extra = el('ul', { id: 'legend-extra', class: 'legend' });
+  side.append(section('Colour', el('label', {}, 'by ', colourSelect), legend, extra));
 
   const groupList = el('ul', { id: 'groups', class: 'legend' });
+  const opacity = [];
   meta.groups.forEach((g, i) => {
     const box = el('input', { type: 'checkbox', id: `group-${i + 1}`, checked: true,
       onchange: (ev) => actions.showGroup(i, ev.target.checked) });
+    const o = slider(`opacity-${i + 1}`, 0.1, 1, 0.05, 1, (v) => actions.opacity(i, v), (v) => `${Math.round(100 * v)}%`);
+    o.input.title = 'how opaque the group is drawn';
+    opacity.push(o);
     groupList.append(el('li', {}, box, el('label', { for: `group-${i + 1}` },
-      `${i + 1}: ${g.name} (type ${g.type}), ${g.nele} element${g.nele === 1 ? '' : 's'}`)));
+      `${i + 1}: ${g.name} (type ${g.type}), ${g.nele} element${g.nele === 1 ? '' : 's'}`),
+    el('span', { class: 'opacity' }, o.input, o.out)));
   });
   const all = el('button', { onclick: () => actions.showAllGroups(true) }, 'all');
   const none = el('button', { onclick: () => actions.showAllGroups(false) }, 'none');
-  side.append(section('Groups', groupList, el('div', { class: 'row' }, 'show ', all, ' ', none)));
+  side.append(section('Groups', groupList, el('div', { class: 'row' }, 'show ', all, ' ', none,
+    el('span', { class: 'note' }, '  the slider: opacity'))));
 
-  const toggle = (id, label, on, fn) => el('label', { class: 'toggle' },
-    el('input', { type: 'checkbox', id, checked: on, onchange: (ev) => fn(ev.target.checked) }), ' ', label);
+  const toggle = (id, label, on, fn, attrs = {}) => el('label', { class: 'toggle', title: attrs.title },
+    el('input', { type: 'checkbox', id, checked: on, disabled: attrs.disabled, onchange: (ev) => fn(ev.target.checked) }),
+    ' ', label);
+  const refs = meta.counts.referenceNodes || 0;
+  const beams = a.elem_area && a.elem_area.some((v) => v > 0);
+  const tubeScale = el('select', { id: 'tube-scale', title: 'tube radius: sqrt(A / pi) times this',
+    onchange: (ev) => actions.tubeScale(Number(ev.target.value)) },
+  ...[1, 2, 5, 10, 20].map((k) => el('option', { value: String(k) }, `x${k}`)));
+  const free = meta.freeEdges;
   side.append(section('Show',
     toggle('show-edges', 'element edges', true, actions.showEdges),
     toggle('show-supports', 'supports', true, actions.showSupports),
     toggle('show-loads', 'loads', true, actions.showLoads),
+    toggle('show-reference', `reference and direction nodes (${refs})`, false, actions.showReference,
+      { disabled: !refs, title: 'nodes that only orient elements: beams\' and plates\' reference nodes, boundary elements\' direction nodes' }),
+    toggle('show-node-labels', 'node numbers', false, actions.nodeLabels),
+    toggle('show-element-labels', 'element numbers', false, actions.elementLabels),
+    beams ? el('div', { class: 'toggle' }, toggle('show-tubes', 'beams as tubes of their section area', false, actions.tubes),
+      ' ', tubeScale) : null,
+    toggle('show-free-edges', free ? `free edges of shell surfaces (${free.edges})` : 'free edges of shell surfaces',
+      false, actions.freeEdges, { disabled: !a.free_edges,
+        title: a.free_edges ? 'edges that no other shell element of the surface shares' : 'with --lint: the free edges lint finds' }),
     el('p', { class: 'note' }, 'Supports: a block where every direction of the model is held; else a cone against each held ' +
       'translation and a ring round each held rotation.'),
     meta.supportsInside ? el('p', { class: 'note', id: 'supports-inside' },
       `${meta.supportsInside} restrained node${meta.supportsInside === 1 ? '' : 's'} inside solids, ` +
       'hidden by their surface, carry no marker.') : null));
+
+  // The cut: a plane across x, y, z or the view's direction, and the side it keeps.
+  const cutAxis = el('select', { id: 'cut-axis', onchange: (ev) => actions.cutAxis(ev.target.value) },
+    ...[['', 'none'], ['x', 'x'], ['y', 'y'], ['z', 'z'], ['view', 'the view\'s direction']]
+      .map(([v, t]) => el('option', { value: v }, t)));
+  const cutValue = slider('cut-value', 0, 1, 0.001, 0.5, (v) => actions.cutAt(v), () => '');
+  const cutFlip = el('input', { type: 'checkbox', id: 'cut-flip', onchange: (ev) => actions.cutFlip(ev.target.checked) });
+  const cutNote = el('p', { class: 'note', id: 'cut-note' });
+  side.append(section('Cut', el('label', {}, 'across ', cutAxis), el('div', { class: 'row' }, cutValue.input, cutValue.out),
+    el('label', { class: 'toggle' }, cutFlip, ' keep the other side'), cutNote));
+  const shrink = slider('shrink', 0, 0.9, 0.05, 0, (v) => actions.shrink(v), (v) => `${Math.round(100 * v)}%`);
+  side.append(section('Shrink', el('div', { class: 'row' }, shrink.input, shrink.out),
+    el('p', { class: 'note' }, 'Each element drawn smaller about its centre, to see between them.')));
 
   const caseSelect = el('select', { id: 'load-case', onchange: (ev) => actions.loadCase(Number(ev.target.value)) },
     el('option', { value: '-1' }, 'none'));
@@ -74,17 +124,23 @@ export function buildPanels(model, actions) {
   const caseInfo = el('div', { id: 'case-info' });
   side.append(section('Loads', el('label', {}, 'load case ', caseSelect), caseInfo));
 
-  // What was picked shows in a card over the view, beside the place it was clicked.
+  // What was picked shows in a card over the view.
   const picked = el('div', { id: 'picked' });
   const card = el('div', { id: 'picked-card', hidden: true },
     el('button', { class: 'close', title: 'close', onclick: () => actions.unpick() }, 'x'), picked);
-  side.append(el('p', { class: 'note' }, 'Click an element or a node to see what it is; Esc clears.'));
+  const measureCard = el('div', { id: 'measure-card', hidden: true });
+  side.append(el('p', { class: 'note' }, 'Click an element or a node to see what it is; Esc clears. ' +
+    'Find takes a node (N 12), an element (E 2:15 for element 15 of group 2) or a number.'));
 
   return {
-    side, card, colourSelect, caseSelect,
+    side, card, measureCard, colourSelect, caseSelect, cutAxis, cutValue, cutFlip, cutNote, shrink, opacity, tubeScale,
     setLegend(entries) {
-      // Counts are of the elements drawn: a solid's inner elements have no face on the outside.
-      legend.replaceChildren(...entries.map((s) => el('li', {}, swatch(s.colour), ` ${s.label} (${s.count} drawn)`)));
+      legend.replaceChildren(...entries.map((s) => el('li', {}, swatch(s.colour),
+        s.count === undefined ? ` ${s.label}` : ` ${s.label} (${s.count} drawn)`)));
+    },
+    /// Entries below the legend: [{colour (THREE.Color), label}].
+    setExtraLegend(entries) {
+      extra.replaceChildren(...entries.map((s) => el('li', {}, swatch(s.colour), ` ${s.label}`)));
     },
     setGroupColours(colourOf) {
       groupList.querySelectorAll('li').forEach((li, i) => {
@@ -113,6 +169,24 @@ export function buildPanels(model, actions) {
     showElement(e) { picked.replaceChildren(elementView(model, e)); card.hidden = false; },
     showNode(n) { picked.replaceChildren(nodeView(model, n)); card.hidden = false; },
     clearPick() { picked.replaceChildren(); card.hidden = true; },
+    /// The measure's card: the picked nodes and what they give (see measure.js).
+    showMeasure(ids, m) {
+      if (!ids) {
+        measureCard.hidden = true;
+        return;
+      }
+      measureCard.hidden = false;
+      const t = el('table', { class: 'kv' }, row('nodes', ids.length ? ids.join(', ') : 'click a node'));
+      if (m.distance !== undefined) {
+        t.append(row(`distance ${ids[0]} to ${ids[1]}`, fmt(m.distance)));
+        t.append(row('vector', vec(m.vector)));
+      }
+      if (m.distances) t.append(row(`to node ${ids[2]}`, `${fmt(m.distances[0])} from ${ids[0]}, ${fmt(m.distances[1])} from ${ids[1]}`));
+      if (m.angle !== undefined) t.append(row(`angle at ${ids[2]}`, `${fmt(m.angle)} degrees, between ${ids[0]} and ${ids[1]}`));
+      measureCard.replaceChildren(el('h2', {}, 'Measure'), t, el('p', { class: 'note' },
+        ids.length < 2 ? 'Click nodes: two give the distance, a third the angle at it.' :
+          ids.length < 3 ? 'A third node gives the angle at it.' : 'A fourth click starts again.'));
+    },
   };
 }
 
@@ -177,6 +251,7 @@ function nodeView(model, n) {
     row('node', String(id)),
     row('coordinates', vec(Array.from(a.node_xyz.subarray(3 * n, 3 * n + 3)))),
     row('restraints', held.length ? `${held.join(' ')} held` : 'free'),
+    (a.node_role[n] & 3) === 2 ? row('role', 'only orients elements (a reference or direction node)') : null,
     row('temperature', fmt(a.node_temp[n])));
   let any = false;
   for (let k = 0; k < a.load_node.length; ++k) {

@@ -1,28 +1,45 @@
 // The 3-D view: renderer, scene, camera and lights, orbit controls, the
-// standard views and their toolbar, the axes in the corner, and frames drawn
-// on demand. What the user has set (the last view direction, a frame asked
-// for) is kept in the page's state.
+// standard views (as ParaView names them) and their toolbar, the axes in the
+// corner, and frames drawn on demand. What the user has set (the view, a
+// frame asked for) is kept in the page's state.
 import * as THREE from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
 import { el } from 'pnview/ui';
 import { colours } from 'pnview/palette';
 
+/// Whether the browser draws WebGL in software (SwiftShader, llvmpipe), as a headless
+/// browser or one without a graphics card does.
+function softwareRenderer() {
+  try {
+    const probe = document.createElement('canvas').getContext('webgl2') || document.createElement('canvas').getContext('webgl');
+    if (!probe) return false;
+    const info = probe.getExtension('WEBGL_debug_renderer_info');
+    const name = String(probe.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : probe.RENDERER));
+    probe.getExtension('WEBGL_lose_context')?.loseContext();
+    return /swiftshader|llvmpipe|softpipe|software/i.test(name);
+  } catch (e) {
+    return false;
+  }
+}
+
 /// The renderer, in state.renderer. Multisampling is left to models small enough for it to
-/// cost little: with a software renderer it takes two thirds of the frame time of a large
-/// mesh. "#aa=1" or "#aa=0" in the address decides it either way.
-function createRenderer(model, state) {
+/// cost little: a software renderer spends most of a mesh's frame on it, a graphics card
+/// little. "#aa=1" or "#aa=0" in the address decides it either way.
+function createRenderer(model, state, fragment) {
   const a = model.a;
   const drawnCount = a.face_elem.length + a.line_elem.length;
-  const aaAsked = (location.hash.match(/aa=([01])/) || [])[1];
+  const aaAsked = fragment.get('aa');
+  const most = softwareRenderer() ? 2000 : 400000;
   try {
     state.renderer = new THREE.WebGLRenderer({
-      antialias: aaAsked ? aaAsked === '1' : drawnCount <= 20000, preserveDrawingBuffer: true,
+      antialias: aaAsked === '1' || aaAsked === '0' ? aaAsked === '1' : drawnCount <= most, preserveDrawingBuffer: true,
     });
   } catch (e) {
     throw new Error('this browser offers no WebGL, which the 3-D view needs (is hardware acceleration off?)');
   }
   state.renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
   state.renderer.setPixelRatio(window.devicePixelRatio || 1);
+  state.renderer.localClippingEnabled = true;
 }
 
 /// A letter drawn on a sprite.
@@ -55,13 +72,14 @@ function createAxes() {
 }
 
 /// The view of the model: its element (<main id="view">, the canvas and the toolbar in it),
-/// the scene to add to, and what draws it.
-export function createView(model, state) {
+/// the scene to add to, the box it is fitted to and what draws it. `fragment` holds the fields
+/// of the address's fragment.
+export function createView(model, state, fragment) {
   const a = model.a;
   const element = el('main', { id: 'view' });
   const canvasBox = el('div', { id: 'canvas-box' });
   element.append(canvasBox);
-  createRenderer(model, state);
+  createRenderer(model, state, fragment);
   const renderer = state.renderer;
   canvasBox.append(renderer.domElement);
 
@@ -77,20 +95,31 @@ export function createView(model, state) {
   camera.add(headlight);
   camera.add(headlight.target);
 
-  // The box of what is drawn (node_xyz holds only the nodes the page needs).
-  const box = new THREE.Box3();
-  for (let i = 0; i < model.nodeCount; ++i) box.expandByPoint(new THREE.Vector3(a.node_xyz[3 * i], a.node_xyz[3 * i + 1], a.node_xyz[3 * i + 2]));
+  // The box the view is fitted to: every node the page carries but those that only orient
+  // elements (a beam's reference node may stand far off); and the box of all of them.
+  const box = new THREE.Box3(), allBox = new THREE.Box3();
+  const p = new THREE.Vector3();
+  for (let i = 0; i < model.nodeCount; ++i) {
+    p.set(a.node_xyz[3 * i], a.node_xyz[3 * i + 1], a.node_xyz[3 * i + 2]);
+    allBox.expandByPoint(p);
+    if ((a.node_role[i] & 3) !== 2) box.expandByPoint(p);
+  }
+  if (box.isEmpty()) box.copy(allBox);
   if (box.isEmpty()) box.set(new THREE.Vector3(-1, -1, -1), new THREE.Vector3(1, 1, 1));
+  if (allBox.isEmpty()) allBox.copy(box);
   const centre = box.getCenter(new THREE.Vector3());
   const diag = Math.max(box.getSize(new THREE.Vector3()).length(), 1e-6);
+  // The sphere round the fitted box's centre that holds every node the page carries.
+  const reach = Math.max(0.5 * diag, allBox.distanceToPoint(centre) + 0.5 * allBox.getSize(new THREE.Vector3()).length());
 
-  const v = { element, canvasBox, scene, camera, box, centre, diag };
+  const v = { element, canvasBox, scene, camera, box, allBox, centre, diag, reach };
   /// The fat-line materials, whose resolution follows the canvas.
   v.lineMaterials = [];
   return v;
 }
 
-/// The controls, the standard views and their toolbar, the axes in the corner, and drawing.
+/// The controls, the standard views and their toolbar (v.toolbar, for more tools), and
+/// the view's functions: v.setView, v.looking, v.centreOn.
 export function addControls(model, state, v) {
   const renderer = state.renderer;
   const camera = v.camera;
@@ -98,42 +127,55 @@ export function addControls(model, state, v) {
   const controls = new OrbitControls(camera, renderer.domElement);
   controls.screenSpacePanning = true;
   controls.zoomToCursor = true;
-  controls.addEventListener('change', () => v.render());
+  controls.addEventListener('change', () => { v.render(); if (v.moved) v.moved(); });
   v.controls = controls;
 
+  // The standard views, as ParaView names them: "+X" looks down +X (from the -x side).
   v.views = {
     fit: null,
-    iso: [1, -1.2, 0.9],
+    iso: [-1, 1.2, -0.9],
     '+x': [1, 0, 0], '-x': [-1, 0, 0],
     '+y': [0, 1, 0], '-y': [0, -1, 0],
     '+z': [0, 0, 1], '-z': [0, 0, -1],
   };
-  // A model that lies in a plane of constant x, y or z is first seen square on.
+  // A model that lies in a plane of constant x, y or z is first seen square on, with the other
+  // two axes to the right and up: looking down -X, +Y or -Z.
   const extent = v.box.getSize(new THREE.Vector3()).toArray();
   const flatAxis = extent.findIndex((e) => e <= 1e-6 * v.diag);
-  state.lastDir = flatAxis >= 0 ? [0, 1, 2].map((d) => (d === flatAxis ? 1 : 0)) : v.views.iso;
+  v.firstLook = flatAxis >= 0 ? [0, 1, 2].map((d) => (d === flatAxis ? (d === 1 ? 1 : -1) : 0)) : v.views.iso;
 
-  v.setView = (dir) => {
-    if (dir) state.lastDir = dir;
-    const d = new THREE.Vector3(...state.lastDir).normalize();
+  /// The direction the camera looks in.
+  v.looking = () => controls.target.clone().sub(camera.position).normalize().toArray();
+
+  /// Looks in direction `dir` (or the present one) at `fitBox`, the whole of it in view.
+  v.setView = (dir, fitBox = v.box) => {
+    const d = new THREE.Vector3(...(dir || v.looking())).normalize().negate();
     // Straight along the up axis the orbit needs a hair of tilt to keep its bearings.
     if (Math.abs(d.z) > 0.9999) d.set(0, d.z > 0 ? -1e-4 : 1e-4, Math.sign(d.z)).normalize();
-    const radius = 0.5 * v.diag;
+    const c = fitBox.getCenter(new THREE.Vector3());
+    const radius = 0.5 * Math.max(fitBox.getSize(new THREE.Vector3()).length(), 1e-6);
     const dist = radius / Math.sin(THREE.MathUtils.degToRad(camera.fov / 2)) * (camera.aspect < 1 ? 1 / camera.aspect : 1) * 1.05;
-    camera.near = dist / 100;
-    camera.far = dist * 100;
-    camera.position.copy(v.centre).addScaledVector(d, dist);
-    controls.target.copy(v.centre);
-    camera.updateProjectionMatrix();
+    camera.position.copy(c).addScaledVector(d, dist);
+    controls.target.copy(c);
+    controls.update();
+    v.render();
+  };
+
+  /// Centres the view on `p` ([x, y, z]), keeping its direction and distance.
+  v.centreOn = (p) => {
+    const offset = camera.position.clone().sub(controls.target);
+    controls.target.set(...p);
+    camera.position.copy(controls.target).add(offset);
     controls.update();
     v.render();
   };
 
   const toolbar = el('div', { id: 'toolbar' });
-  for (const name of Object.keys(v.views)) {
-    toolbar.append(el('button', { 'data-view': name, title: name === 'fit' ? 'fit the model to the view' : `view ${name === 'iso' ? 'from a corner' : 'along ' + name}`,
-      onclick: () => v.setView(v.views[name]) }, name));
-  }
+  const title = (name) => name === 'fit' ? 'fit the elements to the view (f; a: every node)' :
+    name === 'iso' ? 'isometric view (i)' : `looking down ${name.toUpperCase()}`;
+  v.viewButtons = Object.keys(v.views).map((name) => el('button', { 'data-view': name, title: title(name),
+    onclick: () => v.setView(v.views[name]) }, name === 'fit' || name === 'iso' ? name : name.toUpperCase().replace('-', '\u2212')));
+  v.toolbar = toolbar;
   v.element.append(toolbar);
 }
 
@@ -147,15 +189,27 @@ export function addDrawing(state, v) {
     camera.aspect = w / h;
     camera.updateProjectionMatrix();
     for (const m of v.lineMaterials) m.resolution.set(w, h);
+    if (v.resized) v.resized(w, h);
   };
 
   const axes = createAxes();
   renderer.autoClear = false;
 
+  /// Near and far planes that hold everything the page carries, from where the camera stands:
+  /// they follow from the camera alone, so that a view given again is drawn the same.
+  const clipPlanes = () => {
+    const d = camera.position.distanceTo(v.centre);
+    camera.near = Math.max(d - 2 * v.reach, d * 1e-3, 1e-6 * v.diag);
+    camera.far = d + 2 * v.reach;
+    camera.updateProjectionMatrix();
+  };
+
   /// Draws the model, then the axes in the bottom left corner.
   v.drawFrame = () => {
+    clipPlanes();
     renderer.setViewport(0, 0, renderer.domElement.clientWidth, renderer.domElement.clientHeight);
     renderer.setScissorTest(false);
+    renderer.setClearColor(colours.background, 1);
     renderer.clear();
     renderer.render(v.scene, camera);
     axes.camera.position.set(0, 0, 4).applyQuaternion(camera.quaternion);
