@@ -195,11 +195,13 @@ function row(k, v) {
 }
 
 /// The element's node fields by what they hold: its nodes (corners and
-/// mid-edge nodes), then reference and direction nodes.
+/// mid-edge nodes; a mid-edge field of 0 is no node, as in a 4-node
+/// tetrahedron), then reference and direction nodes.
 function nodeRows(nodes, slots) {
   const kinds = { nodes: [], 'reference node': [], 'direction nodes': [] };
   nodes.forEach((n, i) => {
     const s = slots[i] || 'corner';
+    if (s === 'mid-edge' && n === 0) return;
     if (s === 'reference') kinds['reference node'].push(n);
     else if (s === 'direction') kinds['direction nodes'].push(n);
     else kinds.nodes.push(n);
