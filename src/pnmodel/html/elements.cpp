@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/element_types.h"
@@ -268,6 +269,38 @@ void whole_solids(PageData& d) {
   }
 }
 
+/// The free edges of the shell surfaces: the edges of membrane and shell elements that no
+/// other membrane or shell element has, in page nodes (a pair each, the lower node number
+/// first, in order of it), each with its element. Only the corners count: an edge is its ends.
+void free_edges(PageData& d, const std::vector<Drawn>& other) {
+  std::vector<bool> thin(d.m.groups.size());
+  for (std::size_t g = 0; g < thin.size(); ++g) {
+    const ElementType* t = element_type(d.m.groups[g].hdr.type);
+    thin[g] = t && t->thin;
+  }
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> edges;  // (both ends, element serial)
+  for (const Drawn& e : other) {
+    if (e.shape != Draw::Surface || !thin[d.group_of(e.serial)]) continue;
+    d.shells = true;
+    const std::size_t k = e.n[3] < 0 ? 3 : 4;
+    for (std::size_t i = 0; i < k; ++i) {
+      const auto a = static_cast<std::uint64_t>(e.n[i]), b = static_cast<std::uint64_t>(e.n[(i + 1) % k]);
+      if (a != b) edges.emplace_back(std::min(a, b) << 32 | std::max(a, b), e.serial);
+    }
+  }
+  std::sort(edges.begin(), edges.end());
+  for (std::size_t i = 0; i < edges.size();) {
+    std::size_t j = i + 1;
+    while (j < edges.size() && edges[j].first == edges[i].first) ++j;
+    if (j == i + 1) {
+      d.free_edges.push_back(d.local[static_cast<std::size_t>(edges[i].first >> 32)]);
+      d.free_edges.push_back(d.local[static_cast<std::size_t>(edges[i].first & 0xffffffffU)]);
+      d.free_elem.push_back(d.elem(edges[i].second));
+    }
+    i = j;
+  }
+}
+
 }  // namespace
 
 void gather_elements(PageData& d, RangeWorkers& workers) {
@@ -326,6 +359,7 @@ void gather_elements(PageData& d, RangeWorkers& workers) {
       d.mark_elem.push_back(d.elem(e.serial));
     }
   }
+  free_edges(d, other);
   if (d.whole_solids) whole_solids(d);
 }
 
