@@ -41,7 +41,8 @@ std::string trimmed(const char* p, std::size_t n) {
   return std::string(p, n);
 }
 
-/// Text in double quotes, with control characters shown as \xNN.
+}  // namespace
+
 std::string quoted(const std::string& text) {
   std::string q = "\"";
   for (char c : text) {
@@ -56,8 +57,6 @@ std::string quoted(const std::string& text) {
   }
   return q + "\"";
 }
-
-}  // namespace
 
 std::vector<FormatField> format_fields(const char* f) {
   std::vector<FormatField> fields;
@@ -412,7 +411,8 @@ void point_columns(Run& run, std::size_t first, std::size_t last, const std::str
 }
 
 bool quiet_warning(Run& run, QuietWarning kind, const std::string& text) {
-  static constexpr const char* kCodes[] = {"field-text", "shifted-column", "free-entry", "tab", "taken-from-line"};
+  static constexpr const char* kCodes[] = {"field-text", "shifted-column",  "free-entry",
+                                           "tab",        "taken-from-line", "unread-lines"};
   static_assert(std::size(kCodes) == kQuietKinds);
   constexpr std::uint32_t kShown = 20;
   std::uint32_t& n = run.place.quiet[kind];

@@ -49,6 +49,9 @@ void point_kept(Run& run, const CardPlace::Line& kept, const CardLayout& layout,
 /// Points at the columns `first` to `last` of the last column-bound card.
 void point_columns(Run& run, std::size_t first, std::size_t last, const std::string& names);
 
+/// Text in double quotes, with control characters shown as \xNN.
+std::string quoted(const std::string& text);
+
 /// The entries of a free-format card: the words between commas and blanks,
 /// and an empty entry where two commas hold nothing between them.
 std::vector<std::string> free_entries(const char* text);
@@ -72,7 +75,7 @@ void trace_line(Run& run, std::uint64_t offset);
 
 /// The kinds of the warnings of standard error alone; each is shown a few
 /// times a run, then left out.
-enum QuietWarning { kFieldText, kShiftedColumn, kFreeEntry, kTab, kTakenFrom, kQuietKinds };
+enum QuietWarning { kFieldText, kShiftedColumn, kFreeEntry, kTab, kTakenFrom, kUnread, kQuietKinds };
 /// Writes "pngen: warning: <text>" unless the kind has been shown often, and
 /// opens its finding: the caller's pointer completes it (and stays off
 /// standard error when the warning did).

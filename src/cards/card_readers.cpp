@@ -920,8 +920,13 @@ void next_line(Run& run) {
 /// The card goes on in the next line: warning 1 and its pointer, the line read.
 [[gnu::noinline]] void continue_card(Run& run) {
   CardPlace& place = run.place;
+  if (run.watch.now.name && run.watch.now.ran_on == 0) run.watch.now.ran_on = place.first_line;
   for_war(run, 1);
   point_value(run, place.value, ": not on the line; it and the values after it are taken from the next line");
+  // A card short of its values puts the cards after it one line on: unless
+  // its pointer told a count one too high (this card being the next one's),
+  // no count is to blame, and no note on one follows.
+  run.watch.told_through = UINT32_MAX;
   place.seeking = true;  // for the pointer when the deck ends here
   keep_key(run);
   leave_line(run);
@@ -1218,6 +1223,8 @@ void point_at_end(Run& run) {
           std::to_string(run.place.group_line) + ", " + std::to_string(run.ghdr.l.nele) + ", is too large)";
   } else if (l == &kControlCard || l == &kControlFree) {
     why = " (a group is missing, or NELTYP on line 2, " + std::to_string(run.mhdr.l.ngroups) + ", is too large)";
+  } else if ((l == &kMultiplierCard || l == &kReferenceCard || l == &kModalCard) && run.mhdr.l.ndyn == 0) {
+    why = " (a card is missing, or LL on line 2, " + std::to_string(run.mhdr.l.ll) + ", is too large)";
   }
   pointer_line(run, run.inpln, 0, 0, where + why);
 }
@@ -1269,6 +1276,42 @@ void input_error_at(Run& run, std::size_t value, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   input_error_v(run, static_cast<long>(value), fmt, ap);
+}
+
+void check_unread_lines(Run& run) {
+  char line[kCardBytes];
+  std::int32_t first = 0, count = 0;
+  std::string text;
+  // A few thousand lines tell enough; a deck that goes on longer is said to.
+  constexpr std::int32_t kLook = 4096;
+  bool more = false;
+  for (std::int32_t n = 1;; ++n) {
+    bool end = false;
+    const std::size_t got = run.fpin->gets(line, sizeof line, end);
+    if (got == 0 && end) break;
+    if (n > kLook) {
+      more = true;
+      break;
+    }
+    std::size_t len = std::strlen(line);
+    while (len > 0 && (line[len - 1] == '\n' || is_blank(line[len - 1]))) --len;
+    bool blank = true;
+    for (std::size_t i = 0; i < len; ++i) blank &= is_blank(line[i]);
+    if (blank) continue;
+    if (count++ == 0) {
+      first = run.inpln + n;
+      text.assign(line, len);
+    }
+  }
+  if (count == 0) return;
+  quiet_warning(run, kUnread,
+                "the deck goes on after its last card: line " + std::to_string(first) +
+                    (count > 1 || more ? " and " + std::string(more ? "more" : std::to_string(count - 1) + " more") +
+                                             (more || count > 2 ? " lines are" : " line are")
+                                       : " is") +
+                    " not read");
+  pointer_line(run, first, 0, 0, "line " + std::to_string(first) + ", not read: " + quoted(text));
+  consider_slips(run);
 }
 
 void value_too_wide(Run& run, std::size_t k, std::int64_t v, int bits) {

@@ -122,6 +122,10 @@ void check_short_fit(Run& run, const L& rec) {
     short_misfit_stop(run, m);
 }
 
+/// After the last card: warns of lines that are not blank and that no card
+/// read (the deck goes on past what its counts ask for), and points at the first.
+void check_unread_lines(Run& run);
+
 /// Reads the next line for the free-field readers.
 void for_newline(Run& run);
 /// Starts a free-field card of `layout` (or a further line of the current card).

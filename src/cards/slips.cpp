@@ -266,12 +266,13 @@ Fit fits(const Run& run, const std::string& line, const CardLayout& layout, bool
     if ((filled[f] || !first_load) && odd_for(run, layout, fs[f].value, values[f])) return Fit::no;
   }
   if (first_load) {
-    // The node number is the text of columns 1 to 5, or a key letter in column 5.
+    // The node number is one whole number in columns 1 to 5, or a key letter in column 5.
     const std::string head = line.substr(0, std::min<std::size_t>(line.size(), 5));
     const char key = head.size() == 5 ? static_cast<char>(head[4] & ~0x20) : 0;
     if (key != 'X' && key != 'Y' && key != 'Z') {
-      const double node = std::strtod(head.c_str(), nullptr);
-      if (head.find_first_not_of(" +-0123456789") != std::string::npos || odd_for(run, layout, 0, node)) return Fit::no;
+      const std::vector<Token> in = tokens(head);
+      if (in.size() > 1 || (in.size() == 1 && in[0].kind != 'i')) return Fit::no;
+      if (odd_for(run, layout, 0, in.empty() ? 0 : in[0].value)) return Fit::no;
     }
   }
   if (control && !known_type(values.empty() ? 0 : values[0], values.size() > 4 ? values[4] : 0)) return Fit::no;
@@ -437,6 +438,7 @@ void finish_cards(Run& run, CountedCards r, std::int32_t line, const CardLayout*
 bool weigh(Run& run, const CountedCards& d, bool latest) {
   const CardPlace& c = run.place;
   if (!d.layout || !d.after_layout || c.first_line < d.after) return false;
+  if (d.ran_on != 0 && d.ran_on != d.last_line) return false;  // a card of them was short, not their count
   const std::string after = c.first_line == d.after ? card_first_line(run) : line_at(run, d.after_at);
   const std::string last = line_at(run, d.last_at), before = line_at(run, d.before_at);
   const CardLayout& read_as = *d.after_layout;
@@ -448,10 +450,12 @@ bool weigh(Run& run, const CountedCards& d, bool latest) {
     return true;
   }
   // The last of them is the card their reader expected next, unlike the one
-  // before it (or, alone, with the card after it read ill): one too high.
+  // before it or not one of them as it stands (or, alone, not one of them,
+  // with the card after it read ill): one too high.
   const bool alone = d.count == 1 || before.empty();
+  const Fit own = fits(run, last, *d.layout, true);
   if (d.read > 0 && fits(run, last, read_as) == Fit::yes &&
-      (alone ? read_ill : unlike(last, before, *d.layout) || fits(run, last, *d.layout, true) == Fit::no)) {
+      (alone ? read_ill && own != Fit::yes : unlike(last, before, *d.layout) || own == Fit::no)) {
     const bool control = is_control(read_as);
     tell(run, d, d.last_line,
          card_called(run, read_as, 0, control ? d.group + 1 : d.group, control ? nullptr : d.group_name, last), false);
@@ -531,11 +535,12 @@ void weigh_slips(Run& run) {
   const CardPlace& c = run.place;
   // The last of the counted cards being read, in trouble: it may be the card that follows them.
   if (w.now.name && !w.now_told && w.now.layout == c.layout && w.now.read == w.now.count &&
-      c.first_line == w.now.last_line && w.now.next) {
+      c.first_line == w.now.last_line && w.now.next && (w.now.ran_on == 0 || w.now.ran_on == w.now.last_line)) {
     const std::string l = card_first_line(run), before = line_at(run, w.now.before_at);
     const bool alone = w.now.count == 1 || w.now.before_at == CountedCards::kNowhere;
+    const Fit own = fits(run, l, *w.now.layout, true);
     if (fits(run, l, *w.now.next) == Fit::yes &&
-        (alone || unlike(l, before, *w.now.layout) || fits(run, l, *w.now.layout, true) == Fit::no)) {
+        (alone ? own != Fit::yes : unlike(l, before, *w.now.layout) || own == Fit::no)) {
       w.now_told = true;
       w.told_through = UINT32_MAX;
       const bool control = is_control(*w.now.next);

@@ -7,6 +7,7 @@
 
 #include "cards/card_place.h"
 #include "cards/card_readers.h"
+#include "cards/slips.h"
 #include "run/console.h"
 #include "passes/passes.h"
 
@@ -202,6 +203,11 @@ void collect_loads(Run& run, LoadArea& a, LoadCard& c, bool have) {
 /// The multiplier cards: one per load case when ndyn is 0, else one.
 void read_multipliers(Run& run, const LoadArea& a) {
   const std::int32_t ncards = run.mhdr.l.ndyn == 0 ? a.nlcase : 1;
+  // LL multiplier cards of a static analysis; the reference point card (or
+  // the modal control card) follows them.
+  if (run.mhdr.l.ndyn == 0)
+    count_cards(run, &kMultiplierCard, "LL", ncards, run.watch.master, run.in_long ? kMasterFree : kMasterCard, 2,
+                &kReferenceCard);
   for (std::int32_t l = 1; l <= ncards; ++l) {
     factor4 elm{};
     for_fscanf(run, kMultiplierCard, std::span<float>(elm));
@@ -322,6 +328,7 @@ void doloads(Run& run) {
   const std::uint8_t end[8] = {};
   put_bytes(run, end, sizeof end);
   run.lastpos = run.fpin->tell();
+  check_unread_lines(run);
   run.fpin.reset();
 }
 

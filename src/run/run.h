@@ -85,6 +85,9 @@ struct CountedCards {
   const char* group_name = nullptr;
   std::int32_t read = 0;       ///< cards of them begun
   std::int32_t last_line = 0;  ///< the first line of the latest one
+  /// The first line of the first of them that ran on to a later line, 0 for
+  /// none: the cards after it then stand one line on, whatever the count.
+  std::int32_t ran_on = 0;
   /// Where the first lines of the last two of them stand in the deck (read
   /// back only when a note is weighed); kNowhere: no such card.
   static constexpr std::uint64_t kNowhere = UINT64_MAX;

@@ -441,6 +441,36 @@ TEST(Slips, CountsOneOff) {
        "\"1.0\": not a whole number\n",
        "deck.dat",
        nullptr},
+      {"LL one too low: the last multiplier card is read as the reference point card",
+       "T\n" + master(2, 0, 1) + "\n" + node_cards(1, 2) + "    1    1       1.0\n\n" + factors("1.0") + "\n" +
+           factors("1.0") + "\n       0.0       0.0       0.0\n",
+       {},
+       0,
+       1,
+       "** Output file name   = deck.qst\n",
+       "pngen: warning: the deck goes on after its last card: line 9 is not read\n"
+       "pngen: line 9, not read: \"       0.0       0.0       0.0\"\n"
+       "pngen: line 8 looks like load-case multiplier card 2: is LL on line 2 (1) one too low?\n"},
+      {"lines after the last card",
+       "T\n" + master(2, 0, 1) + "\n" + node_cards(1, 2) + "    1    1       1.0\n\n" + factors("1.0") +
+           "\n       0.0       0.0       0.0\nEND OF DECK\n\n",
+       {},
+       0,
+       1,
+       "** Output file name   = deck.qst\n",
+       "pngen: warning: the deck goes on after its last card: line 9 is not read\n"
+       "pngen: line 9, not read: \"END OF DECK\"\n"},
+      {"LL one too high: the deck ends before the reference point card",
+       "T\n" + master(2, 0, 2) + "\n" + node_cards(1, 2) + "    1    1       1.0\n\n" + factors("1.0") +
+           "\n       0.0       0.0       0.0\n",
+       {},
+       1,
+       1,
+       " ### Input error at line #8: Premature End Of File\n",
+       "pngen: after line 8, reference point card: the deck ends before this card (a card is missing, or LL on line "
+       "2, 2, is too large)\n",
+       "deck.dat",
+       nullptr},
       {"a free-format deck whose NUMNP is one too low: the node card is dropped as a load card",
        "T\n1,0,1\n1 0 0 0 0 0 0 1. 0. 0. 0 0. 0 0\n2 0 0 0 0 0 0 2. 0. 0. 0 0.\n1,1,5.0\n0,0\n" + factors("1.0") +
            "\n\n",
