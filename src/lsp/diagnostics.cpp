@@ -81,6 +81,271 @@ std::optional<DeckEdit> certain_fix(const DeckView& view, const Finding& f) {
   return std::nullopt;
 }
 
+/// Findings of one kind but errors past `per_kind` are counted into the last
+/// one shown.
+class KindCap {
+ public:
+  explicit KindCap(std::size_t per_kind) : per_kind_(per_kind) {}
+
+  /// Whether a finding of kind `code` is shown, as diagnostic `at`; one that
+  /// is not is counted.
+  bool admit(const std::string& code, std::size_t at) {
+    auto& [shown, last] = kinds_[code];
+    if (shown >= per_kind_) {
+      ++more_[code];
+      return false;
+    }
+    ++shown;
+    last = at;
+    return true;
+  }
+
+  /// The count of each kind's findings not shown, said by its last one shown.
+  void count_the_rest(std::vector<DeckDiagnostic>& out) {
+    for (const auto& [code, n] : more_)
+      if (kinds_[code].first > 0)  // (with pngen.maxFindings 0 none of the kind is shown)
+        out[kinds_[code].second].message +=
+            "\n(and " + std::to_string(n) + " more like it further on, not shown: pngen.maxFindings)";
+  }
+
+ private:
+  std::size_t per_kind_;
+  std::map<std::string, std::pair<std::size_t, std::size_t>> kinds_;  // shown, the last one's index in out
+  std::map<std::string, std::size_t> more_;
+};
+
+int run_severity(Severity s) { return s == Severity::error ? 1 : s == Severity::warning ? 2 : 3; }
+
+/// The words of a run's finding: its message, the pointer's words, the advice
+/// told before it and what the console advises, as the editor's settings say it.
+std::string run_message(const Finding& f, const std::string& advice) {
+  std::string m = f.code == "input-error"      ? "Input error: " + f.message
+                  : f.code == "reader-warning" ? "Warning: " + f.message
+                                               : f.message;
+  if (!f.detail.empty() && f.detail != f.message) m += "\n" + pointer_words(f.detail);
+  m += advice;
+  if (f.code == "too-big")
+    m += "\nGive it a larger work buffer: the setting pngen.switches [\"--memory=16M\"], or "
+         "pngen.deckSwitches for this deck alone";
+  if (f.code == "short-limit" && f.severity == Severity::error)
+    m += "\nThe LONG variant holds more: the setting pngen.variant \"long\"";
+  return m;
+}
+
+/// An edit of the deck as a menu shows it: a capital first, and the line as
+/// it reads after the fix.
+Fix menu_fix(const DeckView& view, const DeckEdit& edit) {
+  Fix x;
+  x.title = edit.title;
+  x.line = edit.line;
+  x.first = static_cast<std::size_t>(std::max(edit.first, 1));
+  x.last = static_cast<std::size_t>(std::max(edit.last, 0));
+  x.text = edit.text;
+  if (!x.title.empty() && x.title[0] >= 'a' && x.title[0] <= 'z')
+    x.title[0] = static_cast<char>(x.title[0] - 'a' + 'A');
+  x.title += ": \"" + line_after(view, x) + "\"";
+  return x;
+}
+
+/// The diagnostic of one finding of the run, with `advice` told before it.
+DeckDiagnostic run_diagnostic(const DeckView& view, const RunFinding& r, const std::string& advice) {
+  const Finding& f = r.finding;
+  DeckDiagnostic d;
+  d.severity = run_severity(f.severity);
+  d.code = f.code;
+  d.source = "pngen";
+  d.message = run_message(f, advice);
+  const bool after_end = starts(f.detail, "after line ");
+  // A finding that names no line stands where the run stood.
+  const std::int32_t line = f.line > 0 ? f.line : r.read_line;
+  d.span = {std::max(line, 1), static_cast<std::size_t>(std::max(f.first, 0)),
+            static_cast<std::size_t>(std::max(f.last, 0)), after_end};
+  d.related = related_of(view, r, after_end);
+  std::optional<DeckEdit> fix = f.fix;
+  if (!fix) fix = certain_fix(view, f);
+  if (!fix) return d;
+  // A fix that mends another line (a count on its control card) shows where that line is.
+  if (fix->line != f.line && fix->line > 0)
+    d.related.push_back({{fix->line, static_cast<std::size_t>(std::max(fix->first, 0)),
+                          static_cast<std::size_t>(std::max(fix->last, 0)), false},
+                         f.code.rfind("count-", 0) == 0 ? "the count" : "what the fix changes"});
+  d.fixes.push_back(menu_fix(view, *fix));
+  return d;
+}
+
+/// A run that ended in an error none of its findings tells.
+void add_run_error(const Conversion& c, std::vector<DeckDiagnostic>& out) {
+  const bool error = std::any_of(out.begin(), out.end(), [](const DeckDiagnostic& d) { return d.severity == 1; });
+  if (c.status == 0 || error) return;
+  DeckDiagnostic d;
+  d.code = "run-error";
+  d.source = "pngen";
+  d.message = c.failure.empty() ? "the conversion ended with an error" : "the conversion stopped: " + c.failure;
+  d.span = {std::max(c.messages.empty() ? 1 : c.messages.back().line, 1), 0, 0, false};
+  out.push_back(std::move(d));
+}
+
+/// The cards the model's records came from, by the run's trace: each node,
+/// element and load record's card, each group's control card and table cards.
+class RecordCards {
+ public:
+  RecordCards(const Conversion& c, const DeckView& view)
+      : view_(view),
+        t_(view.trace()),
+        m_(inspect::read_model(c.model)),
+        bytes_(reinterpret_cast<const std::uint8_t*>(c.model.data())) {}
+
+  /// The card a finding comes from: an element's card, a load's, a group's
+  /// table card or control card, a node's; the master control card when the
+  /// trace knows no other.
+  std::int32_t card_of(const inspect::Finding& f) {
+    std::int32_t line = record_card(f);
+    if (!line && std::strcmp(f.check->name, "empty-load-case") == 0) line = multiplier_card(f.message);
+    return line ? line : 2;
+  }
+
+  /// The trace of group `g` (from 1); nullptr when it has none.
+  const DeckTrace::Group* group(int g) const {
+    return g >= 1 && static_cast<std::size_t>(g) <= t_.groups.size() ? &t_.groups[static_cast<std::size_t>(g - 1)]
+                                                                     : nullptr;
+  }
+
+  /// The card of node record `n` (from 1); 0 when there is none.
+  std::int32_t node_card(std::int64_t n) const {
+    return n >= 1 && static_cast<std::size_t>(n) <= t_.nodes.size() ? t_.nodes[static_cast<std::size_t>(n - 1)] : 0;
+  }
+
+ private:
+  std::int32_t record_card(const inspect::Finding& f) {
+    const DeckTrace::Group* g = group(f.group);
+    const std::string check = f.check->name;
+    const std::size_t load_size = m_.is_long ? wire_size<LONG_LCFM>() : wire_size<SHORT_LCFM>();
+    if (g && f.element > 0 && static_cast<std::size_t>(f.element) <= g->elements.size())
+      return g->elements[static_cast<std::size_t>(f.element - 1)];
+    if (const std::int64_t k = record_at(f.at, m_.lcfm_offset, m_.nfmlc, load_size); k >= 0)
+      return load_card(static_cast<std::size_t>(k));
+    if (check.rfind("load-", 0) == 0 && number_after(f.message, "load ") > 0)
+      return load_card(static_cast<std::size_t>(number_after(f.message, "load ") - 1));
+    if (g) {
+      const std::int32_t line = table_card(f.group, f.message);
+      return line ? line : g->line;
+    }
+    if (check == "no-support" || check == "rigid-body") return free_part_card(f);
+    if (const std::int64_t k = record_at(f.at, m_.nodes_offset, m_.nnodes, wire_size<fnodest>()); k >= 0)
+      return node_card(k + 1);
+    if (!f.nodes.empty()) return node_card(f.nodes.front());
+    return 0;
+  }
+
+  /// The place of the record at byte `at` in a section of `count` records of
+  /// `size` bytes from `from`; -1 when it is not one of them.
+  static std::int64_t record_at(std::uint64_t at, std::size_t from, std::int64_t count, std::size_t size) {
+    if (at < from || size == 0) return -1;
+    const std::uint64_t k = (at - from) / size;
+    return k < static_cast<std::uint64_t>(count) ? static_cast<std::int64_t>(k) : -1;
+  }
+
+  /// The card of load record `k` of the file (from 0).
+  std::int32_t load_card(std::size_t k) {
+    // The load records in file order: by load case, each case's in card order.
+    if (load_order_.empty()) {
+      for (std::size_t i = 0; i < t_.loads.size(); ++i) load_order_.push_back(i);
+      std::stable_sort(load_order_.begin(), load_order_.end(),
+                       [&](std::size_t a, std::size_t b) { return t_.loads[a].lcase < t_.loads[b].lcase; });
+    }
+    return k < load_order_.size() ? t_.loads[load_order_[k]].line : 0;
+  }
+
+  /// The card of a group's table entry named in a message ("material 2", "cross-section 1").
+  std::int32_t table_card(int g, const std::string& message) const {
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"cross-section ", "cross-section card"}, {"laminate ", "laminate card"}, {"material ", "material card"}};
+    for (const auto& [word, card] : kinds) {
+      const long n = number_after(message, word);
+      if (n <= 0) continue;
+      for (std::int32_t line = 1; line <= view_.last_line(); ++line) {
+        const DeckTrace::Line* l = view_.line(line);
+        if (l && !l->part && l->group == g && l->ordinal == n && std::strcmp(l->layout->card, card) == 0) return line;
+      }
+    }
+    return 0;
+  }
+
+  /// A part the supports leave free: the first element card of the part with
+  /// the finding's node, or of the model when the finding names none.
+  std::int32_t free_part_card(const inspect::Finding& f) const {
+    std::int32_t line = f.nodes.empty() ? 0 : first_element_card(f.nodes.front());
+    for (std::size_t i = 0; !line && i < t_.groups.size(); ++i)
+      if (!t_.groups[i].elements.empty()) line = t_.groups[i].elements.front();
+    return line;
+  }
+
+  /// The first element card (in file order) of an element that holds node `node`.
+  std::int32_t first_element_card(std::int64_t node) const {
+    for (std::size_t g = 0; g < m_.groups.size() && g < t_.groups.size(); ++g) {
+      const inspect::GroupInfo& gi = m_.groups[g];
+      const ElementDecoder* dec = element_decoder(gi.hdr.type, m_.is_long);
+      if (!dec || gi.elem_size != dec->size) continue;
+      for (std::int64_t e = 0; e < gi.elem_count && static_cast<std::size_t>(e) < t_.groups[g].elements.size(); ++e) {
+        const std::uint8_t* p = bytes_ + gi.elem_offset + static_cast<std::size_t>(e) * gi.elem_size;
+        bool has = false;
+        dec->nodes(p, [&](std::size_t, std::int64_t v) { has = has || v == node; });
+        if (has) return t_.groups[g].elements[static_cast<std::size_t>(e)];
+      }
+    }
+    return 0;
+  }
+
+  /// The multiplier card of the load case a message names; 0 when the deck has none.
+  std::int32_t multiplier_card(const std::string& message) const {
+    const long lc = number_after(message, "load case ");
+    for (std::int32_t n = 1; n <= view_.last_line(); ++n) {
+      const DeckTrace::Line* l = view_.line(n);
+      if (l && l->layout == &kMultiplierCard && l->ordinal == lc) return n;
+    }
+    return 0;
+  }
+
+  const DeckView& view_;
+  const DeckTrace& t_;
+  const inspect::Model m_;
+  const std::uint8_t* bytes_;
+  std::vector<std::size_t> load_order_;
+};
+
+/// The diagnostic of one model check finding, at its card, with the group's
+/// control card and the nodes it names as related places.
+DeckDiagnostic lint_diagnostic(const DeckView& view, RecordCards& cards, const inspect::Finding& f) {
+  DeckDiagnostic d;
+  d.severity = f.severity() == inspect::Severity::Note ? 3 : 2;
+  d.code = f.check->name;
+  d.source = "pngen lint";
+  // The finding's line without its severity and check, which the diagnostic carries.
+  const std::string text = inspect::finding_line(f);
+  const std::size_t skip = std::strlen(inspect::severity_name(f.severity())) + 1 + std::strlen(f.check->name) + 2;
+  d.message = text.size() > skip ? text.substr(skip) : f.message;
+  const std::int32_t line = cards.card_of(f);
+  d.span = {line, 0, 0, false};
+  if (const DeckTrace::Group* g = cards.group(f.group); g && g->line != line)
+    d.related.push_back({{g->line, 0, 0, false}, "the control card of " + group_title(view, f.group)});
+  for (std::size_t i = 0; f.element == 0 && i < f.nodes.size() && d.related.size() < 8; ++i)
+    if (const std::int32_t nl = cards.node_card(f.nodes[i]); nl && nl != line)
+      d.related.push_back({{nl, 0, 0, false}, "node " + std::to_string(f.nodes[i])});
+  return d;
+}
+
+/// The findings of a check past the ones kept, counted into its last one shown.
+void count_unkept(const inspect::LintReport& report, std::vector<DeckDiagnostic>& out) {
+  for (const inspect::CheckCount& n : report.counts) {
+    if (n.total() <= n.kept || n.kept == 0) continue;
+    for (auto d = out.rbegin(); d != out.rend(); ++d)
+      if (d->code == n.check->name) {
+        d->message += "\n(and " + std::to_string(n.total() - n.kept) + " more like it, not shown: pngen.maxFindings)";
+        break;
+      }
+  }
+}
+
 }  // namespace
 
 std::string line_after(const DeckView& view, const Fix& fix) {
@@ -93,14 +358,11 @@ std::string line_after(const DeckView& view, const Fix& fix) {
 
 std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView& view, std::size_t per_kind) {
   std::vector<DeckDiagnostic> out;
-  // Findings of one kind past `per_kind` are counted into the last one shown.
-  std::map<std::string, std::pair<std::size_t, std::size_t>> kinds;  // shown, its index in out
-  std::map<std::string, std::size_t> more;
+  KindCap cap(per_kind);
   bool dropped = false;  // the finding before was one too many of its kind
   std::string advice;    // advice told before the finding of its kind that follows it
   for (std::size_t i = 0; i < c.findings.size(); ++i) {
-    const RunFinding& r = c.findings[i];
-    const Finding& f = r.finding;
+    const Finding& f = c.findings[i].finding;
     // Advice that names no line belongs to the finding of its kind after it, or else to the one before it.
     if (f.severity == Severity::note && f.line == 0) {
       const bool next = i + 1 < c.findings.size() && c.findings[i + 1].finding.code == f.code &&
@@ -114,75 +376,13 @@ std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView&
         continue;
       }
     }
-    dropped = false;
-    if (f.severity != Severity::error) {
-      auto& [shown, at] = kinds[f.code];
-      if (shown >= per_kind) {
-        ++more[f.code];
-        dropped = true;
-        continue;
-      }
-      ++shown;
-      at = out.size();
-    }
-    DeckDiagnostic d;
-    d.severity = f.severity == Severity::error ? 1 : f.severity == Severity::warning ? 2 : 3;
-    d.code = f.code;
-    d.source = "pngen";
-    d.message = f.code == "input-error"      ? "Input error: " + f.message
-                : f.code == "reader-warning" ? "Warning: " + f.message
-                                             : f.message;
-    if (!f.detail.empty() && f.detail != f.message) d.message += "\n" + pointer_words(f.detail);
-    d.message += advice;
+    dropped = f.severity != Severity::error && !cap.admit(f.code, out.size());
+    if (dropped) continue;
+    out.push_back(run_diagnostic(view, c.findings[i], advice));
     advice.clear();
-    // What the console advises, as the editor's settings say it.
-    if (f.code == "too-big")
-      d.message +=
-          "\nGive it a larger work buffer: the setting pngen.switches [\"--memory=16M\"], or "
-          "pngen.deckSwitches for this deck alone";
-    if (f.code == "short-limit" && f.severity == Severity::error)
-      d.message += "\nThe LONG variant holds more: the setting pngen.variant \"long\"";
-    const bool after_end = starts(f.detail, "after line ");
-    // A finding that names no line stands where the run stood.
-    const std::int32_t line = f.line > 0 ? f.line : r.read_line;
-    d.span = {std::max(line, 1), static_cast<std::size_t>(std::max(f.first, 0)),
-              static_cast<std::size_t>(std::max(f.last, 0)), after_end};
-    d.related = related_of(view, r, after_end);
-    std::optional<DeckEdit> fix = f.fix;
-    if (!fix) fix = certain_fix(view, f);
-    // A fix that mends another line (a count on its control card) shows where that line is.
-    if (fix && fix->line != f.line && fix->line > 0)
-      d.related.push_back({{fix->line, static_cast<std::size_t>(std::max(fix->first, 0)),
-                            static_cast<std::size_t>(std::max(fix->last, 0)), false},
-                           f.code.rfind("count-", 0) == 0 ? "the count" : "what the fix changes"});
-    if (fix) {
-      Fix x;
-      x.title = fix->title;
-      x.line = fix->line;
-      x.first = static_cast<std::size_t>(std::max(fix->first, 1));
-      x.last = static_cast<std::size_t>(std::max(fix->last, 0));
-      x.text = fix->text;
-      // As a menu shows it: a capital first, and the line as it reads after the fix.
-      if (!x.title.empty() && x.title[0] >= 'a' && x.title[0] <= 'z')
-        x.title[0] = static_cast<char>(x.title[0] - 'a' + 'A');
-      x.title += ": \"" + line_after(view, x) + "\"";
-      d.fixes.push_back(std::move(x));
-    }
-    out.push_back(std::move(d));
   }
-  for (const auto& [code, n] : more)
-    if (kinds[code].first > 0)  // (with pngen.maxFindings 0 none of the kind is shown)
-      out[kinds[code].second].message +=
-          "\n(and " + std::to_string(n) + " more like it further on, not shown: pngen.maxFindings)";
-  const bool error = std::any_of(out.begin(), out.end(), [](const DeckDiagnostic& d) { return d.severity == 1; });
-  if (c.status != 0 && !error) {
-    DeckDiagnostic d;
-    d.code = "run-error";
-    d.source = "pngen";
-    d.message = c.failure.empty() ? "the conversion ended with an error" : "the conversion stopped: " + c.failure;
-    d.span = {std::max(c.messages.empty() ? 1 : c.messages.back().line, 1), 0, 0, false};
-    out.push_back(std::move(d));
-  }
+  cap.count_the_rest(out);
+  add_run_error(c, out);
   return out;
 }
 
@@ -192,121 +392,9 @@ std::vector<DeckDiagnostic> model_diagnostics(const Conversion& c, const DeckVie
   inspect::LintOptions opt;
   opt.keep = per_check;
   const inspect::LintReport report = inspect::lint_model(c.model, opt);
-  const inspect::Model m = inspect::read_model(c.model);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.model.data());
-  const DeckTrace& t = view.trace();
-  // The load records in file order: by load case, each case's in card order.
-  std::vector<std::size_t> load_order;
-  auto load_line = [&](std::size_t k) -> std::int32_t {
-    if (load_order.empty()) {
-      for (std::size_t i = 0; i < t.loads.size(); ++i) load_order.push_back(i);
-      std::stable_sort(load_order.begin(), load_order.end(),
-                       [&](std::size_t a, std::size_t b) { return t.loads[a].lcase < t.loads[b].lcase; });
-    }
-    return k < load_order.size() ? t.loads[load_order[k]].line : 0;
-  };
-  auto node_line = [&](std::int64_t n) -> std::int32_t {
-    return n >= 1 && static_cast<std::size_t>(n) <= t.nodes.size() ? t.nodes[static_cast<std::size_t>(n - 1)] : 0;
-  };
-  auto group_at = [&](int g) -> const DeckTrace::Group* {
-    return g >= 1 && static_cast<std::size_t>(g) <= t.groups.size() ? &t.groups[static_cast<std::size_t>(g - 1)]
-                                                                    : nullptr;
-  };
-  // The card of a group's table entry named in a message ("material 2", "cross-section 1").
-  auto table_card = [&](int g, const std::string& message) -> std::int32_t {
-    static const std::pair<const char*, const char*> kinds[] = {
-        {"cross-section ", "cross-section card"}, {"laminate ", "laminate card"}, {"material ", "material card"}};
-    for (const auto& [word, card] : kinds) {
-      const long n = number_after(message, word);
-      if (n <= 0) continue;
-      for (std::int32_t line = 1; line <= view.last_line(); ++line) {
-        const DeckTrace::Line* l = view.line(line);
-        if (l && !l->part && l->group == g && l->ordinal == n && std::strcmp(l->layout->card, card) == 0) return line;
-      }
-    }
-    return 0;
-  };
-  // The record a finding stands at: a load or node record's place in its section, or -1.
-  auto record_at = [&](std::uint64_t at, std::size_t from, std::int64_t count, std::size_t size) -> std::int64_t {
-    if (at < from || size == 0) return -1;
-    const std::uint64_t k = (at - from) / size;
-    return k < static_cast<std::uint64_t>(count) ? static_cast<std::int64_t>(k) : -1;
-  };
-  const std::size_t load_size = m.is_long ? wire_size<LONG_LCFM>() : wire_size<SHORT_LCFM>();
-  // The first element card (in file order) of the part that holds node `node`.
-  auto first_element_of = [&](std::int64_t node) -> std::int32_t {
-    for (std::size_t g = 0; g < m.groups.size() && g < t.groups.size(); ++g) {
-      const inspect::GroupInfo& gi = m.groups[g];
-      const ElementDecoder* dec = element_decoder(gi.hdr.type, m.is_long);
-      if (!dec || gi.elem_size != dec->size) continue;
-      for (std::int64_t e = 0; e < gi.elem_count && static_cast<std::size_t>(e) < t.groups[g].elements.size(); ++e) {
-        const std::uint8_t* p = bytes + gi.elem_offset + static_cast<std::size_t>(e) * gi.elem_size;
-        bool has = false;
-        dec->nodes(p, [&](std::size_t, std::int64_t v) { has = has || v == node; });
-        if (has) return t.groups[g].elements[static_cast<std::size_t>(e)];
-      }
-    }
-    return 0;
-  };
-  for (const inspect::Finding& f : report.findings) {
-    DeckDiagnostic d;
-    d.severity = f.severity() == inspect::Severity::Note ? 3 : 2;
-    d.code = f.check->name;
-    d.source = "pngen lint";
-    // The finding's line without its severity and check, which the diagnostic carries.
-    const std::string text = inspect::finding_line(f);
-    const std::size_t skip = std::strlen(inspect::severity_name(f.severity())) + 1 + std::strlen(f.check->name) + 2;
-    d.message = text.size() > skip ? text.substr(skip) : f.message;
-    std::int32_t line = 0;
-    const DeckTrace::Group* g = group_at(f.group);
-    const std::string check = f.check->name;
-    if (g && f.element > 0 && static_cast<std::size_t>(f.element) <= g->elements.size()) {
-      line = g->elements[static_cast<std::size_t>(f.element - 1)];
-    } else if (const std::int64_t k = record_at(f.at, m.lcfm_offset, m.nfmlc, load_size); k >= 0) {
-      line = load_line(static_cast<std::size_t>(k));
-    } else if (check.rfind("load-", 0) == 0 && number_after(f.message, "load ") > 0) {
-      line = load_line(static_cast<std::size_t>(number_after(f.message, "load ") - 1));
-    } else if (g) {
-      line = table_card(f.group, f.message);
-      if (!line) line = g->line;
-    } else if (check == "no-support" || check == "rigid-body") {
-      // A part the supports leave free: the first element card of the part with its node, or
-      // of the model when the finding names none.
-      if (!f.nodes.empty()) line = first_element_of(f.nodes.front());
-      for (std::size_t i = 0; !line && i < t.groups.size(); ++i)
-        if (!t.groups[i].elements.empty()) line = t.groups[i].elements.front();
-    } else if (const std::int64_t k = record_at(f.at, m.nodes_offset, m.nnodes, wire_size<fnodest>()); k >= 0) {
-      line = node_line(k + 1);
-    } else if (!f.nodes.empty()) {
-      line = node_line(f.nodes.front());
-    }
-    if (check == "empty-load-case") {
-      // The case's multiplier card, or the master control card that counts the cases.
-      const long lc = number_after(f.message, "load case ");
-      for (std::int32_t n = 1; n <= view.last_line() && !line; ++n) {
-        const DeckTrace::Line* l = view.line(n);
-        if (l && l->layout == &kMultiplierCard && l->ordinal == lc) line = n;
-      }
-      if (!line) line = 2;
-    }
-    if (!line) line = 2;
-    d.span = {line, 0, 0, false};
-    if (g && g->line != line)
-      d.related.push_back({{g->line, 0, 0, false}, "the control card of " + group_title(view, f.group)});
-    for (std::size_t i = 0; f.element == 0 && i < f.nodes.size() && d.related.size() < 8; ++i)
-      if (const std::int32_t nl = node_line(f.nodes[i]); nl && nl != line)
-        d.related.push_back({{nl, 0, 0, false}, "node " + std::to_string(f.nodes[i])});
-    out.push_back(std::move(d));
-  }
-  // The findings of a check past the ones kept are counted into its last one shown.
-  for (const inspect::CheckCount& n : report.counts) {
-    if (n.total() <= n.kept || n.kept == 0) continue;
-    for (auto d = out.rbegin(); d != out.rend(); ++d)
-      if (d->code == n.check->name) {
-        d->message += "\n(and " + std::to_string(n.total() - n.kept) + " more like it, not shown: pngen.maxFindings)";
-        break;
-      }
-  }
+  RecordCards cards(c, view);
+  for (const inspect::Finding& f : report.findings) out.push_back(lint_diagnostic(view, cards, f));
+  count_unkept(report, out);
   return out;
 }
 

@@ -114,9 +114,34 @@ class Server {
   void reply(const json& id, json result);
   void fail(const json& id, int code, const std::string& message);
 
-  json initialize(const json& params);
-  void open(json& params);
-  void change(const json& params);
+  /// A request's or notification's handler: its result (null for a notification).
+  using Handler = json (Server::*)(json& params);
+  struct Method {
+    std::string_view name;
+    Handler handler;
+  };
+  /// The methods the server answers or acts on.
+  static const Method kMethods[];
+
+  json initialize(json& params);
+  json initialized(json&) { return nullptr; }
+  json shutdown(json&);
+  json exit(json&);
+  json ignore(json&) { return nullptr; }
+  json open(json& params);
+  json change(json& params);
+  json close(json& params);
+  json configure(json& params);
+  json hover(json& params);
+  json outline(json& params);
+  json tokens(json& params);
+  json tokens_in_range(json& params);
+  json hints(json& params);
+  json go_to(json& params);
+  json uses(json& params);
+  json actions(json& params);
+  json command(json& params);
+
   Open& deck(const json& params);
   Open* find(const std::string& uri);
   /// Converts a deck whose text changed, and publishes its diagnostics.
@@ -125,6 +150,11 @@ class Server {
   /// Converts the decks whose last change is older than the debounce time.
   void convert_due();
   std::size_t offset_of(Open& o, const json& params);
+  /// The lines of the deck a request's range covers (to the last line when it ends past the run's).
+  std::pair<std::int32_t, std::int32_t> lines_of(Open& o, const json& params);
+  /// The byte offsets in a deck's text of a range's start and end.
+  std::pair<std::size_t, std::size_t> offsets_of(const Open& o, const json& range) const;
+  ConversionRequest request(const Open& o) const;
   const Conversion* explain(Open& o, std::int32_t line);
   json preview(const json& params);
 
@@ -210,93 +240,110 @@ void Server::handle(std::string_view body) {
   }
 }
 
+const Server::Method Server::kMethods[] = {
+    {"initialize", &Server::initialize},
+    {"initialized", &Server::initialized},
+    {"shutdown", &Server::shutdown},
+    {"exit", &Server::exit},
+    {"textDocument/didOpen", &Server::open},
+    {"textDocument/didChange", &Server::change},
+    {"textDocument/didClose", &Server::close},
+    {"textDocument/didSave", &Server::ignore},
+    {"$/cancelRequest", &Server::ignore},
+    {"$/setTrace", &Server::ignore},
+    {"workspace/didChangeWatchedFiles", &Server::ignore},
+    {"workspace/didChangeConfiguration", &Server::configure},
+    {"textDocument/hover", &Server::hover},
+    {"textDocument/documentSymbol", &Server::outline},
+    {"textDocument/semanticTokens/full", &Server::tokens},
+    {"textDocument/semanticTokens/range", &Server::tokens_in_range},
+    {"textDocument/inlayHint", &Server::hints},
+    {"textDocument/definition", &Server::go_to},
+    {"textDocument/references", &Server::uses},
+    {"textDocument/codeAction", &Server::actions},
+    {"workspace/executeCommand", &Server::command},
+};
+
 json Server::dispatch(const std::string& method, json& params) {
-  if (method == "initialize") return initialize(params);
-  if (method == "initialized") return nullptr;
-  if (method == "shutdown") {
-    shut_down_ = true;
-    return nullptr;
-  }
-  if (method == "exit") {
-    exit_ = true;
-    return nullptr;
-  }
-  if (method == "textDocument/didOpen") return open(params), nullptr;
-  if (method == "textDocument/didChange") return change(params), nullptr;
-  if (method == "textDocument/didClose") {
-    const std::string uri = string_member(member(params, "textDocument"), "uri");
-    docs_.erase(uri);
-    notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
-    return nullptr;
-  }
-  if (method == "textDocument/didSave" || method == "$/cancelRequest" || method == "$/setTrace" ||
-      method == "workspace/didChangeWatchedFiles")
-    return nullptr;
-  if (method == "workspace/didChangeConfiguration") {
-    settings_.read(params.value("settings", json::object()));
-    for (auto& [uri, o] : docs_) o->dirty = true, o->changed = Clock::now();
-    return nullptr;
-  }
-  if (method == "textDocument/hover") {
-    Open& o = deck(params);
-    const std::size_t at = offset_of(o, params);
-    std::size_t col = 0;
-    const std::int32_t line = o.view->line_at(at, &col);
-    return hover_at(*o.view, o.conv, line ? explain(o, line) : nullptr, at);
-  }
-  if (method == "textDocument/documentSymbol") {
-    Open& o = deck(params);
-    return document_symbols(*o.view, settings_.outline_limit);
-  }
-  if (method == "textDocument/semanticTokens/full") {
-    Open& o = deck(params);
-    return semantic_tokens(*o.view, 1, settings_.token_lines);
-  }
-  if (method == "textDocument/semanticTokens/range") {
-    Open& o = deck(params);
-    const json& r = member(params, "range");
-    const std::size_t a = o.doc.offset(position_of(member(r, "start")), utf8_);
-    const std::size_t b = o.doc.offset(position_of(member(r, "end")), utf8_);
-    const std::int32_t from = std::max(o.view->line_at(a), 1), to = o.view->line_at(b);
-    return semantic_tokens(*o.view, from, to ? to : o.view->last_line());
-  }
-  if (method == "textDocument/inlayHint") {
-    Open& o = deck(params);
-    if (!settings_.inlay_hints) return json::array();
-    const json& r = member(params, "range");
-    const std::size_t a = o.doc.offset(position_of(member(r, "start")), utf8_);
-    const std::size_t b = o.doc.offset(position_of(member(r, "end")), utf8_);
-    const std::int32_t from = std::max(o.view->line_at(a), 1), to = o.view->line_at(b);
-    return inlay_hints(*o.view, from, to ? to : o.view->last_line());
-  }
-  if (method == "textDocument/definition") {
-    Open& o = deck(params);
-    return definition(*o.view, offset_of(o, params));
-  }
-  if (method == "textDocument/references") {
-    Open& o = deck(params);
-    bool declaration = true;
-    if (params.contains("context") && params["context"].is_object())
-      declaration = params["context"].value("includeDeclaration", true);
-    return references(*o.view, offset_of(o, params), declaration);
-  }
-  if (method == "textDocument/codeAction") {
-    Open& o = deck(params);
-    const json& r = member(params, "range");
-    const std::size_t a = o.doc.offset(position_of(member(r, "start")), utf8_);
-    const std::size_t b = o.doc.offset(position_of(member(r, "end")), utf8_);
-    return code_actions(*o.view, o.diagnostics, a, b);
-  }
-  if (method == "workspace/executeCommand") {
-    const std::string command = string_member(params, "command");
-    if (command != "pngen.preview") throw Refusal{kInvalidParams, "unknown command " + command};
-    return preview(params);
-  }
+  for (const Method& m : kMethods)
+    if (m.name == method) return (this->*m.handler)(params);
   if (method.rfind("$/", 0) == 0) return nullptr;  // notifications a server may leave alone
   throw Refusal{kMethodNotFound, "unknown method " + method};
 }
 
-json Server::initialize(const json& params) {
+json Server::shutdown(json&) {
+  shut_down_ = true;
+  return nullptr;
+}
+
+json Server::exit(json&) {
+  exit_ = true;
+  return nullptr;
+}
+
+json Server::close(json& params) {
+  const std::string uri = string_member(member(params, "textDocument"), "uri");
+  docs_.erase(uri);
+  notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
+  return nullptr;
+}
+
+json Server::configure(json& params) {
+  settings_.read(params.value("settings", json::object()));
+  for (auto& [uri, o] : docs_) o->dirty = true, o->changed = Clock::now();
+  return nullptr;
+}
+
+json Server::hover(json& params) {
+  Open& o = deck(params);
+  const std::size_t at = offset_of(o, params);
+  const std::int32_t line = o.view->line_at(at);
+  return hover_at(*o.view, o.conv, line ? explain(o, line) : nullptr, at);
+}
+
+json Server::outline(json& params) { return document_symbols(*deck(params).view, settings_.outline_limit); }
+
+json Server::tokens(json& params) { return semantic_tokens(*deck(params).view, 1, settings_.token_lines); }
+
+json Server::tokens_in_range(json& params) {
+  Open& o = deck(params);
+  const auto [from, to] = lines_of(o, params);
+  return semantic_tokens(*o.view, from, to);
+}
+
+json Server::hints(json& params) {
+  Open& o = deck(params);
+  if (!settings_.inlay_hints) return json::array();
+  const auto [from, to] = lines_of(o, params);
+  return inlay_hints(*o.view, from, to);
+}
+
+json Server::go_to(json& params) {
+  Open& o = deck(params);
+  return definition(*o.view, offset_of(o, params));
+}
+
+json Server::uses(json& params) {
+  Open& o = deck(params);
+  bool declaration = true;
+  if (params.contains("context") && params["context"].is_object())
+    declaration = params["context"].value("includeDeclaration", true);
+  return references(*o.view, offset_of(o, params), declaration);
+}
+
+json Server::actions(json& params) {
+  Open& o = deck(params);
+  const auto [a, b] = offsets_of(o, member(params, "range"));
+  return code_actions(*o.view, o.diagnostics, a, b);
+}
+
+json Server::command(json& params) {
+  const std::string command = string_member(params, "command");
+  if (command != "pngen.preview") throw Refusal{kInvalidParams, "unknown command " + command};
+  return preview(params);
+}
+
+json Server::initialize(json& params) {
   initialized_ = true;
   const json caps = params.value("capabilities", json::object());
   if (caps.contains("general") && caps["general"].is_object() && caps["general"].contains("positionEncodings")) {
@@ -321,7 +368,7 @@ json Server::initialize(const json& params) {
           {"serverInfo", {{"name", "pngen"}, {"version", PNGEN_VERSION}}}};
 }
 
-void Server::open(json& params) {
+json Server::open(json& params) {
   json& td = params["textDocument"];
   if (!td.is_object()) throw Refusal{kInvalidParams, "missing textDocument"};
   const std::string uri = string_member(td, "uri");
@@ -331,9 +378,10 @@ void Server::open(json& params) {
   auto o = std::make_unique<Open>(Document(uri, std::move(td["text"].get_ref<std::string&>()), version));
   o->changed = Clock::now() - std::chrono::hours(1);  // converted once no other message waits
   docs_[uri] = std::move(o);
+  return nullptr;
 }
 
-void Server::change(const json& params) {
+json Server::change(json& params) {
   const json& td = member(params, "textDocument");
   Open* o = find(string_member(td, "uri"));
   if (!o) throw Refusal{kInvalidParams, "the document is not open"};
@@ -342,9 +390,7 @@ void Server::change(const json& params) {
   for (const json& c : changes) {
     const std::string text = string_member(c, "text");
     if (c.contains("range")) {
-      const json& r = c["range"];
-      const std::size_t a = o->doc.offset(position_of(member(r, "start")), utf8_);
-      const std::size_t b = o->doc.offset(position_of(member(r, "end")), utf8_);
+      const auto [a, b] = offsets_of(*o, c["range"]);
       o->doc.replace(a, b, text);
     } else {
       o->doc.assign(text);
@@ -354,6 +400,7 @@ void Server::change(const json& params) {
     o->doc.set_version(td["version"].get<std::int64_t>());
   o->dirty = true;
   o->changed = Clock::now();
+  return nullptr;
 }
 
 Open* Server::find(const std::string& uri) {
@@ -372,6 +419,25 @@ std::size_t Server::offset_of(Open& o, const json& params) {
   return o.doc.offset(position_of(member(params, "position")), utf8_);
 }
 
+std::pair<std::size_t, std::size_t> Server::offsets_of(const Open& o, const json& range) const {
+  return {o.doc.offset(position_of(member(range, "start")), utf8_),
+          o.doc.offset(position_of(member(range, "end")), utf8_)};
+}
+
+std::pair<std::int32_t, std::int32_t> Server::lines_of(Open& o, const json& params) {
+  const auto [a, b] = offsets_of(o, member(params, "range"));
+  const std::int32_t from = std::max(o.view->line_at(a), 1), to = o.view->line_at(b);
+  return {from, to ? to : o.view->last_line()};
+}
+
+ConversionRequest Server::request(const Open& o) const {
+  ConversionRequest req;
+  req.path = o.doc.path();
+  req.text = &o.doc.text();
+  req.switches = settings_.for_deck(setup_.switches, req.path);
+  return req;
+}
+
 void Server::convert_due() {
   const auto now = Clock::now();
   for (auto& [uri, o] : docs_)
@@ -380,10 +446,7 @@ void Server::convert_due() {
 
 void Server::convert(Open& o) {
   const auto t0 = Clock::now();
-  ConversionRequest req;
-  req.path = o.doc.path();
-  req.text = &o.doc.text();
-  req.switches = settings_.for_deck(setup_.switches, req.path);
+  const ConversionRequest req = request(o);
   // The last conversion makes room for this one: two are never held at once,
   // and its memory is taken again without being handed back and forth.
   o.view.reset();
@@ -422,10 +485,7 @@ void Server::publish(Open& o) {
 
 const Conversion* Server::explain(Open& o, std::int32_t line) {
   if (o.explained_version == o.converted && o.explained_line == line) return &o.explained;
-  ConversionRequest req;
-  req.path = o.doc.path();
-  req.text = &o.doc.text();
-  req.switches = settings_.for_deck(setup_.switches, req.path);
+  ConversionRequest req = request(o);
   req.explain_line = line;
   req.keep_model = false;
   o.explained = convert_deck(setup_.convert, setup_.sys, req);

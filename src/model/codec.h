@@ -96,6 +96,8 @@ enum class FieldRole : std::uint8_t {
   material,   ///< the material number (Matid)
   section,    ///< the beam's cross-section or the composite's laminate number
   thickness,  ///< the element's thickness
+  release,    ///< a beam end's release mask (end i, then end j)
+  pressure,   ///< the pressure on a shell
 };
 
 /// One field of a record of a single form.

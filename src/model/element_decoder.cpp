@@ -42,9 +42,13 @@ constexpr void take(D& d, const ElementType& t, std::size_t off, FieldRole role)
       d.has_matid = true, d.matid_at = {static_cast<std::uint16_t>(off), width_of<F>()};
     } else if (role == FieldRole::section) {
       d.has_section = true, d.section_at = {static_cast<std::uint16_t>(off), width_of<F>()};
+    } else if (role == FieldRole::release) {
+      if (sizeof(F) != 1) throw "an end release mask is one byte";
+      d.release_at[d.release_at[0] < 0 ? 0 : 1] = static_cast<std::int16_t>(off);
     }
   } else if constexpr (std::is_same_v<F, float>) {
     if (role == FieldRole::thickness) d.thick_at = static_cast<std::int16_t>(off);
+    if (role == FieldRole::pressure) d.pressure_at = static_cast<std::int16_t>(off);
   } else if constexpr (is_array<F>::value) {
     using E = typename F::value_type;
     if constexpr (std::is_integral_v<E>) {

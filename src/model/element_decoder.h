@@ -44,6 +44,9 @@ struct ElementDecoder {
   bool has_matid = false, has_section = false;
   Int matid_at, section_at;
   std::int16_t thick_at = -1;  ///< offset of the thickness, -1 when none
+  std::array<std::int16_t, 2> release_at{-1,
+                                         -1};  ///< offsets of the end release masks (ends i, j; bytes), -1 when none
+  std::int16_t pressure_at = -1;               ///< offset of the pressure, -1 when none
 
   static std::int64_t int_at(const std::uint8_t* p, Int f) {
     return f.width == I16   ? static_cast<std::int16_t>(get_le16(p + f.off))
@@ -78,6 +81,13 @@ struct ElementDecoder {
   float thick(const std::uint8_t* p) const {
     return thick_at >= 0 ? get_lef(p + thick_at) : std::numeric_limits<float>::quiet_NaN();
   }
+  /// The release mask of end 0 (i) or 1 (j): the bit of each direction the end does not hold
+  /// (bit 5 the first, as in a node's restraint byte); 0 when the record has none.
+  std::uint8_t release(const std::uint8_t* p, int end) const {
+    const std::int16_t at = release_at[static_cast<std::size_t>(end)];
+    return at >= 0 ? p[at] : std::uint8_t{0};
+  }
+  float pressure(const std::uint8_t* p) const { return pressure_at >= 0 ? get_lef(p + pressure_at) : 0.0f; }
 
   /// The fields of the record at `p`, size bytes.
   ElementFields operator()(const std::uint8_t* p) const {

@@ -90,6 +90,26 @@ enum class VtkCell : std::uint8_t {
   QuadraticTetra = 24
 };
 
+/// What an element of a type holds at its nodes: the directions in which it gives them stiffness.
+enum class Holds : std::uint8_t {
+  Nothing,  ///< no stiffness (no element records, or a type the checks cannot follow)
+  Axis,     ///< along the line from one end to the other (trusses, gaps)
+  Plane,    ///< in its own plane (membranes, 2-D elements)
+  All,      ///< every direction its nodes carry (solids, beams, shells; a beam end less what it releases)
+  Ties,     ///< its nodes to each other or to the ground, in every direction (rigid links, boundary elements)
+};
+
+/// Material values, as bits of the `uses` column: what the elements of a type take from their
+/// material records. The material checks judge only those.
+namespace material_use {
+inline constexpr std::uint8_t modulus = 1;   ///< Young's moduli, conductivities, a plate's C11 and C22
+inline constexpr std::uint8_t shear = 2;     ///< a shear modulus given on its own (G)
+inline constexpr std::uint8_t poisson = 4;   ///< Poisson's ratios
+inline constexpr std::uint8_t density = 8;   ///< weight densities
+inline constexpr std::uint8_t section = 16;  ///< areas, section values, stiffnesses, thicknesses
+inline constexpr std::uint8_t all = 31;
+}  // namespace material_use
+
 /// Kinds of model, as bits of the `kinds` column. The main header's view code
 /// and boundary mask follow the kinds that every group of a model stands in.
 namespace model_kind {
@@ -137,6 +157,9 @@ inline constexpr std::uint8_t need_lead = elastic_plane | translational;
 ///   npar_names     what npar[k] of the control card gives, k from 2 to 9 (nullptr: nothing the type reads)
 ///   kinds          the kinds of model (model_kind bits) a group of the type may stand in
 ///   leads          a group of the type makes its model of those kinds; boundaries and gaps only go with others
+///   holds          the directions in which an element gives its nodes stiffness
+///   rotations      the element's nodes carry rotations besides translations (beams, shells)
+///   uses           the material values the elements take (material_use bits)
 struct ElementType {
   std::int32_t code = 0;
   std::array<const char*, 3> names{};
@@ -169,6 +192,9 @@ struct ElementType {
   std::array<const char*, 8> npar_names{"number of material sets"};
   std::uint8_t kinds = 0;
   bool leads = false;
+  Holds holds = Holds::Nothing;
+  bool rotations = false;
+  std::uint8_t uses = material_use::all;
 
   constexpr std::span<const PropertyArray> property_arrays() const { return {arrays.data(), narray}; }
   constexpr std::span<const Slot> node_slots() const { return {slots.data(), nslots}; }
@@ -214,6 +240,7 @@ constexpr ElementType truss() {
   t.shape = Shape::Line, t.vtk = VtkCell::Line, t.slots = corners(2), t.nslots = 2;
   t.noun = "truss", t.line = LineKind::Member;
   t.kinds = model_kind::translational, t.leads = true;
+  t.holds = Holds::Axis;
   return t;
 }
 constexpr ElementType beam() {
@@ -226,6 +253,7 @@ constexpr ElementType beam() {
   t.noun = "beam", t.line = LineKind::Member;
   t.npar_names = {"number of cross-section cards", "number of end vector card pairs", "number of material sets",
                   "number of coded entries"};
+  t.holds = Holds::All, t.rotations = true;
   return t;
 }
 constexpr ElementType membrane(std::int32_t code) {
@@ -248,6 +276,7 @@ constexpr ElementType membrane(std::int32_t code) {
   t.tables = WorkTables::Counters, t.per_material = 2;
   t.arrays = {mats(I::TY3_MAT), counted(I::TY3_TEMP)}, t.narray = 2;
   t.shape = Shape::Quad, t.vtk = VtkCell::Quad, t.slots = corners(4), t.nslots = 4;
+  t.holds = Holds::Plane;
   return t;
 }
 constexpr ElementType brick() {
@@ -259,6 +288,8 @@ constexpr ElementType brick() {
   t.noun = "brick";
   t.npar_names[1] = "number of face entry cards";
   t.kinds = model_kind::translational, t.leads = true;
+  t.holds = Holds::All;
+  t.uses = static_cast<std::uint8_t>(material_use::all & ~material_use::shear);  // its G is E / (2 (1 + nu))
   return t;
 }
 constexpr ElementType plate() {
@@ -269,6 +300,7 @@ constexpr ElementType plate() {
   t.shape = Shape::Quad, t.vtk = VtkCell::Quad;
   t.slots = {S::Corner, S::Corner, S::Corner, S::Corner, S::Reference}, t.nslots = 5;
   t.noun = "shell", t.thin = true;
+  t.holds = Holds::All, t.rotations = true;
   return t;
 }
 constexpr ElementType boundary() {
@@ -279,6 +311,7 @@ constexpr ElementType boundary() {
   t.slots = {S::Corner, S::Direction, S::Direction, S::Direction, S::Direction}, t.nslots = 5;
   t.in_2d = true;
   t.kinds = model_kind::elastic_plane | model_kind::translational;
+  t.holds = Holds::Ties;
   return t;
 }
 constexpr ElementType brick21() {
@@ -296,6 +329,8 @@ constexpr ElementType tetra() {
   t.noun = "tetrahedron";
   t.npar_names[1] = "number of face entry cards";
   t.kinds = model_kind::translational, t.leads = true;
+  t.holds = Holds::All;
+  t.uses = static_cast<std::uint8_t>(material_use::all & ~material_use::shear);  // its G is E / (2 (1 + nu))
   return t;
 }
 constexpr ElementType stiffness() {
@@ -316,6 +351,7 @@ constexpr ElementType rigid() {
   t.shape = Shape::Line, t.vtk = VtkCell::Line, t.slots = corners(2), t.nslots = 2;
   t.noun = "rigid link", t.line = LineKind::Link;
   t.npar_names[0] = "unused";
+  t.holds = Holds::Ties;
   return t;
 }
 constexpr ElementType gap() {
@@ -326,6 +362,7 @@ constexpr ElementType gap() {
   t.shape = Shape::Line, t.vtk = VtkCell::Line, t.slots = corners(2), t.nslots = 2;
   t.noun = "gap", t.line = LineKind::Gap, t.in_2d = true;
   t.kinds = model_kind::elastic_plane | model_kind::translational;
+  t.holds = Holds::Axis;
   return t;
 }
 constexpr ElementType composite(std::int32_t code) {
@@ -338,6 +375,7 @@ constexpr ElementType composite(std::int32_t code) {
   t.shape = Shape::Quad, t.vtk = VtkCell::Quad, t.slots = corners(4), t.nslots = 4;
   t.noun = "shell";
   t.npar_names[1] = "number of laminates";
+  t.holds = Holds::All, t.rotations = true;
   return t;
 }
 
@@ -349,6 +387,7 @@ constexpr ElementType thermal_boundary(std::int32_t code) {
   t.shape = Shape::Vertex, t.vtk = VtkCell::Vertex, t.slots = corners(1), t.nslots = 1;
   t.in_2d = true;
   t.kinds = code == 35 ? model_kind::thermal_plane : model_kind::field_plane;
+  t.holds = Holds::Ties;
   return t;
 }
 constexpr ElementType thermal_tetra(std::int32_t code) {
@@ -362,6 +401,7 @@ constexpr ElementType thermal_tetra(std::int32_t code) {
   t.noun = "tetrahedron", t.field_modulus = code == 38 ? "conductivity" : "permittivity";
   t.npar_names[2] = "number of material axis cards";
   t.npar_names[7] = "number of convection and radiation cards";
+  t.holds = Holds::All;
   return t;
 }
 constexpr ElementType thermal_brick(std::int32_t code) {
@@ -374,6 +414,7 @@ constexpr ElementType thermal_brick(std::int32_t code) {
   t.shape = Shape::Brick, t.vtk = VtkCell::Hexahedron, t.slots = corners(8), t.nslots = 8;
   t.noun = "brick", t.field_modulus = code == 39 ? "conductivity" : "permittivity";
   t.npar_names[2] = "number of material axis cards";
+  t.holds = Holds::All;
   return t;
 }
 constexpr ElementType thermal_plane(std::int32_t code) {
@@ -391,6 +432,7 @@ constexpr ElementType thermal_plane(std::int32_t code) {
   t.noun = "2-D element", t.in_2d = true, t.field_modulus = code == 40 ? "conductivity" : "permittivity";
   t.npar_names[2] = "sub-type";
   t.kinds = code == 40 ? model_kind::thermal_plane : model_kind::field_plane, t.leads = true;
+  t.holds = Holds::Plane;
   return t;
 }
 

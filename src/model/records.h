@@ -286,8 +286,8 @@ struct SHORT_TY2_PROP {
   i8 irel = 0, jrel = 0;
   fpoint3st idptt, jdptt;
 };
-PNGEN_PAIR(TY2_PROP, 50, 44, PF(i), PF(j), PF(k), PF(Matid, material), PF(Areaid, section), PF(ilc), PF(irel), PF(jrel),
-           PF(idptt), PF(jdptt));
+PNGEN_PAIR(TY2_PROP, 50, 44, PF(i), PF(j), PF(k), PF(Matid, material), PF(Areaid, section), PF(ilc), PF(irel, release),
+           PF(jrel, release), PF(idptt), PF(jdptt));
 
 /// Membrane and 2-D solid element (types 3, 4).
 struct LONG_TY3_PROP {
@@ -331,8 +331,8 @@ struct SHORT_TY6_PROP {
   i16 Matid = 0;
   float Thick = 0, Press = 0, TM = 0, TG = 0;
 };
-PNGEN_PAIR(TY6_PROP, 38, 28, PF(i), PF(j), PF(k), PF(l), PF(o), PF(Matid, material), PF(Thick, thickness), PF(Press),
-           PF(TM), PF(TG));
+PNGEN_PAIR(TY6_PROP, 38, 28, PF(i), PF(j), PF(k), PF(l), PF(o), PF(Matid, material), PF(Thick, thickness),
+           PF(Press, pressure), PF(TM), PF(TG));
 
 /// 3-D boundary element (type 7).
 struct LONG_TY7_PROP {
@@ -400,7 +400,7 @@ struct SHORT_TY15_PROP {
   i16 Ncode = 0, Lamno = 0;
   float Angle = 0, Press = 0, Dtcur = 0, Tref = 0;
 };
-PNGEN_PAIR(TY15_PROP, 40, 28, PF(i), PF(j), PF(k), PF(l), PF(Ncode), PF(Lamno, section), PF(Angle), PF(Press),
+PNGEN_PAIR(TY15_PROP, 40, 28, PF(i), PF(j), PF(k), PF(l), PF(Ncode), PF(Lamno, section), PF(Angle), PF(Press, pressure),
            PF(Dtcur), PF(Tref));
 
 /// Thermal or voltage boundary element (types 35, 45).

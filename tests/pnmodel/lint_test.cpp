@@ -269,10 +269,29 @@ std::vector<LintCase> lint_cases() {
                 {"warning material-consistency: " + B +
                  ": material 1: G is 6, but E / (2 (1 + nu)) is 0.5 (ratio 12, limit a factor 2); a shifted column? "
                  "(fine for a material that is not isotropic)"}});
-  cs.push_back({"shear modulus 0",
+  // A brick takes its G from E and nu: a G of 0 (not given) is no fault, and one given that does not
+  // fit them is noted (a warning beyond a factor 2).
+  cs.push_back({"brick material without G",
                 cube_model("1 2 3 4 5 6 7 8", {"    1    3600.0      0.15     0.150   5.5E-06"}),
                 "modulus",
-                {"error modulus: " + B + ": material 1: G is 0, limit > 0"}});
+                {}});
+  cs.push_back({"brick material with a G that does not fit",
+                cube_model("1 2 3 4 5 6 7 8", {"    1    3600.0      0.15     0.150   5.5E-06    1800.0"}),
+                "material-consistency",
+                {"note material-consistency: " + B +
+                 ": material 1: G is 1800, which the brick does not use: it takes E / (2 (1 + nu)) = 1565.22 (ratio "
+                 "1.15)"}});
+  // A beam takes the G given.
+  cs.push_back({"beam material with G 0",
+                Deck()
+                    .node(kFixed, 0, 0, 0)
+                    .node(kFree, 1, 0, 0)
+                    .node(kFixed, 0, 1, 0)
+                    .group(beam_group(std::vector<std::string>{" 1  1  2  3  1  1  0 0 0 0  0 0  0 0"},
+                                      "    1   29000.0       0.0       0.0     0.283 6.5E-06 6.5E-06 6.5E-06    70.0"))
+                    .load(2, 1, -1),
+                "modulus",
+                {"error modulus: group 1 (type 2, 3-D Beam): material 1: G is 0, limit > 0"}});
   cs.push_back({"Poisson's ratio 0.5",
                 cube_model("1 2 3 4 5 6 7 8", {"    1    3600.0       0.5     0.150   5.5E-06    1200.0"}),
                 "poisson",
@@ -321,6 +340,73 @@ std::vector<LintCase> lint_cases() {
                   {"error rigid-body: model: the supports leave 1 rigid-body motion free: rotation about an axis along "
                    "x through (0.5, 0, 0)"}});
   }
+  {
+    // A second block beside the fixed one, free, and nothing joins the two.
+    Deck d = cube();
+    for (int k = 0; k < 8; ++k)
+      d.node(kFree, 2.0 + (k == 1 || k == 2 || k == 5 || k == 6), (k == 2 || k == 3 || k == 6 || k == 7), k >= 4);
+    cs.push_back({"a block that nothing holds",
+                  d.group(with_factors({"    5    2    1    0", kSolid}, 5) +
+                          std::vector<std::string>{brick("1 2 3 4 5 6 7 8"), brick("9 10 11 12 13 14 15 16")})
+                      .load(7, 1, -1),
+                  "rigid-body",
+                  {"error rigid-body: " + B +
+                   " element 2: the part of 1 element from node 9 (x 2 .. 3, y 0 .. 1, z 0 .. 1) is held by nothing: "
+                   "no node of it is restrained, no boundary element supports it and no element joins it to the rest "
+                   "of the model, so it can move as a rigid body"}});
+  }
+  {
+    // A second block on top of the fixed one, its bottom nodes at the first's top nodes, tied to them by
+    // the codes of the node cards (the same code above 1 in x, y and z): one part, held, not split.
+    Deck d;
+    const char* tie[4] = {"2 3 4 0 0 0", "5 6 7 0 0 0", "8 9 10 0 0 0", "11 12 13 0 0 0"};
+    for (int b = 0; b < 2; ++b)
+      for (int k = 0; k < 8; ++k) {
+        const double x = (k == 1 || k == 2 || k == 5 || k == 6), y = (k == 2 || k == 3 || k == 6 || k == 7);
+        const bool top = k >= 4;
+        d.node(b == 0 ? (top ? tie[k - 4] : kFixed) : (top ? kFree : tie[k]), x, y, b + top);
+      }
+    d.group(with_factors({"    5    2    1    0", kSolid}, 5) +
+            std::vector<std::string>{brick("1 2 3 4 5 6 7 8"), brick("9 10 11 12 13 14 15 16")})
+        .load(15, 1, -1);
+    for (const char* check : {"rigid-body", "coincident-nodes", "mechanism"})
+      cs.push_back({"a block tied to another by the node cards' codes", d, check, {}});
+  }
+  // Trusses of a square in the x-y plane with its diagonal: nodes 3 and 4 have no support across it.
+  cs.push_back(
+      {"trusses in one plane",
+       Deck()
+           .node("1 1 1 0 0 0", 0, 0, 0)
+           .node("0 1 1 0 0 0", 100, 0, 0)
+           .node(kFree, 100, 100, 0)
+           .node(kFree, 0, 100, 0)
+           .group(truss_group({"1 1 2 1 70.0", "2 2 3 1 70.0", "3 3 4 1 70.0", "4 4 1 1 70.0", "5 1 3 1 70.0"}))
+           .load(3, 1, -1),
+       "mechanism",
+       {"error mechanism: node 3: node 3 is free along z (its trusses all lie in one plane, and no support "
+        "holds it so): its stiffness is singular",
+        "error mechanism: node 4: node 4 is free along z (its trusses all lie in one plane, and no support "
+        "holds it so): its stiffness is singular"}});
+  cs.push_back({"a node on a line of trusses",
+                Deck()
+                    .node("1 1 1 0 0 0", 0, 0, 0)
+                    .node(kFree, 1, 0, 0)
+                    .node("1 1 1 0 0 0", 2, 0, 0)
+                    .group(truss_group({"1 1 2 1 70.0", "2 2 3 1 70.0"}))
+                    .load(2, 1, -1),
+                "mechanism",
+                {"error mechanism: node 2: node 2 is free along y and z (its trusses all lie along one line, and no "
+                 "support holds it so): its stiffness is singular"}});
+  cs.push_back({"a beam end that releases its rotations",
+                Deck()
+                    .node(kFixed, 0, 0, 0)
+                    .node(kFree, 100, 0, 0)
+                    .node(kFixed, 0, 100, 0)
+                    .group(beam_group(" 1  1  2  3  1  1  0 0 0 0  0 000111  0 0"))
+                    .load(2, 1, -1),
+                "mechanism",
+                {"error mechanism: node 2: node 2 is free to turn about x, y and z (the beam ends there release it, "
+                 "and nothing else holds it): its stiffness is singular"}});
   cs.push_back({"load on a restrained direction",
                 cube_model().load(1, 1, -5),
                 "load-restrained",
@@ -477,14 +563,14 @@ std::vector<LintCase> lint_cases() {
   cs.push_back({"a skewed shell",
                 plate4({{{0, 0}, {2, 0}, {3.75, 0.5}, {1.75, 0.5}}}),
                 "skew",
-                {"warning skew: " + P +
+                {"note skew: " + P +
                  "the shell is skewed: skew 0.961524 (the |cosine| between its principal axes), limit 0.95"}});
   // Principal axes (2.1, 0) and (0, 2), cross derivative (-1.9, 0).
   cs.push_back(
       {"a tapered shell",
        plate4({{{0, 0}, {2, 0}, {1.05, 1}, {0.95, 1}}}),
        "taper",
-       {"warning taper: " + P +
+       {"note taper: " + P +
         "the shell is tapered: taper 0.95 (its cross derivative over the shorter principal axis), limit 0.9"}});
   // A right triangle whose legs are 2 and 0.125: atan(1/16) at the first corner.
   cs.push_back({"a triangle with a sharp corner",
@@ -639,6 +725,7 @@ TEST(PnmodelLint, SampleDeckHasNoErrorOrWarning) {
     EXPECT_EQ(insp::lint(r.model, "frame.qst", false, 20, {}, out), 0);
     // Summary worked out from the deck: the columns are 144 long, the truss ring 4 x 240, the plate 240 x 240,
     // the footing 24 x 24 x 24; case 1 pushes nodes 5 and 6 (z 144) by 5000 in x, case 2 loads nodes 9, 7, 8 in z.
+    // The frame (beams, trusses and the plate on nodes 1 to 9) and the footing (nodes 10 to 17) share no node.
     EXPECT_EQ(out.str(),
               "summary of frame.qst: 0 errors, 0 warnings, 0 notes\n"
               "bounding box: x -12 .. 240, y -12 .. 240, z -24 .. 144 (17 nodes)\n"
@@ -646,6 +733,8 @@ TEST(PnmodelLint, SampleDeckHasNoErrorOrWarning) {
               "group 2 (type 1, 3-D Truss): 4 elements, total length 960\n"
               "group 3 (type 6, 3-D Plate/Shell): 1 element, total area 57600\n"
               "group 4 (type 5, 3-D Brick): 1 element, total volume 13824\n"
+              "part 1 of 2: 9 elements, 9 nodes from node 1, x 0 .. 240, y 0 .. 240, z 0 .. 144\n"
+              "part 2 of 2: 1 element, 8 nodes from node 10, x -12 .. 12, y -12 .. 12, z -24 .. 0\n"
               "load case 1: force (10000, 0, 0), moment about the origin (0, 1.44e+06, 0), 2 loaded nodes\n"
               "load case 2: force (0, 0, -30000), moment about the origin (-4.8e+06, 3.6e+06, 0), 3 loaded nodes\n");
   }

@@ -51,8 +51,28 @@ std::string dof_names(std::uint8_t bits);
 // ---- the run's state ---------------------------------------------------------
 
 /// Per node: an element gives it stiffness, it only gives directions, it is one of a pair of
-/// nodes that (nearly) meet, a boundary element supports it.
-enum NodeFlag : std::uint8_t { kUsed = 1, kRef = 2, kTwin = 4, kSupport = 8 };
+/// nodes that (nearly) meet, a boundary element supports it; an element holds it in every
+/// translation (kFullT), in every rotation (kFullR), it carries rotations (kRot), a rigid link or
+/// boundary element ties it in every direction (kTie).
+enum NodeFlag : std::uint8_t {
+  kUsed = 1,
+  kRef = 2,
+  kTwin = 4,
+  kSupport = 8,
+  kFullT = 16,
+  kFullR = 32,
+  kRot = 64,
+  kTie = 128
+};
+
+/// What the checks keep of one node while they walk the elements, in one place: its flags,
+/// the shortest element edge at it, and the node it is joined to on the way to the root of
+/// its part (the lowest node of the part). Element ranges on threads update them anywhere.
+struct NodeState {       // zero bits: a node nothing has reached yet
+  std::uint32_t parent;  ///< 0: the node is a root (or joined to nothing yet)
+  std::uint32_t edge2;   ///< bits of the float squared length of its shortest element edge; 0: none
+  std::uint8_t flags;    ///< NodeFlag bits
+};
 
 /// What finds an element again with the same nodes: the lowest of its nodes and a hash of the
 /// set of them (0, 0: an element without readable nodes).
@@ -119,8 +139,12 @@ struct Group {
   bool sections = false;   ///< the element records carry a section number
   bool laminates = false;  ///< ... of a laminate (else of a beam cross-section)
   std::vector<bool> mat_used;
-  bool any_matid = false;  ///< the element records carry a material number
-  double total = 0;        ///< the elements' lengths, areas or volumes
+  bool any_matid = false;          ///< the element records carry a material number
+  double total = 0;                ///< the elements' lengths, areas or volumes
+  std::uint8_t node_bits = kUsed;  ///< what an element of the group marks at its nodes (NodeFlag bits)
+  /// Some element of the group holds its nodes in some directions only (a truss, a membrane, a
+  /// beam end that releases some): the directions held are worked out after the walk.
+  bool partial = false;
 
   /// Array `a` (1-based) when it has items, else nullptr.
   const ArrayAt* array(int a) const;
@@ -156,14 +180,14 @@ struct ModelState {
   /// gives back the others.
   const std::uint8_t* node_at = nullptr;
   std::size_t node_size = 0;
-  std::size_t point_at = 0;        ///< where a node record holds its point
-  std::int64_t nn = 0;             ///< node records read
-  Zeroed<std::uint8_t> bc;         ///< restraint bits of the directions really held
-  Zeroed<std::uint8_t> slaved;     ///< directions slaved to other nodes (empty without special-node records)
-  std::vector<std::uint8_t> flag;  ///< NodeFlag bits per node; element ranges on threads set them anywhere
-  /// Per node (by number): the squared length of the shortest element edge at it, as the bits
-  /// of a float (0: no element edge of a length above 0 ends there).
-  Zeroed<std::uint32_t> edge2;
+  std::size_t point_at = 0;     ///< where a node record holds its point
+  std::int64_t nn = 0;          ///< node records read
+  Zeroed<std::uint8_t> bc;      ///< restraint bits of the directions really held
+  Zeroed<std::uint8_t> slaved;  ///< directions slaved to other nodes (empty without special-node records)
+  Zeroed<NodeState> node;       ///< by node number (0 unused)
+  /// Per slaved direction of a special node: (the direction and its code, the node). Nodes whose
+  /// direction has the same code are tied there, and so joined into one part.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> slave_codes;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> twins;  ///< pairs of nodes that (nearly) meet, ascending
   std::unordered_set<std::uint64_t> unjoined;                  ///< those of them no element joins
   /// Per group (by number - 1): each element's key, for the elements with the same nodes.
@@ -194,13 +218,36 @@ struct ModelState {
   bool all_plane = true, any_plane = false;  ///< every group (with elements) is 2-D, boundary or gap; some 2-D
   int axis_of[3] = {0, 1, 2};                ///< the coordinate axis of each translation direction
   std::string axes_note;                     ///< how a 2-D model's directions are read, when not as they are named
-  /// What holds a structural model, once its elements are checked (see hold_model).
-  struct Hold {
-    bool looked = false;                         ///< a structural model with elements and nodes
-    bool any_held = false;                       ///< some node the elements use is restrained or supported
+  /// One part of the model: the nodes and elements that hang together through shared nodes
+  /// (settle_parts), and what holds it (hold_model).
+  struct Part {
+    std::uint32_t root = 0;  ///< its lowest node
+    std::int64_t nodes = 0, elements = 0;
+    int g = 0;           ///< its first element: group (1-based) ...
+    std::int64_t e = 0;  ///< ... and place in it (1-based); 0 when it has none
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    bool boxed = false;                          ///< some node of it has finite coordinates
+    bool any_held = false;                       ///< some node of it is restrained or supported
     std::int64_t held_nodes = 0, held_node = 0;  ///< nodes restrained in some direction, the first of them
     std::vector<FreeMotion> free_motions;        ///< the rigid-body motions the supports leave free
+  };
+  std::vector<Part> parts;  ///< by their root
+  /// Per node (by number), the index + 1 of its part; empty when the model is one part.
+  Zeroed<std::uint32_t> part_of;
+  /// What holds a structural model, once its elements are checked (see hold_model).
+  struct Hold {
+    bool looked = false;    ///< a structural model with elements and nodes
+    bool any_held = false;  ///< some node the elements use is restrained or supported
   } hold;
+  std::vector<char> partial;  ///< per group (by number - 1): Group::partial
+  /// A node that the elements and supports at it leave free in some direction of the model.
+  struct Mechanism {
+    std::uint32_t node = 0;
+    std::vector<Vec3> free_t, free_r;  ///< the free translations and rotations (unit directions)
+    int rank_t = 0;                    ///< the translations the elements there hold, before the supports
+    const char* noun = "";             ///< what holds it in part ("truss", "membrane", "beam end")
+  };
+  std::vector<Mechanism> mechanisms;
   Group cur;
 
   bool lng() const { return is_long; }
@@ -217,25 +264,48 @@ struct ModelState {
   std::uint64_t node_offset(std::int64_t node) const {
     return static_cast<std::uint64_t>(node_at - b) + static_cast<std::uint64_t>(node - 1) * node_size;
   }
-  /// The shortest element edge at a node so far; 0 when none.
-  double edge_at(std::int64_t node) const {
-    return std::sqrt(static_cast<double>(std::bit_cast<float>(edge2[static_cast<std::size_t>(node)])));
+  std::uint8_t flags(std::int64_t n) const { return node[static_cast<std::size_t>(n)].flags; }
+  /// The shortest element edge at a node; 0 when none.
+  double edge_at(std::int64_t n) const {
+    return std::sqrt(static_cast<double>(std::bit_cast<float>(node[static_cast<std::size_t>(n)].edge2)));
   }
-  /// An element edge of squared length `len2` ends at the node. Element ranges on other threads
-  /// measure edges too.
-  void edge_end(std::int64_t node, float len2) {
+  /// An element edge of squared length `len2` ends at node n.
+  void edge_end(std::int64_t n, float len2) {
     if (!(len2 > 0) || !(len2 < std::numeric_limits<float>::infinity())) return;
-    std::atomic_ref<std::uint32_t> e(edge2[static_cast<std::size_t>(node)]);
+    std::atomic_ref<std::uint32_t> e(node[static_cast<std::size_t>(n)].edge2);
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(len2);
     std::uint32_t was = e.load(std::memory_order_relaxed);
     while ((was == 0 || bits < was) && !e.compare_exchange_weak(was, bits, std::memory_order_relaxed)) {}
   }
-  /// Sets `bits` in a node's flags; the flags before. Element ranges on other threads set them too.
-  std::uint8_t mark(std::int64_t node, std::uint8_t bits) {
-    std::atomic_ref<std::uint8_t> f(flag[static_cast<std::size_t>(node)]);
+  /// Sets `bits` in a node's flags; the flags before.
+  std::uint8_t mark(std::int64_t n, std::uint8_t bits) {
+    std::atomic_ref<std::uint8_t> f(node[static_cast<std::size_t>(n)].flags);
     const std::uint8_t was = f.load(std::memory_order_relaxed);
     if ((was & bits) == bits) return was;
     return f.fetch_or(bits, std::memory_order_relaxed);
+  }
+  /// The root of a node's part so far (halving the path to it).
+  std::uint32_t root(std::uint32_t x) {
+    for (;;) {
+      std::atomic_ref<std::uint32_t> px(node[x].parent);
+      const std::uint32_t p = px.load(std::memory_order_relaxed);
+      if (p == 0) return x;
+      const std::uint32_t g = std::atomic_ref<std::uint32_t>(node[p].parent).load(std::memory_order_relaxed);
+      if (g == 0) return p;
+      px.store(g, std::memory_order_relaxed);  // an ancestor still: parents only ever point lower
+      x = g;
+    }
+  }
+  /// Joins the parts of nodes a and b: the higher root goes under the lower.
+  void join(std::uint32_t a, std::uint32_t b) {
+    for (;;) {
+      a = root(a), b = root(b);
+      if (a == b) return;
+      if (a > b) std::swap(a, b);
+      std::uint32_t none = 0;
+      if (std::atomic_ref<std::uint32_t>(node[b].parent).compare_exchange_weak(none, a, std::memory_order_relaxed))
+        return;
+    }
   }
   /// A point in the frame of the model's directions (a 2-D model's plane axes as its y and z).
   Vec3 mapped(Vec3 p) const {
@@ -348,6 +418,7 @@ struct Property {
   std::string who;
   std::string name;
   double v = 0, a = 0, b = 0;
+  std::uint8_t use = material_use::all;  ///< what kind of value it is, for the type's `uses` column
 };
 
 /// What a check of a group is handed: the run, the group, its property values, and where
@@ -397,7 +468,13 @@ void coincident_nodes(const CheckInfo& c, ModelScope& s);
 void near_nodes(const CheckInfo& c, ModelScope& s);
 void far_node(const CheckInfo& c, ModelScope& s);
 
-// Topology (topology.cpp): elements that are there twice.
+// Topology (topology.cpp): the parts of the model, elements that are there twice.
+/// Once the elements are walked: the parts (each node under its part's root) and what they hold.
+void settle_parts(ModelState& m);
+/// The part (an index into parts) of a node the elements use.
+inline std::size_t part_index(const ModelState& m, std::int64_t n) {
+  return m.part_of.empty() ? 0 : m.part_of[static_cast<std::size_t>(n)] - 1;
+}
 /// Once the elements are measured: the pairs of elements with the same nodes.
 void find_duplicates(ModelState& m);
 void duplicate_element(const CheckInfo& c, ModelScope& s);
@@ -406,6 +483,11 @@ void duplicate_element(const CheckInfo& c, ModelScope& s);
 /// Measures element `v.e` of the current group (record `v.r`), marks its nodes as used, the
 /// shortest edges at them, and sets its key.
 void measure(ModelState& m, ElementView& v);
+/// Most bricks, straight from their record: eight distinct nodes within the model, marked used
+/// and joined, the shortest edges at them, the key, and a shape clearly good (no finding).
+/// @return : true when the brick is all that: `key` and `volume` are its, and nothing more is
+/// to be done; false when it wants the full measure (which may have begun: it starts again).
+bool fast_brick(ModelState& m, const ElementDecoder& d, const std::uint8_t* p, ElementKey& key, double& volume);
 /// The distinct nodes of an element that make it the same element as another: its cell's
 /// corners (a boundary element's node first, then its distinct direction nodes); 0 when it has
 /// none that can be read.
@@ -437,6 +519,9 @@ void element_thickness(const CheckInfo& c, ElementScope& s);
 void plane_axes(ModelState& m);
 /// Once the elements are checked and the plane axes read: what holds a structural model.
 void hold_model(ModelState& m);
+/// Once the elements are walked: the nodes whose elements and supports leave some direction free.
+void find_mechanisms(ModelState& m);
+void mechanism(const CheckInfo& c, ModelScope& s);
 void no_support(const CheckInfo& c, ModelScope& s);
 void rigid_body(const CheckInfo& c, ModelScope& s);
 void no_fixed_value(const CheckInfo& c, ModelScope& s);

@@ -147,13 +147,13 @@ constexpr CheckInfo kChecks[] = {
      "a stretched quad, triangle, brick or tetrahedron: Verdict's aspect ratio (a brick's Max Edge Ratio)",
      {.element = &aspect_ratio, .shapes = of({Shape::Quad, Shape::Brick, Shape::Tetra10})}},
     {"skew",
-     W,
+     N,
      0.95,
      "skew <= 0.95",
      "a skewed quad or brick: the largest absolute cosine between its principal axes (Verdict's skew)",
      {.element = &skew, .shapes = of({Shape::Quad, Shape::Brick})}},
     {"taper",
-     W,
+     N,
      0.9,
      "taper <= 0.9",
      "a tapered quad or brick: the largest cross derivative over the shorter principal axis (Verdict's taper)",
@@ -220,9 +220,16 @@ constexpr CheckInfo kChecks[] = {
     {"rigid-body",
      E,
      0.0,
-     "no free rigid-body motion",
-     "the supports leave a rigid-body motion free",
+     "no free rigid-body motion of any part",
+     "the supports leave a rigid-body motion of the model, or of a part that nothing joins to the rest, free",
      {.model = &rigid_body}},
+    {"mechanism",
+     E,
+     kNone,
+     "every direction of a node held by an element or a support",
+     "a node that its elements and supports leave free in a direction: trusses in one plane or on one line, a "
+     "rotation every beam end there releases",
+     {.model = &mechanism}},
     {"no-fixed-value",
      W,
      kNone,
@@ -258,8 +265,8 @@ constexpr CheckInfo kChecks[] = {
      E,
      0.0,
      "> 0",
-     "a non-positive modulus the element type needs (E, G, membrane and solid moduli, conductivities), "
-     "at each temperature point",
+     "a non-positive modulus the element type uses (E, G, membrane and solid moduli, conductivities), "
+     "at each temperature point: a brick's or tetrahedron's G is E / (2 (1 + nu)), not judged",
      {.materials = &modulus}},
     {"poisson", E, 0.5, "-1 < nu < 0.5", "a Poisson's ratio outside (-1, 0.5)", {.materials = &poisson}},
     {"density", E, 0.0, ">= 0", "a negative density", {.materials = &density}},
@@ -273,8 +280,10 @@ constexpr CheckInfo kChecks[] = {
      W,
      2.0,
      "G within a factor 2 of E / (2 (1 + nu))",
-     "an isotropic material whose shear modulus does not fit its E and nu (a shifted column?)",
-     {.materials = &material_consistency}},
+     "an isotropic material whose shear modulus does not fit its E and nu (a shifted column?); as a note, a G "
+     "off by more than 10 % that the type does not use (it takes E / (2 (1 + nu)))",
+     {.materials = &material_consistency},
+     "warning; note for a G the type does not use"},
 };
 
 }  // namespace

@@ -24,6 +24,8 @@ struct Rec {
   std::int64_t ref[4] = {0, 0, 0, 0};  ///< direction-only nodes (beam reference, boundary directions)
   int nref = 0;
   float thick = std::numeric_limits<float>::quiet_NaN();
+  std::uint8_t release[2] = {0, 0};  ///< a beam's end release masks (ends i, j)
+  float pressure = 0;                ///< a shell's pressure
 };
 
 /// Reads the element records of one group for the checks: the type's decoder
@@ -53,6 +55,8 @@ class RecReader {
     if (d.has_matid) o.has_matid = true, o.matid = d.matid(p);
     if (d.has_section) o.sec = d.section(p);
     if (d.thick_at >= 0) o.thick = d.thick(p);
+    if (d.release_at[0] >= 0) o.release[0] = d.release(p, 0), o.release[1] = d.release(p, 1);
+    if (d.pressure_at >= 0) o.pressure = d.pressure(p);
     return o;
   }
 

@@ -108,7 +108,7 @@ void empty_load_case(const CheckInfo& c, ModelScope& s) {
 void load_unused_node(const CheckInfo& c, ModelScope& s) {
   const std::string mass = mass_note(s.m);
   each_load(s.m, [&](std::int64_t lc, std::int64_t k, const LONG_LCFM& l) {
-    if (!(s.m.flag[static_cast<std::size_t>(l.node)] & kUsed))
+    if (!(s.m.flags(l.node) & kUsed))
       s.add_at(load_at(s.m, k), c, {l.node},
                who(lc, k, l) + ": no element uses the node, so the load reaches nothing" + mass);
   });

@@ -34,7 +34,16 @@ struct ValueReader {
       f(i + 1, decode<R>(m.b + x->first + static_cast<std::size_t>(i) * wire_size<R>()));
   }
   void put(Property::Kind k, const std::string& who, std::string name, double v, double a = 0, double b = 0) {
-    out.push_back({k, who, std::move(name), v, a, b});
+    const std::uint8_t use = k == Property::Density                                ? material_use::density
+                             : k == Property::Section || k == Property::ShearAreas ? material_use::section
+                             : k == Property::Poisson || k == Property::OrthoPoisson || k == Property::BeamPoisson
+                                 ? material_use::poisson
+                                 : material_use::modulus;
+    out.push_back({k, who, std::move(name), v, a, b, use});
+  }
+  /// A shear modulus given on its own.
+  void put_shear(const std::string& who, std::string name, double v) {
+    out.push_back({Property::Modulus, who, std::move(name), v, 0, 0, material_use::shear});
   }
   static std::string mat(std::int64_t i) { return "material " + std::to_string(i); }
   /// "material 2, temperature point 1 (70)" for the i-th temperature record of a group.
@@ -60,7 +69,7 @@ void ty1_mat(ValueReader& in, int a) {
 void ty2_mat(ValueReader& in, int a) {
   in.each<TY2_MAT>(a, [&](std::int64_t i, const TY2_MAT& r) {
     in.put(Property::Modulus, in.mat(i), "E", r.E);
-    in.put(Property::Modulus, in.mat(i), "G", r.GN);
+    in.put_shear(in.mat(i), "G", r.GN);
     in.put(Property::Density, in.mat(i), "weight density", r.Wden);
     in.put(Property::BeamPoisson, in.mat(i), "", 0, r.E, r.GN);
   });
@@ -89,7 +98,7 @@ void ty3_temp(ValueReader& in, int a) {
     in.put(Property::Modulus, who, "En", r.En);
     in.put(Property::Modulus, who, "Es", r.Es);
     if (in.et) in.put(Property::Modulus, who, "Et", r.Et);
-    in.put(Property::Modulus, who, "Gns", r.Gns);
+    in.put_shear(who, "Gns", r.Gns);
     in.put(Property::OrthoPoisson, who, "Muns", r.Muns, r.En, r.Es);
     if (in.et) {
       in.put(Property::OrthoPoisson, who, "Munt", r.Munt, r.En, r.Et);
@@ -106,7 +115,7 @@ void ty5_mat(ValueReader& in, int a) {
     in.put(Property::Modulus, in.mat(i), "E", r.EE);
     in.put(Property::Poisson, in.mat(i), "Poisson's ratio", r.Mu);
     in.put(Property::Density, in.mat(i), "weight density", r.Wden);
-    in.put(Property::Modulus, in.mat(i), "G", r.Gn);
+    in.put_shear(in.mat(i), "G", r.Gn);
     in.put(Property::Consistency, in.mat(i), "", r.Gn, r.EE, r.Mu);
   });
 }
@@ -116,7 +125,7 @@ void ty6_mat(ValueReader& in, int a) {
     in.put(Property::Density, in.mat(i), "weight density", r.Wden);
     in.put(Property::Modulus, in.mat(i), "C11", r.C11);
     in.put(Property::Modulus, in.mat(i), "C22", r.C22);
-    in.put(Property::Modulus, in.mat(i), "G", r.G);
+    in.put_shear(in.mat(i), "G", r.G);
     in.put(Property::MembraneDet, in.mat(i), "", r.C12, r.C11, r.C22);
   });
 }
@@ -223,9 +232,12 @@ std::string materials_phrase(const std::vector<std::int64_t>& unused, std::int64
          (unused.size() == 1 ? " is" : " are");
 }
 
+/// Whether the group's type takes the value: the others are not judged.
+bool used(const GroupScope& s, const Property& q) { return s.g.row && (s.g.row->uses & q.use); }
+
 /// A value that must be above 0: "material 2: E is -3, limit > 0".
 void positive(const CheckInfo& c, GroupScope& s, const Property& q) {
-  if (!(q.v > 0)) s.add(c, q.who + ": " + q.name + " is " + fmt(q.v) + ", limit > 0", q.v, 0.0);
+  if (used(s, q) && !(q.v > 0)) s.add(c, q.who + ": " + q.name + " is " + fmt(q.v) + ", limit > 0", q.v, 0.0);
 }
 
 void isotropic_poisson(const CheckInfo& c, GroupScope& s, const std::string& who, const std::string& name, double v) {
@@ -315,7 +327,7 @@ void section_values(const CheckInfo& c, GroupScope& s) {
 
 void density(const CheckInfo& c, GroupScope& s) {
   for (const Property& q : s.properties)
-    if (q.kind == Property::Density && q.v < 0)
+    if (q.kind == Property::Density && used(s, q) && q.v < 0)
       s.add(c, q.who + ": " + q.name + " is " + fmt(q.v) + ", limit >= 0", q.v, 0.0);
 }
 
@@ -351,6 +363,7 @@ void beam_poisson(const CheckInfo& c, GroupScope& s, const Property& q) {
 
 void poisson(const CheckInfo& c, GroupScope& s) {
   for (const Property& q : s.properties) {
+    if (!used(s, q)) continue;
     if (q.kind == Property::Poisson) isotropic_poisson(c, s, q.who, q.name, q.v);
     if (q.kind == Property::OrthoPoisson) ortho_poisson(c, s, q);
     if (q.kind == Property::BeamPoisson) beam_poisson(c, s, q);
@@ -358,6 +371,8 @@ void poisson(const CheckInfo& c, GroupScope& s) {
 }
 
 void material_consistency(const CheckInfo& c, GroupScope& s) {
+  // Whether the type takes a G of its own, or makes it of E and nu.
+  const bool own_g = s.g.row && (s.g.row->uses & material_use::shear);
   for (const Property& q : s.properties) {
     if (q.kind != Property::Consistency) continue;
     const double e = q.a, nu = q.b, gm = q.v;
@@ -365,11 +380,18 @@ void material_consistency(const CheckInfo& c, GroupScope& s) {
     const double want = e / (2 * (1 + nu));
     const double ratio = gm / want;
     const double lim = s.m.limit(c);
-    if (ratio > lim || ratio < 1 / lim)
+    if (ratio > lim || ratio < 1 / lim) {
       s.add(c,
             q.who + ": G is " + fmt(gm) + ", but E / (2 (1 + nu)) is " + fmt(want) + " (ratio " + fmt(ratio) +
                 ", limit a factor " + fmt(lim) + "); a shifted column? (fine for a material that is not isotropic)",
             ratio, lim);
+    } else if (!own_g && (ratio > 1.1 || ratio < 1 / 1.1)) {
+      // The deck gives a G that the type does not take: which did the engineer mean?
+      s.add_as(Severity::Note, c,
+               q.who + ": G is " + fmt(gm) + ", which the " + s.g.row->noun +
+                   " does not use: it takes E / (2 (1 + nu)) = " + fmt(want) + " (ratio " + fmt(ratio) + ")",
+               ratio, 1.1);
+    }
   }
 }
 

@@ -31,11 +31,24 @@ bool readable(const ModelState& m, const ElementView& v) {
   return true;
 }
 
-/// Marks the element's first `count` nodes as used.
+/// Marks the element's first `count` nodes as used (with what the group's type holds at them, a
+/// beam's ends less what they release) and joins them into one part.
 void use_nodes(ModelState& m, const Rec& r, int count) {
+  std::uint32_t first = 0;
   for (int k = 0; k < count; ++k) {
     const std::int64_t n = r.n[static_cast<std::size_t>(k)];
-    if (m.valid(n)) m.mark(n, kUsed);
+    if (!m.valid(n)) continue;
+    std::uint8_t bits = m.cur.node_bits;
+    if (k < 2 && r.release[k]) {
+      // A released translation leaves the end short of a translation, a released rotation of a rotation.
+      if (r.release[k] & 0x38) bits = static_cast<std::uint8_t>(bits & ~kFullT);
+      if (r.release[k] & 0x07) bits = static_cast<std::uint8_t>(bits & ~kFullR);
+    }
+    m.mark(n, bits);
+    if (first == 0)
+      first = static_cast<std::uint32_t>(n);
+    else if (static_cast<std::uint32_t>(n) != first)
+      m.join(first, static_cast<std::uint32_t>(n));
   }
 }
 
@@ -150,7 +163,8 @@ inline bool plain_brick(ModelState& m, ElementView& v) {
   std::uint32_t low = ~0u, hash = 0;
   for (int k = 0; k < 8; ++k) {
     const std::int64_t n = r.n[static_cast<std::size_t>(k)];
-    m.mark(n, kUsed);
+    m.mark(n, m.cur.node_bits);
+    if (k > 0) m.join(static_cast<std::uint32_t>(r.n[0]), static_cast<std::uint32_t>(n));
     x[k] = m.xyz(n, 0), y[k] = m.xyz(n, 1), z[k] = m.xyz(n, 2);
     low = std::min(low, static_cast<std::uint32_t>(n));
     hash += mix(static_cast<std::uint64_t>(n));
@@ -293,11 +307,81 @@ void measure(ModelState& m, ElementView& v) {
       v.needed = 1;
       v.refs_ok = readable(m, v);
       if (!v.refs_ok) return;
-      m.mark(v.r.n[0], kUsed | kSupport);  // a boundary element supports its node
+      m.mark(v.r.n[0], kUsed | kSupport | kTie);  // a boundary element supports its node
       key_element(m, v);
       return;
     case Shape::None: return;
   }
+}
+
+namespace {
+
+/// The nodes of a brick's record, read as the decoder lays them out; false unless all eight are
+/// distinct and within the model.
+template <bool Long>
+inline bool brick_nodes(const ModelState& m, const ElementDecoder& d, const std::uint8_t* p, std::uint32_t (&n)[8]) {
+  std::uint32_t in = 1;
+  for (int k = 0; k < 8; ++k) {
+    // A SHORT node field is unsigned 16 bits; a LONG one below 1 (or beyond the model) is caught here.
+    n[k] = Long ? get_le32(p + d.node_at[static_cast<std::size_t>(k)])
+                : get_le16(p + d.node_at[static_cast<std::size_t>(k)]);
+    in &= static_cast<std::uint32_t>(n[k] - 1 < static_cast<std::uint64_t>(m.nn));
+  }
+  if (!in) return false;
+  // The 28 pairs, four at a time: within each half by turning it one and two places, across the
+  // halves by turning one of them all the way round.
+  using U4 = std::uint32_t __attribute__((vector_size(16)));
+  U4 a, b;
+  __builtin_memcpy(&a, n, sizeof a);
+  __builtin_memcpy(&b, n + 4, sizeof b);
+  const U4 a1 = __builtin_shufflevector(a, a, 1, 2, 3, 0), a2 = __builtin_shufflevector(a, a, 2, 3, 0, 1);
+  const U4 b1 = __builtin_shufflevector(b, b, 1, 2, 3, 0), b2 = __builtin_shufflevector(b, b, 2, 3, 0, 1),
+           b3 = __builtin_shufflevector(b, b, 3, 0, 1, 2);
+  const auto same = (a == a1) | (a == a2) | (b == b1) | (b == b2) | (a == b) | (a == b1) | (a == b2) | (a == b3);
+  return (same[0] | same[1] | same[2] | same[3]) == 0;
+}
+
+template <bool Long>
+inline bool fast_brick_of(ModelState& m, const ElementDecoder& d, const std::uint8_t* p, ElementKey& key,
+                          double& volume) {
+  std::uint32_t n[8];
+  if (!brick_nodes<Long>(m, d, p, n)) return false;
+  // The coordinates and the nodes' states first, all of them loads that may run side by side;
+  // the atomic updates (each a barrier to later loads) after the measures, and only those needed.
+  float x[8], y[8], z[8];
+  std::uint32_t parent[8], edge[8];
+  std::uint8_t flags[8];
+  std::uint32_t low = n[0], hash = 0;
+  for (int k = 0; k < 8; ++k) {
+    const std::uint8_t* at = m.node_at + static_cast<std::size_t>(n[k] - 1) * m.node_size + m.point_at;
+    x[k] = get_lef(at), y[k] = get_lef(at + 4), z[k] = get_lef(at + 8);
+    NodeState& s = m.node[n[k]];
+    parent[k] = std::atomic_ref<std::uint32_t>(s.parent).load(std::memory_order_relaxed);
+    edge[k] = std::atomic_ref<std::uint32_t>(s.edge2).load(std::memory_order_relaxed);
+    flags[k] = std::atomic_ref<std::uint8_t>(s.flags).load(std::memory_order_relaxed);
+    low = std::min(low, n[k]);
+    hash += mix(n[k]);
+  }
+  key = {low, hash};
+  const HexGlance glance = hex_glance(x, y, z, m.hex_limits);
+  const std::uint8_t bits = m.cur.node_bits;
+  // Most nodes are joined already: straight under the root of the first's part.
+  const std::uint32_t first = parent[0] == 0 ? n[0] : m.root(n[0]);
+  for (int k = 0; k < 8; ++k) {
+    if ((flags[k] & bits) != bits) m.mark(n[k], bits);
+    if (k > 0 && n[k] != first && parent[k] != first) m.join(first, n[k]);
+    const std::uint32_t e = std::bit_cast<std::uint32_t>(glance.edge2[k]);
+    if (edge[k] == 0 || e < edge[k]) m.edge_end(n[k], glance.edge2[k]);
+  }
+  volume = glance.volume;
+  return glance.good;
+}
+
+}  // namespace
+
+bool fast_brick(ModelState& m, const ElementDecoder& d, const std::uint8_t* p, ElementKey& key, double& volume) {
+  return d.node_width == ElementDecoder::I32 ? fast_brick_of<true>(m, d, p, key, volume)
+                                             : fast_brick_of<false>(m, d, p, key, volume);
 }
 
 }  // namespace pngen::inspect::checks

@@ -37,6 +37,25 @@ struct Reach {
     const double e = std::min(ea, eb);
     return std::isfinite(e) ? std::max(coincident(ea, eb), near * e) : tol;
   }
+  /// How far a node looks for others: as far as it could meet one.
+  double of(const ModelState& m, std::uint32_t v) const {
+    const double e = edge_of(m, v);
+    return meet(e, e);
+  }
+};
+
+/// The nodes one level of the search looks at: every node the elements use with finite
+/// coordinates (the first level), or a list of them.
+struct Level {
+  const ModelState& m;
+  const std::vector<std::uint32_t>* ids = nullptr;  ///< nullptr: the first level
+  std::size_t size() const { return ids ? ids->size() : static_cast<std::size_t>(m.nn); }
+  /// The node at place i, or 0 when the place holds none the search looks at.
+  std::uint32_t node(std::size_t i) const {
+    if (ids) return (*ids)[i];
+    const auto v = static_cast<std::uint32_t>(i + 1);
+    return (m.flags(v) & kUsed) ? v : 0;
+  }
 };
 
 /// The grid one level of the search buckets its nodes into: cells over the box that holds
@@ -57,31 +76,17 @@ struct CellGrid {
   }
   std::size_t cell_of(const Vec3& p) const { return index(p, 0) + n[0] * (index(p, 1) + n[1] * index(p, 2)); }
 
-  CellGrid(const ModelState& m, const std::vector<std::uint32_t>& ids, const std::vector<double>& reach) {
-    const std::size_t count = ids.size();
-    // The box of all but the farthest 1 % each way, from a sample of the nodes.
-    const std::size_t step = std::max<std::size_t>(1, count / 4096);
-    std::vector<double> sample[3];
-    std::vector<double> r;
-    for (std::size_t i = 0; i < count; i += step) {
-      const Vec3 p = m.at(ids[i]);
-      for (int k = 0; k < 3; ++k) sample[k].push_back(coord(p, k));
-      r.push_back(reach[i]);
-    }
+  /// Over the box [blo, bhi] for `count` nodes whose typical reach is `typical`.
+  CellGrid(const double (&blo)[3], const double (&bhi)[3], std::size_t count, double typical) {
     double ext[3], vol = 1;
     int dims = 0;
     for (int k = 0; k < 3; ++k) {
-      std::vector<double>& s = sample[k];
-      std::sort(s.begin(), s.end());
-      const std::size_t cut = s.size() / 100;
-      const double a = s[cut], b = s[s.size() - 1 - cut], margin = 0.01 * (b - a);
-      lo[k] = a - margin;
-      ext[k] = b - a + 2 * margin;
+      const double margin = 0.01 * (bhi[k] - blo[k]);
+      lo[k] = blo[k] - margin;
+      ext[k] = bhi[k] - blo[k] + 2 * margin;
       if (ext[k] > 0) vol *= ext[k], ++dims;
     }
-    std::nth_element(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(r.size() / 2), r.end());
-    const double typical = r[r.size() / 2];
-    h = dims ? std::pow(4 * vol / static_cast<double>(count), 1.0 / dims) : 1.0;
+    h = dims ? std::pow(4 * vol / static_cast<double>(std::max<std::size_t>(count, 1)), 1.0 / dims) : 1.0;
     h = std::max(h, 4 * typical);
     if (!(h > 0) || !std::isfinite(h)) h = 1;
     for (;;) {
@@ -98,19 +103,47 @@ struct CellGrid {
   }
 };
 
-/// The nodes of a level by cell: the nodes of cell c are ids[order[start[c]]] to
-/// ids[order[start[c + 1] - 1]], in the order of the level's list.
+/// The box of all but the farthest 1 % each way of a level's nodes, from a sample of them, and
+/// the typical reach; false when the level has no node.
+bool sample_box(const ModelState& m, const Reach& reach, const Level& level, double (&lo)[3], double (&hi)[3],
+                double& typical) {
+  const std::size_t step = std::max<std::size_t>(1, level.size() / 4096);
+  std::vector<double> sample[3], r;
+  for (std::size_t i = 0; i < level.size(); i += step) {
+    const std::uint32_t v = level.node(i);
+    if (!v) continue;
+    const Vec3 p = m.at(v);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+    sample[0].push_back(p.x), sample[1].push_back(p.y), sample[2].push_back(p.z);
+    r.push_back(reach.of(m, v));
+  }
+  if (r.empty()) return false;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<double>& s = sample[k];
+    std::sort(s.begin(), s.end());
+    const std::size_t cut = s.size() / 100;
+    lo[k] = s[cut], hi[k] = s[s.size() - 1 - cut];
+  }
+  std::nth_element(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(r.size() / 2), r.end());
+  typical = r[r.size() / 2];
+  return true;
+}
+
+/// A level's nodes by cell: the nodes of cell c are those of places order[start[c]] to
+/// order[start[c + 1] - 1], in the order of their places.
 struct ByCell {
   Zeroed<std::uint32_t> start, order;
 };
 
-/// A counting sort of a level's nodes by cell, stable. On threads: the cells fall into at most
-/// 1024 buckets of consecutive cells; ranges of the list count their nodes per bucket and then
-/// spread them over the buckets, keeping their order, and each bucket's nodes are then sorted
-/// by cell on their own.
-void sort_by_cell(ModelState& m, const CellGrid& grid, const std::vector<std::uint32_t>& ids, ByCell& by) {
-  const std::size_t count = ids.size();
+/// A counting sort of a level's nodes by cell, stable; places without a node or with a
+/// coordinate that is not finite stay out. On threads: the cells fall into at most 1024
+/// buckets of consecutive cells; ranges of places count their nodes per bucket and then spread
+/// them over the buckets, keeping their order, and each bucket's nodes are then sorted by cell
+/// on their own.
+void sort_by_cell(ModelState& m, const CellGrid& grid, const Level& level, ByCell& by) {
+  const std::size_t count = level.size();
   const std::size_t cells = grid.cells;
+  constexpr std::uint32_t kOut = ~std::uint32_t{0};
   Zeroed<std::uint32_t> cell(count);
   by.start.assign(cells + 1);
   Zeroed<std::uint32_t>& start = by.start;
@@ -123,8 +156,14 @@ void sort_by_cell(ModelState& m, const CellGrid& grid, const std::vector<std::ui
   m.workers.in_ranges(count, nr, [&](std::size_t k, std::size_t from, std::size_t to) {
     std::size_t* n = &bucket_at[k * nb];
     for (std::size_t i = from; i < to; ++i) {
-      cell[i] = static_cast<std::uint32_t>(grid.cell_of(m.at(ids[i])));
-      ++n[cell[i] >> shift];
+      const std::uint32_t v = level.node(i);
+      const Vec3 p = v ? m.at(v) : Vec3{};
+      if (v && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
+        cell[i] = static_cast<std::uint32_t>(grid.cell_of(p));
+        ++n[cell[i] >> shift];
+      } else {
+        cell[i] = kOut;
+      }
     }
   });
   std::vector<std::size_t> bucket_start(nb + 1);
@@ -137,10 +176,10 @@ void sort_by_cell(ModelState& m, const CellGrid& grid, const std::vector<std::ui
   order.assign(placed);
   m.workers.in_ranges(count, nr, [&](std::size_t k, std::size_t from, std::size_t to) {
     std::size_t* next = &bucket_at[k * nb];
-    for (std::size_t i = from; i < to; ++i) order[next[cell[i] >> shift]++] = static_cast<std::uint32_t>(i);
+    for (std::size_t i = from; i < to; ++i)
+      if (cell[i] != kOut) order[next[cell[i] >> shift]++] = static_cast<std::uint32_t>(i);
   });
-  // As many ranges of buckets as there are of nodes: a few nodes are sorted where they are.
-  m.workers.in_ranges(nb, std::min(nb, nr), [&](std::size_t, std::size_t b_from, std::size_t b_to) {
+  m.workers.in_ranges(nb, m.workers.ranges_for(nb, 1), [&](std::size_t, std::size_t b_from, std::size_t b_to) {
     std::vector<std::uint32_t> mine;  // a bucket's nodes, sorted back into place by cell
     for (std::size_t b = b_from; b < b_to; ++b) {
       const std::size_t c0 = b << shift, c1 = std::min(cells, (b + 1) << shift);
@@ -155,13 +194,16 @@ void sort_by_cell(ModelState& m, const CellGrid& grid, const std::vector<std::ui
     }
   });
   start[cells] = static_cast<std::uint32_t>(placed);
+  // The places become their nodes, for the search that follows.
+  m.workers.in_ranges(placed, m.workers.ranges_for(placed, kGrain), [&](std::size_t, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) order[i] = level.node(order[i]);
+  });
 }
 
 /// Sorts each cell's nodes by x, in ranges of cells on threads; most cells hold a node or two.
-void sort_cells_by_x(ModelState& m, const std::vector<std::uint32_t>& ids, std::size_t cells, std::size_t nrange,
-                     ByCell& by) {
+void sort_cells_by_x(ModelState& m, std::size_t cells, std::size_t nrange, ByCell& by) {
   Zeroed<std::uint32_t>& order = by.order;
-  auto x = [&](std::uint32_t i) { return m.xyz(ids[i], 0); };
+  auto x = [&](std::uint32_t v) { return m.xyz(v, 0); };
   m.workers.in_ranges(cells, nrange, [&](std::size_t, std::size_t c_from, std::size_t c_to) {
     for (std::size_t c = c_from; c < c_to; ++c) {
       const std::uint32_t b = by.start[c], e = by.start[c + 1];
@@ -180,27 +222,28 @@ using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 /// The pairs that meet among the nodes of cells [c_from, c_to) of a level and the nodes of the
 /// level's grid: a node whose reach is a quarter of a cell or less looks at the nodes of its
 /// own cell within its reach in x, and, when it lies within its reach of a cell face, at those
-/// of the neighbouring cells (the others wait for the next level). Each pair may come twice.
-void pairs_in(const ModelState& m, const Reach& reach, const std::vector<std::uint32_t>& ids,
-              const std::vector<double>& r, const CellGrid& grid, const ByCell& by, std::size_t c_from,
-              std::size_t c_to, Pairs& pairs) {
+/// of the neighbouring cells; the others (into `wide`) wait for the next level. Each pair may
+/// come twice.
+void pairs_in(const ModelState& m, const Reach& reach, const CellGrid& grid, const ByCell& by, std::size_t c_from,
+              std::size_t c_to, Pairs& pairs, std::vector<std::uint32_t>& wide) {
   constexpr int kMostTwins = 8;  // per node; a heap of coincident nodes is reported by its first pairs
   const auto& start = by.start;
   const auto& order = by.order;
-  auto x = [&](std::uint32_t i) { return m.xyz(ids[i], 0); };
+  auto x = [&](std::uint32_t v) { return m.xyz(v, 0); };
   for (std::size_t c = c_from; c < c_to; ++c)
     for (std::uint32_t i = start[c]; i < start[c + 1]; ++i) {
-      const std::uint32_t pi = order[i];
-      const double rv = r[pi];
-      if (rv > grid.h / 4) continue;
-      const std::uint32_t v = ids[pi];
+      const std::uint32_t v = order[i];
+      const double ev = Reach::edge_of(m, v), rv = reach.meet(ev, ev);
+      if (rv > grid.h / 4) {
+        wide.push_back(v);
+        continue;
+      }
       const Vec3 p = m.at(v);
-      const double ev = Reach::edge_of(m, v);
       int found = 0;
-      auto pair_up = [&](std::uint32_t pj) {
-        const std::uint32_t u = ids[pj];
-        if (u == v) return;
-        const double d2 = norm2(m.at(u) - p), t = reach.meet(ev, Reach::edge_of(m, u));
+      auto pair_up = [&](std::uint32_t u) {
+        const double d2 = norm2(m.at(u) - p);
+        if (d2 > rv * rv) return;
+        const double t = reach.meet(ev, Reach::edge_of(m, u));
         if (d2 > t * t) return;
         pairs.push_back({std::min(u, v), std::max(u, v)});
         ++found;
@@ -235,31 +278,32 @@ void pairs_in(const ModelState& m, const Reach& reach, const std::vector<std::ui
     }
 }
 
-/// The pairs that meet among `ids`, level by level: the nodes whose reach is too large for a
-/// level's cells are searched again among themselves on a grid of larger cells.
-void search(ModelState& m, const Reach& reach, std::vector<std::uint32_t> ids, Pairs& out) {
-  for (int level = 0; ids.size() >= 2 && level < 8; ++level) {
-    std::vector<double> r(ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      const double e = Reach::edge_of(m, ids[i]);
-      r[i] = reach.meet(e, e);
-    }
-    const CellGrid grid(m, ids, r);
+/// The pairs that meet, level by level: the first level is every node the elements use; the
+/// nodes whose reach is too large for a level's cells are searched again among themselves on
+/// a grid of larger cells (the pairs of such a node with another are found from the other).
+void search(ModelState& m, const Reach& reach, Pairs& out) {
+  std::vector<std::uint32_t> ids;
+  for (int level = 0; level < 8; ++level) {
+    const Level at{m, level == 0 ? nullptr : &ids};
+    double lo[3], hi[3], typical = 0;
+    if (!sample_box(m, reach, at, lo, hi, typical)) return;
+    const CellGrid grid(lo, hi, at.size(), typical);
     ByCell by;
-    sort_by_cell(m, grid, ids, by);
+    sort_by_cell(m, grid, at, by);
     // The cells, in ranges of cells on threads: each range sorts its cells by x and finds the
     // pairs of its nodes; the pairs are merged in range order.
     const std::size_t nrange = m.workers.ranges_for(grid.cells, kGrain);
-    sort_cells_by_x(m, ids, grid.cells, nrange, by);
+    sort_cells_by_x(m, grid.cells, nrange, by);
     std::vector<Pairs> found_in(nrange);
+    std::vector<std::vector<std::uint32_t>> wide_in(nrange);
     m.workers.in_ranges(grid.cells, nrange, [&](std::size_t k, std::size_t c_from, std::size_t c_to) {
-      pairs_in(m, reach, ids, r, grid, by, c_from, c_to, found_in[k]);
+      pairs_in(m, reach, grid, by, c_from, c_to, found_in[k], wide_in[k]);
     });
     for (const Pairs& pairs : found_in) out.insert(out.end(), pairs.begin(), pairs.end());
     std::vector<std::uint32_t> wide;
-    for (std::size_t i = 0; i < ids.size(); ++i)
-      if (r[i] > grid.h / 4) wide.push_back(ids[i]);
-    if (wide.size() == ids.size()) {
+    for (const auto& w : wide_in) wide.insert(wide.end(), w.begin(), w.end());
+    if (wide.size() < 2) return;
+    if (wide.size() == ids.size() || level == 7) {
       // No cell can be made wide enough: the last few are compared with each other.
       if (wide.size() <= 4096)
         for (std::size_t i = 0; i < wide.size(); ++i)
@@ -268,8 +312,9 @@ void search(ModelState& m, const Reach& reach, std::vector<std::uint32_t> ids, P
             const double t = reach.meet(Reach::edge_of(m, a), Reach::edge_of(m, b));
             if (norm2(m.at(a) - m.at(b)) <= t * t) out.push_back({std::min(a, b), std::max(a, b)});
           }
-      break;
+      return;
     }
+    std::sort(wide.begin(), wide.end());
     ids = std::move(wide);
   }
 }
@@ -287,8 +332,7 @@ void rejoin(ModelState& m) {
       const Rec r = read(m.b + gi.elem_offset + static_cast<std::size_t>(e) * gi.elem_size);
       int twins = 0;
       for (int k = 0; k < r.slots; ++k)
-        twins += m.valid(r.n[static_cast<std::size_t>(k)]) &&
-                 (m.flag[static_cast<std::size_t>(r.n[static_cast<std::size_t>(k)])] & kTwin);
+        twins += m.valid(r.n[static_cast<std::size_t>(k)]) && (m.flags(r.n[static_cast<std::size_t>(k)]) & kTwin);
       if (twins < 2) continue;
       for (int a = 0; a < r.slots; ++a)
         for (int b = a + 1; b < r.slots; ++b) {
@@ -300,6 +344,30 @@ void rejoin(ModelState& m) {
   }
 }
 
+/// The pairs among the candidates that the node cards tie: every translation of the model
+/// slaved with the same code at both nodes.
+void untie(ModelState& m) {
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> by_node;  // (node, direction and code)
+  by_node.reserve(m.slave_codes.size());
+  for (const auto& [code, n] : m.slave_codes) by_node.emplace_back(n, code);
+  std::sort(by_node.begin(), by_node.end());
+  auto codes = [&](std::uint32_t n, std::int64_t(&c)[3]) {
+    c[0] = c[1] = c[2] = -1;
+    for (auto it = std::lower_bound(by_node.begin(), by_node.end(), std::pair<std::uint32_t, std::uint64_t>{n, 0});
+         it != by_node.end() && it->first == n; ++it)
+      if ((it->second >> 32) < 3) c[it->second >> 32] = static_cast<std::int64_t>(it->second & 0xffffffffu);
+  };
+  for (const auto& [a, b] : m.twins) {
+    std::int64_t ca[3], cb[3];
+    codes(a, ca);
+    codes(b, cb);
+    bool tied = (m.dofs & 0x38) != 0;
+    for (int d = 0; d < 3; ++d)
+      if (m.dofs & dof_bit(d)) tied = tied && ca[d] > 1 && ca[d] == cb[d];
+    if (tied) m.unjoined.erase(ModelState::pair_key(a, b));
+  }
+}
+
 /// The search's tolerances in this run.
 Reach reach_of(const ModelState& m) {
   Reach r;
@@ -308,37 +376,30 @@ Reach reach_of(const ModelState& m) {
   return r;
 }
 
-}  // namespace
-
-namespace {
-
-/// The bulk of the nodes `ids`: the box of all but the farthest 1 % each way (from a sample),
-/// and the nodes farther from it than kFar times its diagonal.
-void find_bulk(ModelState& m, const std::vector<std::uint32_t>& ids) {
-  if (ids.empty()) return;
-  const std::size_t step = std::max<std::size_t>(1, ids.size() / 4096);
-  std::vector<double> sample[3];
-  for (std::size_t i = 0; i < ids.size(); i += step) {
-    const Vec3 p = m.at(ids[i]);
-    sample[0].push_back(p.x), sample[1].push_back(p.y), sample[2].push_back(p.z);
-  }
+/// The bulk of the nodes the elements use: the box of all but the farthest 1 % each way (from a
+/// sample), and the nodes farther from it than kFar times its diagonal.
+void find_bulk(ModelState& m) {
+  double lo[3], hi[3], typical = 0;
+  if (!sample_box(m, reach_of(m), Level{m}, lo, hi, typical)) return;
   double d2 = 0;
   for (int k = 0; k < 3; ++k) {
-    std::vector<double>& s = sample[k];
-    std::sort(s.begin(), s.end());
-    const std::size_t cut = s.size() / 100;
-    m.bulk_lo[k] = s[cut], m.bulk_hi[k] = s[s.size() - 1 - cut];
-    d2 += (m.bulk_hi[k] - m.bulk_lo[k]) * (m.bulk_hi[k] - m.bulk_lo[k]);
+    m.bulk_lo[k] = lo[k], m.bulk_hi[k] = hi[k];
+    d2 += (hi[k] - lo[k]) * (hi[k] - lo[k]);
   }
   m.bulk_diag = std::sqrt(d2);
   if (!(m.bulk_diag > 0)) return;
+  // Only a node outside the model's box by that much can be: most models have none.
   const double reach = ModelState::kFar * m.bulk_diag;
-  for (const std::uint32_t v : ids) {
+  bool any = false;
+  for (int k = 0; k < 3; ++k) any = any || m.rep.box_min[k] < lo[k] - reach || m.rep.box_max[k] > hi[k] + reach;
+  if (!any) return;
+  for (std::int64_t v = 1; v <= m.nn; ++v) {
+    if (!(m.flags(v) & kUsed)) continue;
     const Vec3 p = m.at(v);
     const double c[3] = {p.x, p.y, p.z};
     for (int k = 0; k < 3; ++k)
-      if (c[k] < m.bulk_lo[k] - reach || c[k] > m.bulk_hi[k] + reach) {
-        m.far.push_back(v);
+      if (c[k] < lo[k] - reach || c[k] > hi[k] + reach) {
+        m.far.push_back(static_cast<std::uint32_t>(v));
         break;
       }
   }
@@ -347,25 +408,20 @@ void find_bulk(ModelState& m, const std::vector<std::uint32_t>& ids) {
 }  // namespace
 
 void find_coincident(ModelState& m) {
-  std::vector<std::uint32_t> ids;  // the nodes elements use, with finite coordinates
-  for (std::int64_t v = 1; v <= m.nn; ++v) {
-    if (!(m.flag[static_cast<std::size_t>(v)] & kUsed)) continue;
-    const Vec3 p = m.at(v);
-    if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) ids.push_back(static_cast<std::uint32_t>(v));
-  }
-  find_bulk(m, ids);
-  if (ids.size() < 2) return;
+  find_bulk(m);
+  if (m.nn < 2) return;
   Pairs pairs;
-  search(m, reach_of(m), std::move(ids), pairs);
+  search(m, reach_of(m), pairs);
   std::sort(pairs.begin(), pairs.end());
   pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
   for (const auto& [a, b] : pairs) {
     m.twins.push_back({a, b});
-    m.flag[a] |= kTwin;
-    m.flag[b] |= kTwin;
+    m.node[a].flags |= kTwin;
+    m.node[b].flags |= kTwin;
     m.unjoined.insert(ModelState::pair_key(a, b));
   }
   if (!pairs.empty()) rejoin(m);
+  if (!m.unjoined.empty() && !m.slave_codes.empty()) untie(m);
 }
 
 void node_missing(const CheckInfo& c, ElementScope& s) {
@@ -409,7 +465,7 @@ void unused(const CheckInfo& c, ModelScope& s, bool ref) {
       found.size(), m.workers.ranges_for(found.size(), 1), [&](std::size_t, std::size_t from, std::size_t to) {
         for (std::size_t b = from; b < to; ++b)
           for (std::size_t i = b * kGrain; i < std::min(nn, (b + 1) * kGrain); ++i) {
-            const std::uint8_t f = m.flag[i + 1];
+            const std::uint8_t f = m.flags(static_cast<std::int64_t>(i + 1));
             if ((f & kUsed) || ((f & kRef) != 0) != ref) continue;
             std::uint8_t bc = m.bc[i];
             if (!m.slaved.empty()) bc |= m.slaved[i];

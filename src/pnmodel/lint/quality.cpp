@@ -69,60 +69,77 @@ HexMeasure hex_measure(const std::array<Vec3, 8>& p, double q) {
   return m;
 }
 
+namespace {
+
+// Four floats side by side (GCC's and Clang's vector extension, on any processor): a brick's
+// bottom corners 1-4 or its top corners 5-8, one lane each.
+using F4 = float __attribute__((vector_size(16)));
+using I4 = int __attribute__((vector_size(16)));
+
+F4 load4(const float* p) {
+  F4 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+/// The next corner round the face: lanes 2, 3, 4, 1.
+F4 next(F4 v) { return __builtin_shufflevector(v, v, 1, 2, 3, 0); }
+/// The corner before: lanes 4, 1, 2, 3.
+F4 prev(F4 v) { return __builtin_shufflevector(v, v, 3, 0, 1, 2); }
+float sum4(F4 v) { return (v[0] + v[1]) + (v[2] + v[3]); }
+F4 min4(F4 a, F4 b) { return a < b ? a : b; }
+bool any4(I4 v) { return (v[0] | v[1] | v[2] | v[3]) != 0; }
+
+}  // namespace
+
 HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[8], const HexLimits& lim) {
-  const double q = lim.q;
-  static constexpr int kA[8] = {1, 2, 3, 0, 7, 4, 5, 6}, kB[8] = {3, 0, 1, 2, 5, 6, 7, 4},
-                       kD[8] = {4, 5, 6, 7, 0, 1, 2, 3};
-  const float q2 = static_cast<float>(q * (1 + 1e-4) * q * (1 + 1e-4));
-  // Corner by corner in arrays of eight, each step the same for all corners: the compiler does them side by side.
-  float ax[8], ay[8], az[8], bx[8], by[8], bz[8], dx[8], dy[8], dz[8];
-  for (int c = 0; c < 8; ++c) {
-    ax[c] = x[kA[c]] - x[c], ay[c] = y[kA[c]] - y[c], az[c] = z[kA[c]] - z[c];
-    bx[c] = x[kB[c]] - x[c], by[c] = y[kB[c]] - y[c], bz[c] = z[kB[c]] - z[c];
-    dx[c] = x[kD[c]] - x[c], dy[c] = y[kD[c]] - y[c], dz[c] = z[kD[c]] - z[c];
-  }
-  float j[8];
-  int bad = q > 0 ? 0 : 1;
+  // The edges, four at a time: the bottom face's (1-2, 2-3, 3-4, 4-1), the top's (5-6 to 8-5) and
+  // the uprights (1-5 to 4-8).
+  const F4 bx = load4(x), by = load4(y), bz = load4(z), tx = load4(x + 4), ty = load4(y + 4), tz = load4(z + 4);
+  const F4 ebx = next(bx) - bx, eby = next(by) - by, ebz = next(bz) - bz;
+  const F4 etx = next(tx) - tx, ety = next(ty) - ty, etz = next(tz) - tz;
+  const F4 evx = tx - bx, evy = ty - by, evz = tz - bz;
+  const F4 lb = ebx * ebx + eby * eby + ebz * ebz, lt = etx * etx + ety * ety + etz * etz,
+           lv = evx * evx + evy * evy + evz * evz;
+  // At each corner its three edges in the right-handed order of its parametric directions, as
+  // in hex_scaled_jacobian: a bottom corner the edge to the next corner, the one from the corner
+  // before (reversed) and its upright; a top corner the one from the corner before (reversed),
+  // the edge to the next and its upright (reversed). Corners 1-4: -det(e, e_prev, v); 5-8:
+  // det(e_prev, e, v).
+  auto det = [](F4 ax, F4 ay, F4 az, F4 cx, F4 cy, F4 cz, F4 dx, F4 dy, F4 dz) {
+    return ax * (cy * dz - cz * dy) + ay * (cz * dx - cx * dz) + az * (cx * dy - cy * dx);
+  };
+  const F4 jb = -det(ebx, eby, ebz, prev(ebx), prev(eby), prev(ebz), evx, evy, evz);
+  const F4 jt = det(prev(etx), prev(ety), prev(etz), etx, ety, etz, evx, evy, evz);
+  const F4 pb = lb * prev(lb) * lv, pt = prev(lt) * lt * lv;
+  const float q = static_cast<float>(lim.q), q2 = static_cast<float>(lim.q * (1 + 1e-4) * lim.q * (1 + 1e-4));
+  const F4 q2v = {q2, q2, q2, q2};
+  I4 bad = (jb <= 0) | (jt <= 0) | (jb * jb < q2v * pb) | (jt * jt < q2v * pt);
   HexGlance g;
-  for (int c = 0; c < 8; ++c) {
-    j[c] = ax[c] * (by[c] * dz[c] - bz[c] * dy[c]) + ay[c] * (bz[c] * dx[c] - bx[c] * dz[c]) +
-           az[c] * (bx[c] * dy[c] - by[c] * dx[c]);
-    const float la = ax[c] * ax[c] + ay[c] * ay[c] + az[c] * az[c], lb = bx[c] * bx[c] + by[c] * by[c] + bz[c] * bz[c],
-                ld = dx[c] * dx[c] + dy[c] * dy[c] + dz[c] * dz[c];
-    g.edge2[c] = std::min({la, lb, ld});
-    bad |= static_cast<int>(j[c] <= 0) | static_cast<int>(j[c] * j[c] < q2 * (la * lb * ld));
-  }
-  float corners = 0;
-  for (int c = 0; c < 8; ++c) corners += j[c];  // in corner order, as the volume has always been summed
-  float v[3][3];                                // the centre's three edge sums, as in hex_scaled_jacobian
-  const float* c3[3] = {x, y, z};
-  for (int k = 0; k < 3; ++k) {
-    const float* p = c3[k];
-    v[0][k] = p[1] - p[0] + p[2] - p[3] + p[5] - p[4] + p[6] - p[7];
-    v[1][k] = p[3] - p[0] + p[2] - p[1] + p[7] - p[4] + p[6] - p[5];
-    v[2][k] = p[4] - p[0] + p[5] - p[1] + p[6] - p[2] + p[7] - p[3];
-  }
+  const F4 mb = min4(min4(lb, prev(lb)), lv), mt = min4(min4(prev(lt), lt), lv);
+  __builtin_memcpy(g.edge2, &mb, sizeof mb);
+  __builtin_memcpy(g.edge2 + 4, &mt, sizeof mt);
+  // The principal axes (the mean edge vectors of the three directions, as in
+  // hex_scaled_jacobian) and the cross derivatives of directions 1-2, 1-3 and 2-3.
+  const F4 s1 = {1, 0, -1, 0}, s2 = {0, 1, 0, -1}, c12 = {-1, 0, -1, 0}, c13 = {-1, 0, 1, 0}, c23b = {-1, -2, 1, 0},
+           c23t = {1, 2, 1, 0};
+  const float v[3][3] = {{sum4(s1 * (ebx + etx)), sum4(s1 * (eby + ety)), sum4(s1 * (ebz + etz))},
+                         {sum4(s2 * (ebx + etx)), sum4(s2 * (eby + ety)), sum4(s2 * (ebz + etz))},
+                         {sum4(evx), sum4(evy), sum4(evz)}};
+  const float cdv[3][3] = {
+      {sum4(c12 * (ebx + etx)), sum4(c12 * (eby + ety)), sum4(c12 * (ebz + etz))},
+      {sum4(c13 * (ebx - etx)), sum4(c13 * (eby - ety)), sum4(c13 * (ebz - etz))},
+      {sum4(c23b * ebx + c23t * etx), sum4(c23b * eby + c23t * ety), sum4(c23b * ebz + c23t * etz)}};
   const float jc = v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) +
                    v[0][1] * (v[1][2] * v[2][0] - v[1][0] * v[2][2]) +
                    v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
   float l[3];
   for (int k = 0; k < 3; ++k) l[k] = v[k][0] * v[k][0] + v[k][1] * v[k][1] + v[k][2] * v[k][2];
-  const float lc = l[0] * l[1] * l[2];
-  bad |= static_cast<int>(jc <= 0) | static_cast<int>(jc * jc < q2 * lc);
-  // The principal axes are v[0..2]: their lengths (aspect), the cosines between them (skew), and
-  // the cross derivatives over the shorter of each pair (taper), each as squares against a limit
-  // made 1e-4 stricter.
+  int worse = (q > 0 ? 0 : 1) | static_cast<int>(jc <= 0) | static_cast<int>(jc * jc < q2 * (l[0] * l[1] * l[2]));
+  // The aspect ratio, skew and taper as squares against limits made 1e-4 stricter.
   const float m = 1 - 1e-4f;
   const float a2 = static_cast<float>(std::min(lim.aspect, 1e18)) * m,
-              s2 = static_cast<float>(std::min(lim.skew, 1e18)) * m,
+              s2l = static_cast<float>(std::min(lim.skew, 1e18)) * m,
               t2 = static_cast<float>(std::min(lim.taper, 1e18)) * m;
-  float cdv[3][3];
-  for (int k = 0; k < 3; ++k) {
-    const float* p = c3[k];
-    cdv[0][k] = p[0] - p[1] + p[2] - p[3] + p[4] - p[5] + p[6] - p[7];
-    cdv[1][k] = p[0] - p[1] + p[3] - p[2] + p[5] - p[4] + p[6] - p[7];
-    cdv[2][k] = p[0] - p[2] + p[1] - p[3] + p[6] - p[4] + p[7] - p[5];
-  }
   constexpr int kPair[3][2] = {{0, 1}, {0, 2}, {1, 2}};
   for (int k = 0; k < 3; ++k) {
     const float li = l[kPair[k][0]], lj = l[kPair[k][1]];
@@ -130,11 +147,13 @@ HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[
     const float* vj = v[kPair[k][1]];
     const float d = vi[0] * vj[0] + vi[1] * vj[1] + vi[2] * vj[2];
     const float cd = cdv[k][0] * cdv[k][0] + cdv[k][1] * cdv[k][1] + cdv[k][2] * cdv[k][2];
-    bad |= static_cast<int>(std::max(li, lj) > a2 * a2 * std::min(li, lj)) |
-           static_cast<int>(d * d > s2 * s2 * li * lj) | static_cast<int>(cd > t2 * t2 * std::min(li, lj));
+    worse |= static_cast<int>(std::max(li, lj) > a2 * a2 * std::min(li, lj)) |
+             static_cast<int>(d * d > s2l * s2l * li * lj) | static_cast<int>(cd > t2 * t2 * std::min(li, lj));
   }
+  // In corner order, as the volume has always been summed.
+  const float corners = ((((((jb[0] + jb[1]) + jb[2]) + jb[3]) + jt[0]) + jt[1]) + jt[2]) + jt[3];
   g.volume = static_cast<double>(corners) / 24.0 + static_cast<double>(jc) / 96.0;
-  g.good = bad == 0;
+  g.good = !any4(bad) && worse == 0;
   return g;
 }
 

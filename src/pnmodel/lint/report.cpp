@@ -185,7 +185,7 @@ Severity worst(const CheckCount& c) {
 
 void point(JsonWriter& w, const double (&v)[3]) { w.array().value(v[0]).value(v[1]).value(v[2]).end(); }
 
-std::string summary_json(const LintReport& r, const std::vector<std::int64_t>* listed_of) {
+std::string summary_json(const LintReport& r, const std::vector<std::int64_t>* listed_of, std::size_t most_parts) {
   std::string s;
   JsonWriter w(s);
   w.object()
@@ -221,6 +221,20 @@ std::string summary_json(const LintReport& r, const std::vector<std::int64_t>* l
     if (*g.measure) w.field(g.measure, g.total);
     w.end();
   }
+  w.end().field("part_count", static_cast<std::int64_t>(r.parts.size())).key("parts").array();
+  for (std::size_t i = 0; i < r.parts.size() && i < most_parts; ++i) {
+    const PartSummary& p = r.parts[i];
+    w.object()
+        .field("part", static_cast<std::int64_t>(i + 1))
+        .field("node", p.node)
+        .field("elements", p.elements)
+        .field("nodes", p.nodes)
+        .key("min");
+    point(w, p.box_min);
+    w.key("max");
+    point(w, p.box_max);
+    w.end();
+  }
   w.end().key("load_cases").array();
   for (const CaseSummary& c : r.cases) {
     w.object().field("load_case", c.lcase).key("force");
@@ -235,7 +249,7 @@ std::string summary_json(const LintReport& r, const std::vector<std::int64_t>* l
 
 }  // namespace
 
-std::string summary_json(const LintReport& r) { return summary_json(r, nullptr); }
+std::string summary_json(const LintReport& r) { return summary_json(r, nullptr, r.parts.size()); }
 
 int lint(std::string_view file, const std::string& name, bool json, long max, const LintOptions& opt, std::ostream& out,
          const PassedFn& passed, const KeepFn& keep) {
@@ -246,7 +260,7 @@ int lint(std::string_view file, const std::string& name, bool json, long max, co
   const std::vector<const Finding*> shown = listed(r, max, listed_of);
   if (json) {
     for (const Finding* f : shown) out << finding_json(*f) << "\n";
-    out << summary_json(r, &listed_of) << "\n";
+    out << summary_json(r, &listed_of, static_cast<std::size_t>(std::max(max, 0L))) << "\n";
   } else {
     // By severity, each block in file order; then what each check of the block has more.
     std::vector<std::int64_t> in_block(check_table().size(), 0);
@@ -291,6 +305,16 @@ int lint(std::string_view file, const std::string& name, bool json, long max, co
       if (*g.measure) out << ", total " << g.measure << " " << fmt(g.total);
       out << "\n";
     }
+    // The parts: the first `max` of them, by their lowest node.
+    const auto most = static_cast<std::size_t>(std::max(max, 0L));
+    for (std::size_t k = 0; k < r.parts.size() && k < most; ++k) {
+      const PartSummary& p = r.parts[k];
+      out << "part " << k + 1 << " of " << r.parts.size() << ": " << p.elements << " element"
+          << (p.elements == 1 ? "" : "s") << ", " << p.nodes << " node" << (p.nodes == 1 ? "" : "s") << " from node "
+          << p.node << ", x " << fmt(p.box_min[0]) << " .. " << fmt(p.box_max[0]) << ", y " << fmt(p.box_min[1])
+          << " .. " << fmt(p.box_max[1]) << ", z " << fmt(p.box_min[2]) << " .. " << fmt(p.box_max[2]) << "\n";
+    }
+    if (r.parts.size() > most) out << "... and " << r.parts.size() - most << " more parts\n";
     for (const CaseSummary& c : r.cases)
       out << "load case " << c.lcase << ": force (" << fmt(c.force[0]) << ", " << fmt(c.force[1]) << ", "
           << fmt(c.force[2]) << "), moment about the origin (" << fmt(c.moment[0]) << ", " << fmt(c.moment[1]) << ", "

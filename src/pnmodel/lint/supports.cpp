@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -207,66 +208,110 @@ bool field_model(const ModelState& m) {
   return m.field || ndyn == 10 || ndyn == 11 || ndyn == 40 || ndyn == 41;
 }
 
-/// What the directions held see of the model: the sums over the nodes the elements use.
+/// What the directions held see of one part: the sums over the nodes of it.
 struct SupportSums {
   Motions seen, held;
-  bool any_held = false;
-  std::int64_t held_nodes = 0, held_node = 0;  ///< nodes restrained in some direction, the first of them
-  Vec3 c;                                      ///< the centre the coordinates are taken from
-  double s = 1.0;                              ///< and their scale, so that rotations and translations weigh alike
+  Vec3 c;          ///< the centre the coordinates are taken from
+  double s = 1.0;  ///< and their scale, so that rotations and translations weigh alike
 };
 
-SupportSums support_sums(ModelState& m) {
+/// The points of one part, as the sums gather them node by node: where translations are seen
+/// (every node), where rotations are (the nodes whose elements carry them), where each
+/// direction is held; and the part's nodes and box.
+struct PartSums {
+  Moments seen_t, seen_r, held_at[6];
+  std::int64_t nodes = 0, held_nodes = 0, held_node = 0;
+  double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  bool boxed = false;
+  void add(const PartSums& o) {
+    seen_t.add(o.seen_t), seen_r.add(o.seen_r);
+    for (int d = 0; d < 6; ++d) held_at[d].add(o.held_at[d]);
+    if (o.held_nodes && held_nodes == 0) held_node = o.held_node;
+    held_nodes += o.held_nodes;
+    nodes += o.nodes;
+    for (int k = 0; k < 3 && o.boxed; ++k) {
+      lo[k] = boxed ? std::min(lo[k], o.lo[k]) : o.lo[k];
+      hi[k] = boxed ? std::max(hi[k], o.hi[k]) : o.hi[k];
+    }
+    boxed = boxed || o.boxed;
+  }
+};
+
+/// Where the sums are taken from: centred and scaled by the bulk of the nodes (a node far out
+/// would drown the others').
+SupportSums frame_of(const ModelState& m) {
   SupportSums out;
-  // Centred and scaled by the bulk of the nodes: a node far out would drown the others' sums.
   const bool bulk = m.bulk_diag > 0;
   const double* lo = bulk ? m.bulk_lo : m.rep.box_min;
   const double* hi = bulk ? m.bulk_hi : m.rep.box_max;
   out.c = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
   const double size = bulk ? m.bulk_diag : m.diag;
   out.s = size > 0 ? 2.0 / size : 1.0;
-  // In blocks of nodes on threads, the blocks' sums added in block order: the same sums
-  // whatever the number of threads.
-  struct Part {
-    Moments seen_at, held_at[6];
-    bool any_held = false;
-    std::int64_t held_nodes = 0, held_node = 0;
-  };
-  const auto nn = static_cast<std::size_t>(m.nn);
-  std::vector<Part> parts((nn + kGrain - 1) / kGrain);
-  m.workers.in_ranges(
-      parts.size(), m.workers.ranges_for(parts.size(), 1), [&](std::size_t, std::size_t from, std::size_t to) {
-        for (std::size_t b = from; b < to; ++b) {
-          Part& part = parts[b];
-          for (std::size_t i = b * kGrain; i < std::min(nn, (b + 1) * kGrain); ++i) {
-            const std::uint8_t f = m.flag[i + 1];
-            if (!(f & kUsed) || m.is_far(static_cast<std::int64_t>(i + 1))) continue;
-            const Vec3 p = m.mapped(out.s * (m.at(static_cast<std::int64_t>(i + 1)) - out.c));
-            if (!std::isfinite(p.x + p.y + p.z)) continue;
-            part.seen_at.add(p);
-            const std::uint8_t bc = (f & kSupport) ? m.dofs : static_cast<std::uint8_t>(m.bc[i] & m.dofs);
-            if (!bc) continue;
-            part.any_held = true;
-            if (part.held_nodes++ == 0) part.held_node = static_cast<std::int64_t>(i + 1);
-            for (int d = 0; d < 6; ++d)
-              if (bc & dof_bit(d)) part.held_at[d].add(p);
-          }
-        }
-      });
-  Moments seen_at, held_at[6];
-  for (const Part& part : parts) {
-    seen_at.add(part.seen_at);
-    for (int d = 0; d < 6; ++d) held_at[d].add(part.held_at[d]);
-    out.any_held = out.any_held || part.any_held;
-    if (part.held_nodes && out.held_nodes == 0) out.held_node = part.held_node;
-    out.held_nodes += part.held_nodes;
-  }
-  for (int d = 0; d < 6; ++d)
-    if (m.dofs & dof_bit(d)) {
-      out.seen.add(d, seen_at);
-      out.held.add(d, held_at[d]);
-    }
   return out;
+}
+
+/// Adds node i (1-based, used by the elements) to the sums of its part.
+void add_node(const ModelState& m, const SupportSums& frame, std::size_t i, PartSums& part) {
+  const auto n = static_cast<std::int64_t>(i);
+  const Vec3 at = m.at(n);
+  if (std::isfinite(at.x + at.y + at.z)) {
+    const double c[3] = {at.x, at.y, at.z};
+    for (int k = 0; k < 3; ++k) {
+      part.lo[k] = part.boxed ? std::min(part.lo[k], c[k]) : c[k];
+      part.hi[k] = part.boxed ? std::max(part.hi[k], c[k]) : c[k];
+    }
+    part.boxed = true;
+  }
+  ++part.nodes;
+  if (m.is_far(n)) return;
+  const Vec3 p = m.mapped(frame.s * (at - frame.c));
+  if (!std::isfinite(p.x + p.y + p.z)) return;
+  const std::uint8_t f = m.flags(n);
+  part.seen_t.add(p);
+  // A rotation is seen, and held, only where an element carries rotations or a rigid link
+  // ties them.
+  const bool turns = (f & (kRot | kTie)) != 0;
+  if (turns) part.seen_r.add(p);
+  const std::uint8_t dofs = turns ? m.dofs : static_cast<std::uint8_t>(m.dofs & 0x38);
+  const std::uint8_t bc = (f & kSupport) ? dofs : static_cast<std::uint8_t>(m.bc[i - 1] & dofs);
+  if (!bc) return;
+  if (part.held_nodes++ == 0) part.held_node = n;
+  for (int d = 0; d < 6; ++d)
+    if (bc & dof_bit(d)) part.held_at[d].add(p);
+}
+
+/// The sums of every part. One part: in blocks of nodes on threads, the blocks' sums added in
+/// block order, so that they do not depend on the number of threads. Several: the nodes sorted
+/// by part, each part's summed in node order, parts on threads.
+std::vector<PartSums> part_sums(ModelState& m, const SupportSums& frame) {
+  const auto nn = static_cast<std::size_t>(m.nn);
+  std::vector<PartSums> sums(m.parts.size());
+  if (m.parts.size() == 1) {
+    std::vector<PartSums> blocks((nn + kGrain - 1) / kGrain);
+    m.workers.in_ranges(blocks.size(), m.workers.ranges_for(blocks.size(), 1),
+                        [&](std::size_t, std::size_t from, std::size_t to) {
+                          for (std::size_t b = from; b < to; ++b)
+                            for (std::size_t i = b * kGrain + 1; i <= std::min(nn, (b + 1) * kGrain); ++i)
+                              if (m.node[i].flags & kUsed) add_node(m, frame, i, blocks[b]);
+                        });
+    for (const PartSums& b : blocks) sums[0].add(b);
+    return sums;
+  }
+  std::vector<std::uint32_t> start(m.parts.size() + 1, 0);
+  for (std::size_t i = 1; i <= nn; ++i)
+    if (m.node[i].flags & kUsed) ++start[part_index(m, static_cast<std::int64_t>(i)) + 1];
+  for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
+  std::vector<std::uint32_t> order(start.back());
+  std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+  for (std::size_t i = 1; i <= nn; ++i)
+    if (m.node[i].flags & kUsed)
+      order[next[part_index(m, static_cast<std::int64_t>(i))]++] = static_cast<std::uint32_t>(i);
+  m.workers.in_ranges(m.parts.size(), m.workers.ranges_for(m.parts.size(), 1),
+                      [&](std::size_t, std::size_t from, std::size_t to) {
+                        for (std::size_t p = from; p < to; ++p)
+                          for (std::uint32_t k = start[p]; k < start[p + 1]; ++k) add_node(m, frame, order[k], sums[p]);
+                      });
+  return sums;
 }
 
 /// The rigid-body motions the supports leave free that the model's nodes see.
@@ -330,13 +375,31 @@ void plane_axes(ModelState& m) {
 }
 
 void hold_model(ModelState& m) {
+  if (m.parts.empty()) return;
+  const SupportSums frame = frame_of(m);
+  const std::vector<PartSums> sums = part_sums(m, frame);
+  for (std::size_t p = 0; p < sums.size(); ++p) {
+    ModelState::Part& part = m.parts[p];
+    const PartSums& ps = sums[p];
+    part.nodes = ps.nodes;
+    part.boxed = ps.boxed;
+    for (int k = 0; k < 3; ++k) part.lo[k] = ps.lo[k], part.hi[k] = ps.hi[k];
+    part.held_nodes = ps.held_nodes, part.held_node = ps.held_node;
+    part.any_held = ps.held_nodes > 0;
+    m.hold.any_held = m.hold.any_held || part.any_held;
+  }
   if (!structural(m)) return;
-  SupportSums sums = support_sums(m);
   m.hold.looked = true;
-  m.hold.any_held = sums.any_held;
-  m.hold.held_nodes = sums.held_nodes;
-  m.hold.held_node = sums.held_node;
-  if (sums.any_held) m.hold.free_motions = free_motions(m, sums);
+  for (std::size_t p = 0; p < sums.size(); ++p) {
+    if (!m.parts[p].any_held) continue;
+    SupportSums one = frame;
+    for (int d = 0; d < 6; ++d)
+      if (m.dofs & dof_bit(d)) {
+        one.seen.add(d, d < 3 ? sums[p].seen_t : sums[p].seen_r);
+        one.held.add(d, sums[p].held_at[d]);
+      }
+    m.parts[p].free_motions = free_motions(m, one);
+  }
 }
 
 void no_support(const CheckInfo& c, ModelScope& s) {
@@ -347,13 +410,36 @@ void no_support(const CheckInfo& c, ModelScope& s) {
             "), and no boundary element supports one: the model can move as a rigid body");
 }
 
-void rigid_body(const CheckInfo& c, ModelScope& s) {
-  const ModelState& m = s.m;
-  const std::vector<FreeMotion>& modes = m.hold.free_motions;
-  if (modes.empty()) return;
+namespace {
+
+/// "the part of 12 elements from node 9 (x 0 .. 2, y 0 .. 1, z 0 .. 1)".
+std::string part_text(const ModelState::Part& p) {
+  std::string s = "the part of " + std::to_string(p.elements) + (p.elements == 1 ? " element" : " elements") +
+                  " from node " + std::to_string(p.root);
+  if (p.boxed)
+    s.append(" (x ")
+        .append(fmt(p.lo[0]))
+        .append(" .. ")
+        .append(fmt(p.hi[0]))
+        .append(", y ")
+        .append(fmt(p.lo[1]))
+        .append(" .. ")
+        .append(fmt(p.hi[1]))
+        .append(", z ")
+        .append(fmt(p.lo[2]))
+        .append(" .. ")
+        .append(fmt(p.hi[2]))
+        .append(")");
+  return s;
+}
+
+/// The free motions of a part, in words.
+std::string motions_text(const ModelState& m, const ModelState::Part& part) {
+  const std::vector<FreeMotion>& modes = part.free_motions;
   std::string text;
   Vec3 pin;
-  if (common_point(modes, 1e-6 * std::max(m.diag, 1e-30), pin)) {
+  const double tiny = 1e-6 * std::max(m.bulk_diag > 0 ? m.bulk_diag : m.diag, 1e-30);
+  if (common_point(modes, tiny, pin)) {
     // Rotations about axes that all pass through one point: the supports hold the model there
     // as a pin.
     if (modes.size() == 3) {
@@ -364,23 +450,256 @@ void rigid_body(const CheckInfo& c, ModelScope& s) {
         text += (i == 0 ? "" : i + 1 == modes.size() ? " and " : ", ") + direction(modes[i].dir);
       text += ", all through " + point_text(pin);
     }
-    const bool at_node = m.hold.held_nodes == 1 && norm(m.at(m.hold.held_node) - pin) <= 1e-6 * std::max(m.diag, 1e-30);
-    text += at_node ? " (node " + std::to_string(m.hold.held_node) + ", the only node held, acts as a pin)"
+    const bool at_node = part.held_nodes == 1 && norm(m.at(part.held_node) - pin) <= tiny;
+    text += at_node ? " (node " + std::to_string(part.held_node) + ", the only node held, acts as a pin)"
                     : " (the supports hold the model there as a pin)";
   } else {
     for (std::size_t i = 0; i < modes.size(); ++i) text += (i ? "; " : "") + describe_motion(modes[i]);
   }
-  s.add(c, {},
-        "the supports leave " + std::to_string(modes.size()) + " rigid-body motion" + (modes.size() == 1 ? "" : "s") +
-            " free: " + text + m.axes_note,
-        static_cast<double>(modes.size()), 0.0);
+  return text;
+}
+
+}  // namespace
+
+void rigid_body(const CheckInfo& c, ModelScope& s) {
+  ModelState& m = s.m;
+  if (!m.hold.looked || !m.hold.any_held) return;  // nothing held at all: no-support
+  const bool one = m.parts.size() == 1;
+  for (const ModelState::Part& part : m.parts) {
+    if (part.elements == 0) continue;  // a node of boundary elements alone
+    if (!part.any_held) {
+      m.put(m.found, c, c.severity, part.g, part.e, {static_cast<std::int64_t>(part.root)},
+            part_text(part) +
+                " is held by nothing: no node of it is restrained, no boundary element supports it "
+                "and no element joins it to the rest of the model, so it can move as a rigid body",
+            6.0, 0.0);
+      continue;
+    }
+    const std::vector<FreeMotion>& modes = part.free_motions;
+    if (modes.empty()) continue;
+    const std::string what = "the supports leave " + std::to_string(modes.size()) + " rigid-body motion" +
+                             (modes.size() == 1 ? "" : "s") + " free: " + motions_text(m, part) + m.axes_note;
+    if (one)
+      s.add(c, {}, what, static_cast<double>(modes.size()), 0.0);
+    else
+      m.put(m.found, c, c.severity, part.g, part.e, {static_cast<std::int64_t>(part.root)},
+            part_text(part) + ": " + what, static_cast<double>(modes.size()), 0.0);
+  }
+}
+
+namespace {
+
+/// The directions the elements at a node give it stiffness in, as sums of e e^T: translations
+/// and rotations (in the coordinates).
+struct Span {
+  double t[3][3] = {}, r[3][3] = {};
+  const char* noun = "";
+  static void add(double (&m)[3][3], Vec3 e) {
+    const double v[3] = {e.x, e.y, e.z};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) m[i][j] += v[i] * v[j];
+  }
+  static void add_plane(double (&m)[3][3], Vec3 n) {
+    const double v[3] = {n.x, n.y, n.z};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) m[i][j] += (i == j) - v[i] * v[j];
+  }
+};
+
+Vec3 unit(Vec3 v) {
+  const double l = norm(v);
+  return l > 0 ? (1.0 / l) * v : Vec3{};
+}
+
+/// A beam's local axes at end i: x' along the beam, y' towards the reference node across it.
+void beam_axes(const ModelState& m, const Rec& r, Vec3 (&ax)[3]) {
+  const Vec3 a = m.at(r.n[0]), b = m.at(r.n[1]);
+  ax[0] = unit(b - a);
+  Vec3 toward = r.nref > 0 && m.valid(r.ref[0]) ? m.at(r.ref[0]) - a : Vec3{0, 0, 1};
+  Vec3 y = toward - dot(toward, ax[0]) * ax[0];
+  if (norm(y) < 1e-9 * std::max(norm(toward), 1e-300)) {  // no reference across the beam: any
+    y = std::abs(ax[0].z) < 0.9 ? cross(Vec3{0, 0, 1}, ax[0]) : cross(Vec3{1, 0, 0}, ax[0]);
+  }
+  ax[1] = unit(y);
+  ax[2] = cross(ax[0], ax[1]);
+}
+
+/// The directions of the model among `axes` (unit vectors of the coordinates) that the span
+/// `m` plus the held coordinate axes `held` leave free: the eigenvectors of their sum, limited
+/// to the model's axes, whose eigenvalues are all but 0.
+std::vector<Vec3> free_of(const double (&span)[3][3], const bool (&needed)[3], const bool (&held)[3]) {
+  int idx[3], k = 0;
+  for (int a = 0; a < 3; ++a)
+    if (needed[a]) idx[k++] = a;
+  if (k == 0) return {};
+  double a[6][6] = {}, val[6], vec[6][6];
+  double top = 0;
+  for (int i = 0; i < k; ++i)
+    for (int j = 0; j < k; ++j) {
+      a[i][j] = span[idx[i]][idx[j]] + (i == j && held[idx[i]] ? 1.0 : 0.0);
+      if (i == j) top = std::max(top, a[i][j]);
+    }
+  eigen(k, a, val, vec);
+  std::vector<Vec3> out;
+  const double tol = 1e-8 * std::max(top, 1.0);
+  for (int e = 0; e < k; ++e) {
+    if (val[e] > tol) continue;
+    double d[3] = {0, 0, 0};
+    for (int i = 0; i < k; ++i) d[idx[i]] = vec[i][e];
+    out.push_back({d[0], d[1], d[2]});
+  }
+  return out;
+}
+
+/// The translations the span holds: its rank.
+int rank_of(const double (&span)[3][3]) {
+  double a[6][6] = {}, val[6], vec[6][6];
+  double top = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) a[i][j] = span[i][j], top = std::max(top, i == j ? span[i][j] : 0.0);
+  eigen(3, a, val, vec);
+  int rank = 0;
+  for (int e = 0; e < 3; ++e) rank += val[e] > 1e-8 * std::max(top, 1.0);
+  return rank;
+}
+
+}  // namespace
+
+void find_mechanisms(ModelState& m) {
+  if (!m.hold.looked) return;
+  bool any = false;
+  for (const char p : m.partial) any = any || p;
+  if (!any) return;
+  // The nodes the elements of the partial groups reach and do not hold in full: a span each.
+  const auto nn = static_cast<std::size_t>(m.nn);
+  Zeroed<std::uint32_t> at(nn + 1);
+  std::vector<Span> spans;
+  std::vector<std::uint32_t> nodes;
+  auto span_of = [&](std::int64_t n) -> Span& {
+    std::uint32_t& k = at[static_cast<std::size_t>(n)];
+    if (k == 0) {
+      spans.emplace_back();
+      nodes.push_back(static_cast<std::uint32_t>(n));
+      k = static_cast<std::uint32_t>(spans.size());
+    }
+    return spans[k - 1];
+  };
+  for (std::size_t g = 0; g < m.m.groups.size() && g < m.partial.size(); ++g) {
+    if (!m.partial[g]) continue;
+    const GroupInfo& gi = m.m.groups[g];
+    const ElementType* row = element_type(gi.hdr.type);
+    if (!row) continue;
+    const RecReader read(*row, m.lng());
+    if (!read) continue;
+    for (std::int64_t e = 0; e < gi.elem_count; ++e) {
+      const Rec r = read(m.b + gi.elem_offset + static_cast<std::size_t>(e) * gi.elem_size);
+      bool ok = r.slots >= 2;
+      for (int k = 0; k < std::min(r.slots, 4) && ok; ++k) ok = m.valid(r.n[static_cast<std::size_t>(k)]);
+      if (!ok) continue;
+      auto open = [&](std::int64_t n, std::uint8_t need) {
+        const std::uint8_t f = m.flags(n);
+        return !(f & kTie) && (f & need) != need;
+      };
+      if (row->holds == Holds::Axis) {
+        const Vec3 a = unit(m.at(r.n[1]) - m.at(r.n[0]));
+        for (int k = 0; k < 2; ++k)
+          if (open(r.n[static_cast<std::size_t>(k)], kFullT)) {
+            Span& sp = span_of(r.n[static_cast<std::size_t>(k)]);
+            Span::add(sp.t, a);
+            sp.noun = row->noun;
+          }
+      } else if (row->holds == Holds::Plane) {
+        const Vec3 p0 = m.at(r.n[0]), p1 = m.at(r.n[1]), p2 = m.at(r.n[2]), p3 = m.at(r.n[3]);
+        const Vec3 n = unit(cross(p2 - p0, p3 - p1));
+        for (int k = 0; k < 4; ++k)
+          if (open(r.n[static_cast<std::size_t>(k)], kFullT)) {
+            Span& sp = span_of(r.n[static_cast<std::size_t>(k)]);
+            Span::add_plane(sp.t, n);
+            sp.noun = row->noun;
+          }
+      } else if (row->holds == Holds::All && (r.release[0] || r.release[1])) {
+        Vec3 ax[3];
+        beam_axes(m, r, ax);
+        for (int k = 0; k < 2; ++k) {
+          const std::uint8_t rel = r.release[k];
+          const std::int64_t n = r.n[static_cast<std::size_t>(k)];
+          if (!rel || !open(n, kFullT | kFullR)) continue;
+          Span& sp = span_of(n);
+          sp.noun = "beam end";
+          for (int d = 0; d < 3; ++d) {
+            if (!(rel & dof_bit(d))) Span::add(sp.t, ax[d]);
+            if (!(rel & dof_bit(3 + d))) Span::add(sp.r, ax[d]);
+          }
+        }
+      }
+    }
+  }
+  // Each such node against the directions of the model: its supports and what slaves a
+  // direction to another node hold it too; a full element there, all of it.
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const std::int64_t n = nodes[k];
+    const std::uint8_t f = m.flags(n);
+    if (f & kTie) continue;
+    std::uint8_t bc = m.bc[static_cast<std::size_t>(n - 1)];
+    if (!m.slaved.empty()) bc |= m.slaved[static_cast<std::size_t>(n - 1)];
+    if (f & kSupport) bc = 63;
+    bool need_t[3] = {false, false, false}, held_t[3] = {false, false, false};
+    bool need_r[3] = {false, false, false}, held_r[3] = {false, false, false};
+    for (int d = 0; d < 3; ++d) {
+      const int axis = m.axis_of[d];
+      need_t[axis] = !(f & kFullT) && (m.dofs & dof_bit(d));
+      held_t[axis] = (bc & dof_bit(d)) != 0;
+      need_r[d] = (f & kRot) && !(f & kFullR) && (m.dofs & dof_bit(3 + d));
+      held_r[d] = (bc & dof_bit(3 + d)) != 0;
+    }
+    ModelState::Mechanism mech;
+    mech.node = static_cast<std::uint32_t>(n);
+    mech.free_t = free_of(spans[k].t, need_t, held_t);
+    mech.free_r = free_of(spans[k].r, need_r, held_r);
+    if (mech.free_t.empty() && mech.free_r.empty()) continue;
+    mech.rank_t = rank_of(spans[k].t);
+    mech.noun = spans[k].noun;
+    m.mechanisms.push_back(std::move(mech));
+  }
+  std::sort(m.mechanisms.begin(), m.mechanisms.end(),
+            [](const ModelState::Mechanism& a, const ModelState::Mechanism& b) { return a.node < b.node; });
+}
+
+void mechanism(const CheckInfo& c, ModelScope& s) {
+  ModelState& m = s.m;
+  for (const ModelState::Mechanism& mech : m.mechanisms) {
+    if (!s.wants(c)) {
+      s.count(c);
+      continue;
+    }
+    auto dirs = [&](const std::vector<Vec3>& v) {
+      std::string t;
+      for (std::size_t i = 0; i < v.size(); ++i)
+        t += (i == 0 ? "" : i + 1 == v.size() ? " and " : ", ") + direction(v[i]);
+      return t;
+    };
+    const std::string nouns = std::string(mech.noun) + (std::string_view(mech.noun).ends_with("s") ? "es" : "s");
+    std::string text = "node " + std::to_string(mech.node) + " is free ";
+    if (!mech.free_t.empty()) {
+      const std::string why = mech.rank_t == 0   ? "nothing there holds it"
+                              : mech.rank_t == 1 ? "its " + nouns + " all lie along one line"
+                                                 : "its " + nouns + " all lie in one plane";
+      text += "along " + dirs(mech.free_t) + " (" + why + ", and no support holds it so)";
+    }
+    if (!mech.free_r.empty())
+      text += std::string(mech.free_t.empty() ? "" : ", and ") + "to turn about " + dirs(mech.free_r) +
+              " (the beam ends there release it, and nothing else holds it)";
+    text += ": its stiffness is singular";
+    s.add(c, {static_cast<std::int64_t>(mech.node)}, text + m.axes_note,
+          static_cast<double>(mech.free_t.size() + mech.free_r.size()), 0.0);
+  }
 }
 
 void no_fixed_value(const CheckInfo& c, ModelScope& s) {
   const ModelState& m = s.m;
   if (!m.any_elements || m.nn == 0 || !field_model(m)) return;
   for (std::int64_t n = 1; n <= m.nn; ++n) {
-    const std::uint8_t f = m.flag[static_cast<std::size_t>(n)];
+    const std::uint8_t f = m.flags(n);
     if ((f & kUsed) && ((f & kSupport) || (m.bc[static_cast<std::size_t>(n - 1)] & m.dofs))) return;
   }
   s.add(c, {},

@@ -1,9 +1,13 @@
-// The topology checks: how the elements join. Elements that are there
-// twice (the same set of nodes, in one group or in two) are found by the
-// lowest of their nodes and a hash of the set, each element's key made as it
-// was measured; those that share both are read again and compared.
+// The topology checks: how the elements join. The parts of the model are
+// the sets of nodes that the elements (rigid links and gaps among them) join,
+// found by joining the nodes of each element as it is measured, each part
+// under its lowest node. Elements that are there twice (the same set of
+// nodes, in one group or in two) are found by the lowest of their nodes and a
+// hash of the set, each element's key made as it was measured; those that
+// share both are read again and compared.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -63,6 +67,57 @@ void compare(ModelState& m, std::vector<At>& run) {
 }
 
 }  // namespace
+
+void settle_parts(ModelState& m) {
+  const auto nn = static_cast<std::size_t>(m.nn);
+  if (nn == 0) return;
+  // Nodes the elements use whose direction shares a code above 1 are tied in it: one part.
+  std::sort(m.slave_codes.begin(), m.slave_codes.end());
+  for (std::size_t i = 0, first = 0; i < m.slave_codes.size(); ++i) {
+    const auto [code, n] = m.slave_codes[i];
+    if (i == 0 || code != m.slave_codes[i - 1].first) first = 0;
+    if (n > nn || !(m.node[n].flags & kUsed)) continue;
+    if (first == 0)
+      first = n;
+    else if (n != first)
+      m.join(static_cast<std::uint32_t>(first), n);
+  }
+  // Every node the elements use straight under its root; the roots are the parts.
+  const std::size_t nr = m.workers.ranges_for(nn, kGrain);
+  std::vector<std::vector<std::uint32_t>> roots(nr);
+  m.workers.in_ranges(nn, nr, [&](std::size_t k, std::size_t from, std::size_t to) {
+    for (std::size_t i = from + 1; i <= to; ++i) {
+      if (!(m.node[i].flags & kUsed)) continue;
+      const std::uint32_t r = m.root(static_cast<std::uint32_t>(i));
+      if (r == i)
+        roots[k].push_back(r);
+      else
+        std::atomic_ref<std::uint32_t>(m.node[i].parent).store(r, std::memory_order_relaxed);
+    }
+  });
+  for (const auto& rs : roots)
+    for (const std::uint32_t r : rs) {
+      m.parts.emplace_back();
+      m.parts.back().root = r;
+    }
+  if (m.parts.empty()) return;
+  if (m.parts.size() > 1) {
+    m.part_of.assign(nn + 1);
+    for (std::size_t p = 0; p < m.parts.size(); ++p) m.part_of[m.parts[p].root] = static_cast<std::uint32_t>(p + 1);
+    m.workers.in_ranges(nn, nr, [&](std::size_t, std::size_t from, std::size_t to) {
+      for (std::size_t i = from + 1; i <= to; ++i)
+        if ((m.node[i].flags & kUsed) && m.node[i].parent != 0) m.part_of[i] = m.part_of[m.node[i].parent];
+    });
+  }
+  // The elements of each part, and its first, by the lowest node of each.
+  for (std::uint32_t g = 0; g < m.keys.size(); ++g)
+    for (std::uint32_t e = 0; e < m.keys[g].size(); ++e) {
+      const std::uint32_t low = m.keys[g][e].low;
+      if (low == 0) continue;
+      ModelState::Part& p = m.parts[part_index(m, low)];
+      if (p.elements++ == 0) p.g = static_cast<int>(g + 1), p.e = e + 1;
+    }
+}
 
 void find_duplicates(ModelState& m) {
   // The elements with a key, in file order; most meshes number their elements so that the

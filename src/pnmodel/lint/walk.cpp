@@ -146,10 +146,18 @@ class Linter {
       if (c.visits.model == &structure) c.visits.model(c, scope);
     finish_nodes();
     end_group();
+    settle_parts(m_);
     find_coincident(m_);
     find_duplicates(m_);
     plane_axes(m_);
     hold_model(m_);
+    find_mechanisms(m_);
+    for (const ModelState::Part& p : m_.parts) {
+      PartSummary ps;
+      ps.node = p.root, ps.elements = p.elements, ps.nodes = p.nodes;
+      for (int k = 0; k < 3; ++k) ps.box_min[k] = p.lo[k], ps.box_max[k] = p.hi[k];
+      rep.parts.push_back(ps);
+    }
     sum_cases(m_);
     for (const CheckInfo& c : check_table())
       if (c.visits.model && c.visits.model != &structure) c.visits.model(c, scope);
@@ -170,7 +178,8 @@ class Linter {
     FindingSink found;
     std::vector<bool> mat_used;
     bool any_matid = false;
-    double measure = 0;  ///< the sum of the elements' lengths, areas or volumes
+    bool released = false;  ///< some beam end releases some direction
+    double measure = 0;     ///< the sum of the elements' lengths, areas or volumes
   };
   /// Element records checked between two hand-backs of their file pages.
   static constexpr std::size_t kWindow = std::size_t{1} << 17;
@@ -236,6 +245,16 @@ class Linter {
               .fetch_or(bits, std::memory_order_relaxed);
       }
     });
+    // The codes, for the parts: the nodes that share one in a direction are tied in it.
+    for (std::size_t i = 0; i < n; ++i) {
+      const LONG_SPECIAL_NODE sn = decode_long<SPECIAL_NODE_pair>(m_.b + r.offset + i * r.size, m_.lng());
+      const std::int32_t code[6] = {sn.dx, sn.dy, sn.dz, sn.rx, sn.ry, sn.rz};
+      if (sn.node < 1 || sn.node > nodes) continue;
+      for (int d = 0; d < 6; ++d)
+        if (code[d] > 1)
+          m_.slave_codes.emplace_back(static_cast<std::uint64_t>(d) << 32 | static_cast<std::uint32_t>(code[d]),
+                                      static_cast<std::uint32_t>(sn.node));
+    }
   }
 
   /// The run of node records (the walk has made sure that all of them are
@@ -288,8 +307,7 @@ class Linter {
     const auto nn = static_cast<std::size_t>(m_.nn);
     LintReport& rep = m_.rep;
     rep.nnodes = m_.nn;
-    m_.flag.assign(nn + 1, 0);
-    m_.edge2.assign(nn + 1);
+    m_.node.assign(nn + 1);
     const double* lo = m_.box_lo;
     const double* hi = m_.box_hi;
     if (nn > 0) {
@@ -339,6 +357,13 @@ class Linter {
     for (const CheckInfo& c : check_table())
       if (c.visits.materials) c.visits.materials(c, scope);
     cur.nmat = cur.material_count();
+    if (const ElementType* t = cur.row) {
+      // What an element holds at its nodes: a 2-D element of a flat model every direction the model has.
+      const bool all = t->holds == Holds::All || (t->holds == Holds::Plane && t->plane && m_.flat_axis >= 0);
+      cur.node_bits = static_cast<std::uint8_t>(kUsed | (all ? kFullT : 0) | (all && t->rotations ? kFullR : 0) |
+                                                (t->rotations ? kRot : 0) | (t->holds == Holds::Ties ? kTie : 0));
+      cur.partial = !all && (t->holds == Holds::Axis || t->holds == Holds::Plane);
+    }
     cur.mat_used.assign(static_cast<std::size_t>(std::max<std::int64_t>(cur.nmat, 0)), false);
     const int sa = cur.section_array();
     cur.sections = sa >= 0;
@@ -361,6 +386,7 @@ class Linter {
       if (r.matid >= 1 && r.matid <= cur.nmat) L.mat_used[static_cast<std::size_t>(r.matid - 1)] = true;
       L.any_matid = true;
     }
+    L.released = L.released || r.release[0] || r.release[1];
     ElementScope scope{m_, v, L.found};
     for (const CheckInfo* c : on_record_) c->visits.record(*c, scope);
     measure(m_, v);
@@ -378,6 +404,10 @@ class Linter {
     const auto total = static_cast<std::size_t>(run.count);
     const RecReader read(*cur.row, m_.lng());
     if (!read) return;
+    // Bricks whose records carry a material number: most take the first look alone.
+    const ElementDecoder* dec = element_decoder(cur.type, m_.lng());
+    const bool bricks = cur.row->shape == Shape::Brick && dec && dec->nslots == 8 && dec->has_matid &&
+                        dec->node_width != ElementDecoder::I16;
     cur.elem_offset = run.offset;
     cur.elem_size = run.size;
     if (m_.keys.size() < static_cast<std::size_t>(cur.g)) m_.keys.resize(static_cast<std::size_t>(cur.g));
@@ -403,8 +433,20 @@ class Linter {
         v.row = cur.row;
         v.shape = cur.row->shape;
         for (std::size_t i = k * kBlock; i < std::min(n, (k + 1) * kBlock); ++i) {
+          const std::uint8_t* rec = first + i * run.size;
+          if (bricks) {
+            // Most bricks need no more than their first look: a material number in range, and done.
+            double volume = 0;
+            const std::int32_t mat = dec->matid(rec);
+            if (mat >= 1 && mat <= cur.nmat && fast_brick(m_, *dec, rec, keys[w + i], volume)) {
+              L.mat_used[static_cast<std::size_t>(mat - 1)] = true;
+              L.any_matid = true;
+              L.measure += volume;
+              continue;
+            }
+          }
           v.start(static_cast<std::int64_t>(w + i) + 1);
-          v.r = read(first + i * run.size);
+          v.r = read(rec);
           L.measure += element_record(L, v);
           keys[w + i] = v.key;
         }
@@ -421,6 +463,7 @@ class Linter {
         for (std::size_t k = 0; k < L.mat_used.size(); ++k)
           if (L.mat_used[k]) cur.mat_used[k] = true;
         cur.any_matid = cur.any_matid || L.any_matid;
+        cur.partial = cur.partial || L.released;
         cur.total += L.measure;
       }
       checked_to = run.offset + (w + n - 1) * run.size;
@@ -451,6 +494,8 @@ class Linter {
       m_.any_plane = m_.any_plane || cur.row->plane;
     }
     m_.field = m_.field || (cur.row && cur.row->factor == FactorRecord::Thermal);
+    m_.partial.resize(static_cast<std::size_t>(cur.g), 0);
+    m_.partial[static_cast<std::size_t>(cur.g - 1)] = cur.partial;
     m_.cur = Group{};
   }
 };
