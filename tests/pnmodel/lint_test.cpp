@@ -18,6 +18,7 @@
 #include "model/element_types.h"
 #include "pnmodel/lint/check.h"
 #include "pnmodel/lint/lint.h"
+#include "pnmodel/lint/shells.h"
 #include "support/harness.h"
 
 using namespace pngen::test;
@@ -36,6 +37,7 @@ struct Deck {
   std::vector<std::string> groups;
   std::vector<std::string> loads;
   int nlcase = 1;
+  int ndyn = 0;  ///< the analysis code (10: a thermal model)
   /// The element load multiplier cards of the load cases, "1.0 0.0 0.0 0.0" where not given.
   std::vector<std::string> multipliers;
 
@@ -61,6 +63,7 @@ struct Deck {
   std::string text() const {
     char head[40];
     std::snprintf(head, sizeof head, "%5zu%5d%5d", nodes.size(), ngroups, nlcase);
+    if (ndyn) std::snprintf(head + 15, sizeof head - 15, "    0%5d", ndyn);
     std::string s = "LINT\n" + std::string(head) + "\n";
     for (const auto& l : nodes) s += l + "\n";
     for (const auto& l : groups) s += l + "\n";
@@ -200,6 +203,18 @@ Deck tet4(const std::array<std::array<double, 3>, 4>& c) {
 }
 
 /// One plate on the four corners given (in the x-y plane), all fixed; the card's nodes as given.
+/// Three shells in a strip along x (nodes 1-4 at y 0, 5-8 at y 1; the ends fixed), the middle one on
+/// `middle` and carrying `pressure`, the others on 1 2 6 5 and 3 4 8 7 (anticlockwise seen from +z).
+Deck shell_strip(const std::string& middle, const std::string& pressure) {
+  Deck d;
+  for (int row = 0; row < 2; ++row)
+    for (int k = 0; k < 4; ++k) d.node(k == 0 || k == 3 ? kFixed : kFree, k, row, 0);
+  std::vector<std::string> cards = plate_group({"1 2 6 5", middle, "3 4 8 7"});
+  std::string& mid = cards[cards.size() - 2];
+  mid = mid.substr(0, mid.size() - 11) + pressure + " 0.0 0.0";
+  return d.group(cards).load(6, 1, -1);
+}
+
 Deck plate4(const std::array<std::array<double, 2>, 4>& c, const std::string& nodes = "1 2 3 4") {
   Deck d;
   for (const auto& p : c) d.node(kFixed, p[0], p[1], 0);
@@ -372,6 +387,22 @@ std::vector<LintCase> lint_cases() {
     for (const char* check : {"rigid-body", "coincident-nodes", "mechanism"})
       cs.push_back({"a block tied to another by the node cards' codes", d, check, {}});
   }
+  // A strip of three shells whose middle one runs the other way round, under pressure: along both edges
+  // it shares, it runs the same way as its neighbour.
+  cs.push_back({"a shell that faces the other way, under pressure",
+                shell_strip("2 6 7 3", "5.0"),
+                "shell-orientation",
+                {"warning shell-orientation: group 1 (type 6, 3-D Plate/Shell) element 2: the shell faces the other "
+                 "way from most of its surface (1 of the 3 shells of its surface faces so): along 2 of the 2 edges "
+                 "it shares, its nodes run the same way as its neighbour's; it carries a pressure of 5, which "
+                 "pushes on its other side"}});
+  cs.push_back({"a shell that faces the other way",
+                shell_strip("2 6 7 3", "0.0"),
+                "shell-orientation",
+                {"warning shell-orientation: group 1 (type 6, 3-D Plate/Shell) element 2: the shell faces the other "
+                 "way from most of its surface (1 of the 3 shells of its surface faces so): along 2 of the 2 edges "
+                 "it shares, its nodes run the same way as its neighbour's; it carries no pressure"}});
+  cs.push_back({"a strip of shells that all face one way", shell_strip("2 3 7 6", "5.0"), "shell-orientation", {}});
   // Trusses of a square in the x-y plane with its diagonal: nodes 3 and 4 have no support across it.
   cs.push_back(
       {"trusses in one plane",
@@ -714,6 +745,119 @@ TEST(PnmodelLint, CleanModelsGiveNoFinding) {
     }
 }
 
+/// Clean models of each family, a few elements each, that an engineer would run as they stand.
+std::vector<std::pair<const char*, Deck>> family_decks() {
+  std::vector<std::pair<const char*, Deck>> out;
+  {
+    // A portal frame: two columns of 100 and a beam, fixed at their feet, oriented by node 5.
+    Deck d;
+    d.node(kFixed, 0, 0, 0).node(kFree, 0, 0, 100).node(kFree, 100, 0, 100).node(kFixed, 100, 0, 0);
+    d.node(kFixed, 50, 100, 50);
+    d.group(beam_group(std::vector<std::string>{" 1  1  2  5  1  1  0 0 0 0  0 0  0 0",
+                                                " 2  2  3  5  1  1  0 0 0 0  0 0  0 0",
+                                                " 3  3  4  5  1  1  0 0 0 0  0 0  0 0"}))
+        .load(2, 1, -1000)
+        .load(3, 1, -1000);
+    out.emplace_back("a portal frame of beams", d);
+  }
+  {
+    // A tripod of trusses on a triangle of pinned nodes, and the triangle's own members.
+    Deck d;
+    d.node("1 1 1 0 0 0", 0, 0, 0).node("1 1 1 0 0 0", 100, 0, 0).node("1 1 1 0 0 0", 50, 86.6, 0);
+    d.node(kFree, 50, 28.87, 80);
+    d.group(
+         truss_group({"1 1 4 1 70.0", "2 2 4 1 70.0", "3 3 4 1 70.0", "4 1 2 1 70.0", "5 2 3 1 70.0", "6 3 1 1 70.0"}))
+        .load(4, 1, -500);
+    out.emplace_back("a tripod of trusses", d);
+  }
+  {
+    // Four shells on a 3 x 3 grid of nodes, all anticlockwise from +z, the edge at x 0 fixed.
+    Deck d;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 3; ++x) d.node(x == 0 ? kFixed : kFree, 10.0 * x, 10.0 * y, 0);
+    d.group(plate_group({"1 2 5 4", "2 3 6 5", "4 5 8 7", "5 6 9 8"})).load(9, 1, -100);
+    out.emplace_back("a plate of four shells", d);
+  }
+  {
+    // Two bricks side by side on their fixed bottom face.
+    Deck d;
+    for (int z = 0; z < 2; ++z)
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) d.node(z == 0 ? kFixed : kFree, x, y, z);
+    d.group(with_factors({"    5    2    1    0", kSolid}, 5) +
+            std::vector<std::string>{brick("1 2 5 4 7 8 11 10"), brick("2 3 6 5 8 9 12 11")})
+        .load(12, 1, -100);
+    out.emplace_back("two bricks", d);
+  }
+  // Two tetrahedra that share a face: a corner one on the fixed nodes 1 to 3, and the regular one on
+  // (1, 0, 0), (0, 1, 0), (0, 0, 1) and (1, 1, 1); 4-node and 10-node (mid-edge nodes at the midpoints).
+  for (const bool quadratic : {false, true}) {
+    Deck d;
+    const double c[5][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+    for (int k = 0; k < 5; ++k) d.node(k < 3 ? kFixed : kFree, c[k][0], c[k][1], c[k][2]);
+    const int tets[2][4] = {{1, 2, 3, 4}, {2, 3, 4, 5}};
+    const int edge[6][2] = {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}};
+    std::vector<std::string> cards;
+    for (const auto& t : tets) {
+      std::string nodes;
+      for (const int n : t) nodes += std::to_string(n) + " ";
+      for (const auto& e : edge) {
+        if (!quadratic) {
+          nodes += "0 ";
+          continue;
+        }
+        // The mid-edge node of the edge: a node of its own, or the one the other tetrahedron made.
+        const int a = t[e[0]] - 1, b = t[e[1]] - 1;
+        const double m[3] = {(c[a][0] + c[b][0]) / 2, (c[a][1] + c[b][1]) / 2, (c[a][2] + c[b][2]) / 2};
+        std::size_t at = 0;
+        for (std::size_t k = 5; k < d.nodes.size() && at == 0; ++k) {
+          char b2[80];
+          std::snprintf(b2, sizeof b2, " %g %g %g 0 20.0", m[0], m[1], m[2]);
+          if (d.nodes[k].ends_with(b2)) at = k + 1;
+        }
+        if (at == 0) {
+          d.node(a < 3 && b < 3 ? kFixed : kFree, m[0], m[1], m[2]);
+          at = d.nodes.size();
+        }
+        nodes += std::to_string(at) + " ";
+      }
+      cards.push_back(std::to_string(cards.size() + 1) + " " + nodes + "2 1 0.0 0 0 0 0 60.0");
+    }
+    d.group(with_factors({"    9    2    1    0", kSolid}, 5) + cards).load(5, 1, -10);
+    out.emplace_back(quadratic ? "two 10-node tetrahedra" : "two 4-node tetrahedra", d);
+  }
+  {
+    // A thermal model: two thermal bricks, the bottom face at a fixed temperature.
+    Deck d;
+    d.ndyn = 10;
+    for (int z = 0; z < 2; ++z)
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) d.node(z == 0 ? kFixed : kFree, x, y, z);
+    std::vector<std::string> g = {"   39    2    1    0    0", "    1    1       0.0       0.0",
+                                  "      70.0      45.0      45.0      45.0", "       0.5"};
+    for (int k = 0; k < 3; ++k) g.push_back(kFactor);
+    for (const char* nodes : {"1 2 5 4 7 8 11 10", "2 3 6 5 8 9 12 11"})
+      g.insert(g.end(), {std::to_string(g.size()) + " 0 0 1 0 0 0 0", "0.0 0.0 0.0 0.0 0.0 0", nodes});
+    d.group(g);
+    out.emplace_back("a thermal model of two bricks", d);
+  }
+  return out;
+}
+
+TEST(PnmodelLint, CleanDecksOfEachFamilyGiveNoErrorOrWarning) {
+  for (const auto& [name, deck] : family_decks())
+    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"/l"}}) {
+      SCOPED_TRACE(std::string(name) + (args.empty() ? " (SHORT)" : " (LONG)"));
+      std::string why;
+      const insp::LintReport r = lint_deck(deck, args, why);
+      ASSERT_EQ(why, "");
+      ASSERT_TRUE(r.readable);
+      EXPECT_EQ(r.count(insp::Severity::Error), 0) << testing::PrintToString(lines_of(r, ""));
+      EXPECT_EQ(r.count(insp::Severity::Warning), 0) << testing::PrintToString(lines_of(r, ""));
+      EXPECT_FALSE(r.groups.empty());
+    }
+}
+
 TEST(PnmodelLint, SampleDeckHasNoErrorOrWarning) {
   std::ifstream in(std::string(PNGEN_SOURCE_DIR) + "/examples/frame.dat", std::ios::binary);
   std::stringstream deck;
@@ -725,7 +869,8 @@ TEST(PnmodelLint, SampleDeckHasNoErrorOrWarning) {
     EXPECT_EQ(insp::lint(r.model, "frame.qst", false, 20, {}, out), 0);
     // Summary worked out from the deck: the columns are 144 long, the truss ring 4 x 240, the plate 240 x 240,
     // the footing 24 x 24 x 24; case 1 pushes nodes 5 and 6 (z 144) by 5000 in x, case 2 loads nodes 9, 7, 8 in z.
-    // The frame (beams, trusses and the plate on nodes 1 to 9) and the footing (nodes 10 to 17) share no node.
+    // The frame (beams, trusses and the plate on nodes 1 to 9) and the footing (nodes 10 to 17) share no node;
+    // the plate's four edges (nodes 5 to 8, 240 each) are free.
     EXPECT_EQ(out.str(),
               "summary of frame.qst: 0 errors, 0 warnings, 0 notes\n"
               "bounding box: x -12 .. 240, y -12 .. 240, z -24 .. 144 (17 nodes)\n"
@@ -735,8 +880,30 @@ TEST(PnmodelLint, SampleDeckHasNoErrorOrWarning) {
               "group 4 (type 5, 3-D Brick): 1 element, total volume 13824\n"
               "part 1 of 2: 9 elements, 9 nodes from node 1, x 0 .. 240, y 0 .. 240, z 0 .. 144\n"
               "part 2 of 2: 1 element, 8 nodes from node 10, x -12 .. 12, y -12 .. 12, z -24 .. 0\n"
+              "shell surface 1 of 1: 1 shell from group 3 element 1, 4 free edges of length 960: nodes 5-6, 6-7, "
+              "7-8, 8-5\n"
               "load case 1: force (10000, 0, 0), moment about the origin (0, 1.44e+06, 0), 2 loaded nodes\n"
               "load case 2: force (0, 0, -30000), moment about the origin (-4.8e+06, 3.6e+06, 0), 3 loaded nodes\n");
+  }
+}
+
+// The strip of three shells, the middle one turned over: one surface, its eight free edges in the order
+// of the shells and their edges (1-2, 6-5, 5-1 of the first; 6-7, 3-2 of the middle one; 3-4, 4-8, 8-7),
+// each of length 1; the page draws the same edges.
+TEST(PnmodelLint, SummaryListsTheShellSurfacesAndTheirFreeEdges) {
+  const std::vector<std::array<std::uint32_t, 2>> want = {{1, 2}, {6, 5}, {5, 1}, {6, 7},
+                                                          {3, 2}, {3, 4}, {4, 8}, {8, 7}};
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"/l"}}) {
+    const Result r = convert(shell_strip("2 6 7 3", "5.0").text(), args);
+    ASSERT_TRUE(r.has_model);
+    std::ostringstream out;
+    EXPECT_EQ(insp::lint(r.model, "strip.qst", false, 3, {}, out), 0);
+    EXPECT_NE(out.str().find("part 1 of 1: 3 elements, 8 nodes from node 1, x 0 .. 3, y 0 .. 1, z 0 .. 0\n"
+                             "shell surface 1 of 1: 3 shells from group 1 element 1 (1 facing the other way), 8 free "
+                             "edges of length 8: nodes 1-2, 6-5, 5-1 and 5 more\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(insp::shell_free_edges(r.model, insp::read_model(r.model)), want);
   }
 }
 

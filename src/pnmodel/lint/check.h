@@ -25,6 +25,7 @@
 #include "pnmodel/lint/element_plan.h"
 #include "pnmodel/lint/lint.h"
 #include "pnmodel/lint/quality.h"
+#include "pnmodel/lint/shells.h"
 #include "pnmodel/read/model_file.h"
 #include "pnmodel/read/ranges.h"
 #include "pnmodel/read/zeroed.h"
@@ -248,6 +249,7 @@ struct ModelState {
     const char* noun = "";             ///< what holds it in part ("truss", "membrane", "beam end")
   };
   std::vector<Mechanism> mechanisms;
+  ShellSurfaces shells;  ///< the plate and shell elements, joined along their edges
   Group cur;
 
   bool lng() const { return is_long; }
@@ -467,6 +469,11 @@ void unused_ref_node(const CheckInfo& c, ModelScope& s);
 void coincident_nodes(const CheckInfo& c, ModelScope& s);
 void near_nodes(const CheckInfo& c, ModelScope& s);
 void far_node(const CheckInfo& c, ModelScope& s);
+
+// Shells (shells.cpp): which way the shells of each surface face, and its free edges.
+/// Once the elements are walked: the shell surfaces, for the summary and the shell checks.
+void find_shell_surfaces(ModelState& m);
+void shell_orientation(const CheckInfo& c, ModelScope& s);
 
 // Topology (topology.cpp): the parts of the model, elements that are there twice.
 /// Once the elements are walked: the parts (each node under its part's root) and what they hold.

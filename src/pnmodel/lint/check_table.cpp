@@ -215,6 +215,13 @@ constexpr CheckInfo kChecks[] = {
      "no two elements on the same nodes",
      "an element with the same set of nodes as another, in its group or in another: it is there twice",
      {.model = &duplicate_element}},
+    {"shell-orientation",
+     W,
+     kNone,
+     "the shells of a surface all face one way",
+     "a plate or shell that faces the other way from most of its surface (along a shared edge its nodes run the "
+     "same way as its neighbour's), and whether it carries pressure",
+     {.model = &shell_orientation}},
     // Supports and loads
     {"no-support", E, kNone, "some node restrained", "no node restrained in any direction", {.model = &no_support}},
     {"rigid-body",

@@ -6,6 +6,7 @@
 // JSON lines.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -119,6 +120,9 @@ struct SurfaceSummary {
   std::int64_t elements = 0;
   std::int64_t free_edges = 0;
   double free_length = 0;
+  std::int64_t flipped = 0;  ///< its shells that face the other way from most of it
+  /// The first of its free edges (as many as LintOptions::keep), as node numbers.
+  std::vector<std::array<std::int64_t, 2>> edges;
 };
 
 struct LintReport {

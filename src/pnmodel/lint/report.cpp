@@ -235,6 +235,23 @@ std::string summary_json(const LintReport& r, const std::vector<std::int64_t>* l
     point(w, p.box_max);
     w.end();
   }
+  w.end().field("surface_count", static_cast<std::int64_t>(r.surfaces.size())).key("surfaces").array();
+  for (std::size_t i = 0; i < r.surfaces.size() && i < most_parts; ++i) {
+    const SurfaceSummary& s = r.surfaces[i];
+    w.object()
+        .field("surface", static_cast<std::int64_t>(i + 1))
+        .field("group", static_cast<std::int64_t>(s.group))
+        .field("element", s.element)
+        .field("elements", s.elements)
+        .field("flipped", s.flipped)
+        .field("free_edges", s.free_edges)
+        .field("free_length", s.free_length)
+        .key("edges")
+        .array();
+    for (std::size_t e = 0; e < s.edges.size() && e < most_parts; ++e)
+      w.array().value(s.edges[e][0]).value(s.edges[e][1]).end();
+    w.end().end();
+  }
   w.end().key("load_cases").array();
   for (const CaseSummary& c : r.cases) {
     w.object().field("load_case", c.lcase).key("force");
@@ -249,7 +266,9 @@ std::string summary_json(const LintReport& r, const std::vector<std::int64_t>* l
 
 }  // namespace
 
-std::string summary_json(const LintReport& r) { return summary_json(r, nullptr, r.parts.size()); }
+std::string summary_json(const LintReport& r) {
+  return summary_json(r, nullptr, std::numeric_limits<std::size_t>::max());
+}
 
 int lint(std::string_view file, const std::string& name, bool json, long max, const LintOptions& opt, std::ostream& out,
          const PassedFn& passed, const KeepFn& keep) {
@@ -315,6 +334,25 @@ int lint(std::string_view file, const std::string& name, bool json, long max, co
           << " .. " << fmt(p.box_max[1]) << ", z " << fmt(p.box_min[2]) << " .. " << fmt(p.box_max[2]) << "\n";
     }
     if (r.parts.size() > most) out << "... and " << r.parts.size() - most << " more parts\n";
+    // The shell surfaces, each with its free edges: the first `max` of both.
+    for (std::size_t k = 0; k < r.surfaces.size() && k < most; ++k) {
+      const SurfaceSummary& s = r.surfaces[k];
+      out << "shell surface " << k + 1 << " of " << r.surfaces.size() << ": " << s.elements << " shell"
+          << (s.elements == 1 ? "" : "s") << " from group " << s.group << " element " << s.element;
+      if (s.flipped) out << " (" << s.flipped << " facing the other way)";
+      if (s.free_edges == 0) {
+        out << ", no free edge\n";
+        continue;
+      }
+      out << ", " << s.free_edges << " free edge" << (s.free_edges == 1 ? "" : "s") << " of length "
+          << fmt(s.free_length) << ": nodes ";
+      const std::size_t shown = std::min(s.edges.size(), most);
+      for (std::size_t e = 0; e < shown; ++e) out << (e ? ", " : "") << s.edges[e][0] << "-" << s.edges[e][1];
+      if (static_cast<std::int64_t>(shown) < s.free_edges)
+        out << " and " << s.free_edges - static_cast<std::int64_t>(shown) << " more";
+      out << "\n";
+    }
+    if (r.surfaces.size() > most) out << "... and " << r.surfaces.size() - most << " more shell surfaces\n";
     for (const CaseSummary& c : r.cases)
       out << "load case " << c.lcase << ": force (" << fmt(c.force[0]) << ", " << fmt(c.force[1]) << ", "
           << fmt(c.force[2]) << "), moment about the origin (" << fmt(c.moment[0]) << ", " << fmt(c.moment[1]) << ", "
