@@ -162,9 +162,8 @@ def check_free_edges(b, name, group, cells):
     the toggle they are seen in their colour, about the group's nodes, and leave with the group."""
     want = free_edge_count(cells)
     got = b.eval("pnview.model.meta.freeEdges && pnview.model.meta.freeEdges.edges")
-    check(got == want, "%s: %s free edges in the page, counted %d" % (name, got, want))
-    check(b.eval("document.getElementById('show-free-edges').disabled") == (want == 0),
-          "%s: the free edges' toggle is %s with %d of them" % (name, "off" if want else "on", want))
+    check(got == want > 0, "%s: %s free edges in the page, counted %d" % (name, got, want))
+    check(not b.eval("document.getElementById('show-free-edges').disabled"), "%s: the free edges' toggle is off" % name)
     red = (0xe0, 0x30, 0x1e)  # (the axes' x in the corner has a pixel or two of it)
     check(len(colour_pixels(png_pixels(b.screenshot()), red)) < 4, "%s: free edges seen before they are asked for" % name)
     b.eval("document.getElementById('show-free-edges').click()")
@@ -674,8 +673,7 @@ def plate_grid_deck(path, nx, ny, size=10.0):
 def labels(pngen, pnmodel, b, tmp):
     """Numbers on nodes and elements: every one of a small grid seen square on; of a large
     one, no more than the bound."""
-    _, quads = plate_grid_deck(os.path.join(tmp, "grid.dat"), 3, 2)
-    check(free_edge_count(quads) == 10, "grid: the test counts %d free edges" % free_edge_count(quads))
+    plate_grid_deck(os.path.join(tmp, "grid.dat"), 3, 2)
     run([pngen, "grid.dat"], tmp)
     run([pnmodel, "html", "grid.qst", "grid.html"], tmp)
     b.open(os.path.join(tmp, "grid.html"))
@@ -688,8 +686,9 @@ def labels(pngen, pnmodel, b, tmp):
     b.eval("document.getElementById('show-node-labels').click()")
     check(count() == 6, "labels: %d element labels of 6" % count())
     b.eval("document.getElementById('show-element-labels').click()")
-    # The membranes' free edges: the grid's border, 2 x (3 + 2), and none of the 7 inside.
-    check_free_edges(b, "grid", 1, quads)
+    # Membranes are no shells: no free edges to show.
+    check(b.eval("!pnview.model.meta.freeEdges && document.getElementById('show-free-edges').disabled"),
+          "grid: free edges offered for membranes")
     # A large grid: as many labels as the bound lets in, none over another.
     plate_grid_deck(os.path.join(tmp, "big.dat"), 120, 80, 1.0)
     run([pngen, "/l", "big.dat"], tmp)

@@ -261,9 +261,9 @@ TEST(PnmodelHtml, TheDataPartAloneIsThePagesData) {
   }
 }
 
-// The free edges of the shell surfaces: the sample deck's one plate has its four; the space
-// frame's roof of 3 x 2 plates has its border, 2 x (3 + 2), and none of the 7 edges between
-// plates. A model without shells carries none.
+// The free edges of the shell surfaces, as lint finds them: the sample deck's one plate has its
+// four; the space frame's roof of 3 x 2 plates has its border, 2 x (3 + 2), and none of the 7
+// edges between plates. A model without shells carries none.
 TEST(PnmodelHtml, FreeEdgesOfTheShells) {
   for (const auto& [file, edges] : std::vector<std::pair<std::string, const char*>>{
            {"frame.dat", R"("freeEdges":{"edges":4})"}, {"space_frame.dat", R"("freeEdges":{"edges":10})"}}) {

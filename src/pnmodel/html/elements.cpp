@@ -14,6 +14,7 @@
 #include "model/element_types.h"
 #include "pnmodel/html/faces.h"
 #include "pnmodel/html/page_data.h"
+#include "pnmodel/lint/shells.h"
 
 namespace pngen::inspect::page {
 
@@ -269,35 +270,29 @@ void whole_solids(PageData& d) {
   }
 }
 
-/// The free edges of the shell surfaces: the edges of membrane and shell elements that no
-/// other membrane or shell element has, in page nodes (a pair each, the lower node number
-/// first, in order of it), each with its element. Only the corners count: an edge is its ends.
-void free_edges(PageData& d, const std::vector<Drawn>& other) {
-  std::vector<bool> thin(d.m.groups.size());
-  for (std::size_t g = 0; g < thin.size(); ++g) {
-    const ElementType* t = element_type(d.m.groups[g].hdr.type);
-    thin[g] = t && t->thin;
+/// The free edges of the shell surfaces, as lint finds them, in page nodes (a pair each), each
+/// with the page element of the one shell that has it, so that it is shown with its group.
+void free_edges(PageData& d) {
+  const ShellSurfaces sh = shell_surfaces(d.file, d.m);
+  if (sh.free_edges.empty()) return;
+  auto key = [](std::uint32_t a, std::uint32_t b) { return std::uint64_t{std::min(a, b)} << 32 | std::max(a, b); };
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> owner;  // (an edge's ends, its shell)
+  for (std::uint32_t s = 0; s < sh.shells.size(); ++s) {
+    const Shell& e = sh.shells[s];
+    for (int k = 0; k < e.corners; ++k)
+      owner.emplace_back(key(e.n[static_cast<std::size_t>(k)], e.n[static_cast<std::size_t>((k + 1) % e.corners)]), s);
   }
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> edges;  // (both ends, element serial)
-  for (const Drawn& e : other) {
-    if (e.shape != Draw::Surface || !thin[d.group_of(e.serial)]) continue;
-    d.shells = true;
-    const std::size_t k = e.n[3] < 0 ? 3 : 4;
-    for (std::size_t i = 0; i < k; ++i) {
-      const auto a = static_cast<std::uint64_t>(e.n[i]), b = static_cast<std::uint64_t>(e.n[(i + 1) % k]);
-      if (a != b) edges.emplace_back(std::min(a, b) << 32 | std::max(a, b), e.serial);
-    }
-  }
-  std::sort(edges.begin(), edges.end());
-  for (std::size_t i = 0; i < edges.size();) {
-    std::size_t j = i + 1;
-    while (j < edges.size() && edges[j].first == edges[i].first) ++j;
-    if (j == i + 1) {
-      d.free_edges.push_back(d.local[static_cast<std::size_t>(edges[i].first >> 32)]);
-      d.free_edges.push_back(d.local[static_cast<std::size_t>(edges[i].first & 0xffffffffU)]);
-      d.free_elem.push_back(d.elem(edges[i].second));
-    }
-    i = j;
+  std::sort(owner.begin(), owner.end());
+  for (const auto& [a, b] : sh.free_edges) {
+    if (a < 1 || b < 1 || a > d.nn || b > d.nn) continue;
+    const auto at = std::lower_bound(owner.begin(), owner.end(), std::make_pair(key(a, b), std::uint32_t{0}));
+    if (at == owner.end() || at->first != key(a, b)) continue;
+    const Shell& e = sh.shells[at->second];
+    const std::size_t g = e.group - 1;
+    if (g >= d.m.groups.size() || e.element > d.count[g]) continue;
+    d.free_edges.push_back(d.use(a));
+    d.free_edges.push_back(d.use(b));
+    d.free_elem.push_back(d.elem(d.first[g] + e.element - 1));
   }
 }
 
@@ -359,7 +354,7 @@ void gather_elements(PageData& d, RangeWorkers& workers) {
       d.mark_elem.push_back(d.elem(e.serial));
     }
   }
-  free_edges(d, other);
+  free_edges(d);
   if (d.whole_solids) whole_solids(d);
 }
 

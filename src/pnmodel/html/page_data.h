@@ -74,9 +74,8 @@ struct PageData {
   /// none, and empty when no face has them.
   std::vector<std::int32_t> face_mid;
   std::vector<std::int32_t> hl_elem, hl_nodes;  ///< edges of findings' elements that are not drawn
-  bool shells = false;                          ///< the model has membrane or shell elements that are drawn
-  /// The free edges of the shell surfaces (edges that only one membrane or shell element has), a
-  /// pair of page nodes each, and the page element of each.
+  /// The free edges of the shell surfaces (the edges of plates and shells that no other shell of
+  /// the surface shares, as lint finds them), a pair of page nodes each, and the page element of each.
   std::vector<std::int32_t> free_edges, free_elem;
 
   // The solids carried whole (see kWholeSolids): cells numbered in file order over the solid
