@@ -430,7 +430,7 @@ std::string value_meaning(const CardLayout& layout, std::size_t k, const char* t
     const long iit = std::strtol(text, nullptr, 10);
     return iit == 1   ? "cylindrical coordinates for every node"
            : iit == 2 ? "spherical coordinates for every node"
-                      : "Cartesian coordinates";
+                      : "Cartesian coordinates for every node";
   }
   return {};
 }

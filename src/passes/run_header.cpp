@@ -7,8 +7,9 @@
 //   3. Open the deck. One that cannot be opened is reported and the name asked
 //      for again (step 1); standard input cannot answer the prompt.
 //   4. Start the run timer (the deck is read through its reader's own buffer).
-//      A file that is no text deck (a model file, bytes that no deck holds)
-//      ends the run before anything is written.
+//      A file that is no text deck (a model file, bytes that no deck holds,
+//      UTF-16 text, markup, a VTK file) ends the run before anything is
+//      written.
 //   5. First look: the title card and the master control card, as text.
 //   6. A comma on the master control card means free format: the control and
 //      load cards are read comma-separated, and the model file is LONG.
@@ -32,8 +33,10 @@
 // the provisional one, prints the model's name and closes the file.
 #include "passes/run_header.h"
 
+#include <cctype>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "cards/card_place.h"
 #include "model/terminal_text.h"
@@ -111,13 +114,63 @@ void open_deck(Run& run, std::optional<std::string>& parm) {
   }
 }
 
+namespace {
+
+/// The line of `text` that begins at `at`, without its line end, and where
+/// the next one begins.
+std::string_view line_from(std::string_view text, std::size_t& at) {
+  if (at >= text.size()) return {};
+  const std::size_t end = std::min(text.find('\n', at), text.size());
+  std::string_view line = text.substr(at, end - at);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  at = end + 1;
+  return line;
+}
+
+bool begins_with_word(std::string_view line, std::string_view word) {
+  const std::size_t i = line.find_first_not_of(" \t");
+  if (i == std::string_view::npos || line.size() - i < word.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k)
+    if (std::tolower(static_cast<unsigned char>(line[i + k])) != word[k]) return false;
+  return true;
+}
+
+/// What a text of another kind calls itself in its first lines: markup
+/// (XML, HTML, VTK XML) or a legacy VTK file. A deck's second line is its
+/// master control card, which holds numbers; markup has a tag there, and a
+/// legacy VTK file names its format on its third line, where a deck has its
+/// first node card.
+std::string other_text(std::string_view text) {
+  static constexpr char kBom[] = "\xEF\xBB\xBF";
+  if (text.substr(0, 3) == kBom) text.remove_prefix(3);
+  std::size_t at = 0;
+  const std::string_view first = line_from(text, at);
+  const std::string_view second = line_from(text, at);
+  const std::string_view third = line_from(text, at);
+  if (begins_with_word(first, "# vtk datafile version") &&
+      (begins_with_word(third, "ascii") || begins_with_word(third, "binary")))
+    return "it looks like a legacy VTK file";
+  const bool markup = begins_with_word(first, "<?xml") || begins_with_word(first, "<!doctype") ||
+                      begins_with_word(first, "<html") || begins_with_word(first, "<vtkfile");
+  if (!markup || !(begins_with_word(second, "<") || begins_with_word(first, "<vtkfile"))) return {};
+  if (begins_with_word(first, "<vtkfile") || begins_with_word(second, "<vtkfile"))
+    return "it looks like a VTK XML file";
+  if (begins_with_word(first, "<!doctype html") || begins_with_word(first, "<html") ||
+      begins_with_word(second, "<html"))
+    return "it looks like an HTML page";
+  return "it looks like an XML file";
+}
+
+}  // namespace
+
 /// What the first bytes of the deck say it is when it is no text deck, for
 /// "pngen: X is not a text deck (...)"; empty for a text deck. A deck holds
 /// printable characters, TAB, line ends, VT and FF, bytes above 127 (a title
 /// in another code page), and now and then another control character; its
 /// text ends at a Ctrl-Z. A NUL, or control characters as more than one
-/// byte in ten, mark another kind of file. Only the bytes the first read of
-/// the deck brought are looked at, so that a deck on a pipe is not waited for.
+/// byte in ten, mark another kind of file, and so do text of two bytes a
+/// character and markup. Only the bytes the first read of the deck brought
+/// are looked at, so that a deck on a pipe is not waited for.
 std::string not_a_deck(Run& run) {
   // One character taken makes the reader fill its buffer; going back to the
   // start keeps what it read.
@@ -133,6 +186,19 @@ std::string not_a_deck(Run& run) {
   if (ahead.size() >= sizeof kLong && std::memcmp(ahead.data(), kLong, sizeof kLong) == 0)
     return "it looks like a LONG model file";
   const std::size_t look = std::min<std::size_t>(ahead.size(), 4096);
+  // UTF-16: its byte order mark, or ASCII letters each beside a NUL.
+  if (look >= 2 && ((ahead[0] == 0xFF && ahead[1] == 0xFE) || (ahead[0] == 0xFE && ahead[1] == 0xFF)))
+    return "it looks like UTF-16 text, two bytes a character";
+  if (look >= 8) {
+    bool wide = true;
+    for (std::size_t i = 0; i + 1 < 8 && wide; i += 2) {
+      const bool le = ahead[i] != 0 && ahead[i + 1] == 0, be = ahead[i] == 0 && ahead[i + 1] != 0;
+      wide = le || be;
+    }
+    if (wide) return "it looks like UTF-16 text, two bytes a character";
+  }
+  const std::string kind = other_text(std::string_view(reinterpret_cast<const char*>(ahead.data()), look));
+  if (!kind.empty()) return kind;
   std::size_t n = 0, controls = 0, control_at = 0;
   for (; n < look && ahead[n] != 0x1A; ++n) {
     const unsigned c = ahead[n];
@@ -147,10 +213,22 @@ std::string not_a_deck(Run& run) {
   return what;
 }
 
-/// Step 4's refusal of a file that is no text deck.
+/// Step 4's refusal of a file that is no text deck, and the warning of a
+/// UTF-8 byte order mark, which the title card takes as three characters.
 void refuse_other_files(Run& run) {
   const std::string why = not_a_deck(run);
-  if (why.empty()) return;
+  if (why.empty()) {
+    const std::span<const std::uint8_t> ahead = run.fpin->ahead();
+    if (ahead.size() >= 3 && ahead[0] == 0xEF && ahead[1] == 0xBB && ahead[2] == 0xBF) {
+      const std::string text =
+          "the deck begins with a UTF-8 byte order mark (EF BB BF): the title keeps its three bytes as its first "
+          "characters";
+      run.sys.console().hint("pngen: warning: " + text + "\n");
+      open_finding(run, Severity::warning, "byte-order-mark", text);
+      pointer_line(run, 1, 1, 3, "line 1, title card, columns 1-3: the byte order mark an editor wrote");
+    }
+    return;
+  }
   open_finding(run, Severity::error, "not-a-deck", run.fname + " is not a text deck (" + why + ")");
   pointer_line(run, 0, 0, 0, terminal_safe(run.fname) + " is not a text deck (" + why + ")");
   quit(run, 2);
@@ -207,6 +285,30 @@ Master read_master(Run& run, char (&title)[73]) {
                &m.n10s, &m.idef, &m.igst, &m.iest, &m.iwt, &m.minb, &m.iplt, &m.nsrc, &m.grav);
   }
   return m;
+}
+
+/// After a master control card that read ill: a title card of whole numbers
+/// alone (three at least, as NUMNP, NELTYP and LL) is likely that card, the
+/// deck having no title.
+void title_missing(Run& run, const char* title) {
+  std::size_t words = 0;
+  for (const char* p = title; *p;) {
+    if (*p == ' ' || *p == ',' || *p == '\t' || *p == '\r' || *p == '\n') {
+      ++p;
+      continue;
+    }
+    const char* q = p;
+    if (*q == '+' || *q == '-') ++q;
+    const char* digits = q;
+    while (*q >= '0' && *q <= '9') ++q;
+    if (q == digits || (*q && *q != ' ' && *q != ',' && *q != '\t' && *q != '\r' && *q != '\n')) return;
+    ++words;
+    p = q;
+  }
+  if (words < 3) return;
+  note(run, "title-missing", 1, 0, 0, "line 1 looks like the master control card: is the title card missing?");
+  // Every card after it stands one line early: no count is to blame.
+  run.watch.told_through = UINT32_MAX;
 }
 
 /// Step 9: the counts a SHORT header holds in signed 16-bit fields.
@@ -326,7 +428,9 @@ void dopnhdr(Run& run, std::optional<std::string> parm) {
 
   char title[73];
   decide_format(run, title);
+  const std::int32_t warned = run.diag.warnings;
   Master m = read_master(run, title);
+  if (run.diag.warnings > warned) title_missing(run, title);
   run.watch.master = keep_line(run);
   check_short_limits(run, m);
   if (m.grav <= 1.0e-10) m.grav = 386.4;  // step 10

@@ -39,6 +39,7 @@ struct Slip {
   std::string err;      ///< all of standard error without --strict
   const char* deck_name = "deck.dat";
   const char* model = "deck.qst";  ///< the model file a run without --strict leaves (nullptr: none)
+  bool same_in_crlf = true;        ///< told alike with CR LF line ends (false: an offset it names moves)
 };
 
 void check(const Slip& c) {
@@ -47,6 +48,7 @@ void check(const Slip& c) {
   sys.files[c.deck_name] = c.deck;
   std::vector<std::string> args = c.args;
   args.push_back(c.deck_name);
+  const std::vector<std::string> plain_args = args;
   Result r = run_on(sys, args, c.model ? c.model : "");
   EXPECT_EQ(r.status, c.status) << r.out;
   EXPECT_EQ(sys.con.hints, c.err);
@@ -71,6 +73,18 @@ void check(const Slip& c) {
     EXPECT_EQ(r.out.substr(0, end), s.out.substr(0, end));
     EXPECT_NE(strict.con.hints.find("pngen: --strict: the warning on line "), std::string::npos) << strict.con.hints;
   }
+
+  // The deck as a DOS editor saves it, each line ending in CR LF: the same
+  // slip, told the same way.
+  if (!c.same_in_crlf) return;
+  std::string dos;
+  for (char ch : c.deck) dos += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  MemSystem crlf;
+  crlf.files[c.deck_name] = dos;
+  Result d = run_on(crlf, plain_args, c.model ? c.model : "");
+  EXPECT_EQ(d.status, c.status) << "CR LF: " << d.out;
+  EXPECT_EQ(crlf.con.hints, c.err) << "CR LF";
+  EXPECT_EQ(d.has_model, c.model != nullptr) << "CR LF";
 }
 
 /// A truss group of `nele` elements whose cards follow.
@@ -225,6 +239,69 @@ TEST(Slips, NotATextDeck) {
        frame.c_str(),
        "pngen: deck.dat is not a text deck (it holds a NUL byte at offset 7, which no deck holds)\n",
        "deck.dat",
+       nullptr,
+       false},
+      {"an HTML page",
+       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<title>T</title>\n</head>\n</html>\n",
+       {},
+       1,
+       1,
+       frame.c_str(),
+       "pngen: deck.dat is not a text deck (it looks like an HTML page)\n",
+       "deck.dat",
+       nullptr},
+      {"a VTK XML file",
+       "<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"1.0\">\n</VTKFile>\n",
+       {},
+       1,
+       1,
+       frame.c_str(),
+       "pngen: deck.dat is not a text deck (it looks like a VTK XML file)\n",
+       "deck.dat",
+       nullptr},
+      {"a VTK XML file with binary data after its tags",
+       "<VTKFile type=\"UnstructuredGrid\">\n<AppendedData encoding=\"raw\">\n_" + std::string("\x10\0\0\0", 4) + "\n",
+       {},
+       1,
+       1,
+       frame.c_str(),
+       "pngen: deck.dat is not a text deck (it looks like a VTK XML file)\n",
+       "deck.dat",
+       nullptr},
+      {"a legacy VTK file",
+       "# vtk DataFile Version 3.0\nT\nASCII\nDATASET UNSTRUCTURED_GRID\nPOINTS 0 float\n",
+       {},
+       1,
+       1,
+       frame.c_str(),
+       "pngen: deck.dat is not a text deck (it looks like a legacy VTK file)\n",
+       "deck.dat",
+       nullptr},
+      {"a deck saved as UTF-16",
+       [] {
+         std::string wide = "\xFF\xFE";
+         for (char ch : "PORTAL FRAME\n    1    0    0\n1 0 0 0 0 0 0 0. 0. 0.\n\n\n") wide += std::string{ch, '\0'};
+         return wide;
+       }(),
+       {},
+       1,
+       1,
+       frame.c_str(),
+       "pngen: deck.dat is not a text deck (it looks like UTF-16 text, two bytes a character)\n",
+       "deck.dat",
+       nullptr},
+      {"a deck saved as UTF-16 without its byte order mark",
+       [] {
+         std::string wide;
+         for (char ch : "PORTAL FRAME\n    1    0    0\n1 0 0 0 0 0 0 0. 0. 0.\n\n\n") wide += std::string{ch, '\0'};
+         return wide;
+       }(),
+       {},
+       1,
+       1,
+       frame.c_str(),
+       "pngen: deck.dat is not a text deck (it looks like UTF-16 text, two bytes a character)\n",
+       "deck.dat",
        nullptr},
       {"control bytes throughout",
        std::string(200, '\x01') + "\n",
@@ -237,6 +314,50 @@ TEST(Slips, NotATextDeck) {
        nullptr},
   };
   for (const Slip& c : cases) check(c);
+}
+
+TEST(Slips, WhatEditorsAddToADeck) {
+  const std::string deck = "T\n" + master(1, 0, 0) + "\n" + node_cards(1, 1) + loads("");
+  const Slip cases[] = {
+      {"a UTF-8 byte order mark in front of the title",
+       "\xEF\xBB\xBF" + deck,
+       {},
+       0,
+       1,
+       "** Output file name   = deck.qst\n",
+       "pngen: warning: the deck begins with a UTF-8 byte order mark (EF BB BF): the title keeps its three bytes as "
+       "its "
+       "first characters\n"
+       "pngen: line 1, title card, columns 1-3: the byte order mark an editor wrote\n"},
+      {"a deck of Ctrl-Z only",
+       "\x1a",
+       {},
+       1,
+       1,
+       " ### Input error at line #0: Premature End Of File\n",
+       "pngen: the deck is empty\n",
+       "deck.dat",
+       nullptr},
+  };
+  for (const Slip& c : cases) check(c);
+
+  // TABs between the values of free-field and comma-separated cards are
+  // blanks: the same model, and nothing to say.
+  const std::string free = "T\n2,1,1\n" + node_cards(1, 2) + "1,1,1\n    1   29000.0       0.0       0.0       1.0\n" +
+                           factors("0.0") + "\n" + factors("0.0") + "\n" + factors("0.0") + "\n" + factors("0.0") +
+                           "\n1 1 2 1 0.\n1,1,1.0\n0,0\n" + factors("1.0") + "\n\n";
+  std::string tabbed;
+  for (char ch : free.substr(0, free.find("    1   29000.0"))) tabbed += ch == ' ' ? '\t' : ch;
+  tabbed += free.substr(free.find("    1   29000.0"), free.find("1 1 2 1 0.") - free.find("    1   29000.0"));
+  tabbed += "1\t1\t2\t1\t0.\n1,\t1,\t1.0\n0,\t0\n" + factors("1.0") + "\n\n";
+  const Result plain = convert(free), tabs = convert(tabbed);
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  EXPECT_EQ(tabs.status, 0) << tabs.out;
+  EXPECT_EQ(tabs.model, plain.model);
+  MemSystem sys;
+  sys.files["deck.dat"] = tabbed;
+  run_on(sys, {"deck.dat"}, "deck.qst");
+  EXPECT_EQ(sys.con.hints, "");
 }
 
 TEST(Slips, PointersAtTheLineAndColumnsOfTheValue) {
@@ -324,6 +445,65 @@ TEST(Slips, CountsOneOff) {
        "pngen: line 23, first load card (centrifugal card or nodal load), columns 6-10 (load case number): \"1 0.\"\n"
        "pngen: line 23 looks like element card 2 of group 2 (3-D Truss): is the element count on line 16 (1) one too "
        "low?\n"},
+      {"the element count of the first of two groups one too low: its last card is read as the next control card",
+       two_trusses(4, 2, 1, "1 4 1 1 0.\n"),
+       {},
+       1,
+       1,
+       " ### Input error at line #20: Non-long value\n",
+       "pngen: warning: the field is not a whole number as it stands: it is read as 3, the rest of it is dropped\n"
+       "pngen: line 15, element group control card of group 2, columns 1-5 (npar[0], element type code): \"3 3 4\"\n"
+       "pngen: line 15 looks like element card 3 of group 1 (3-D Truss): is the element count on line 7 (2) one too "
+       "low?\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 1, the rest of it is dropped\n"
+       "pngen: line 15, element group control card of group 2, columns 6-10 (npar[1], number of elements): \"1 0.\"\n"
+       "pngen: warning: the field is not a number as it stands: it is read as 1, the rest of it is dropped\n"
+       "pngen: line 16, factor card 1 of group 2 (3-D Membrane), columns 1-10 (factor row 1): \"1    1\"\n"
+       "pngen: warning: the field is not a number as it stands: it is read as 1, the rest of it is dropped\n"
+       "pngen: line 17, factor card 2 of group 2 (3-D Membrane), columns 1-10 (factor row 1): \"1   29\"\n"
+       "pngen: line 20, element card 1 (element 0.0) of group 2 (3-D Membrane), value 2 (i, node 1), columns 19-20: "
+       "\"0.\": not a whole number\n",
+       "deck.dat",
+       nullptr},
+      {"a deck without its title card: the master control card is read as the title",
+       master(2, 0, 1) + "\n" + node_cards(1, 2) + "\n" + factors("1.0") + "\n\n",
+       {},
+       0,
+       1,
+       "   Number of nodes (NUMNP)          =     1\n",
+       "pngen: warning: the field is not a whole number as it stands: it is read as 1, the rest of it is dropped\n"
+       "pngen: line 2, master control card, columns 1-5 (NUMNP, number of nodes): \"1 0 0\"\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 0, the rest of it is dropped\n"
+       "pngen: line 2, master control card, columns 6-10 (NELTYP, number of element groups): \"0 0\"\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 0, the rest of it is dropped\n"
+       "pngen: line 2, master control card, columns 11-15 (LL, number of load cases): \"0 0 1\"\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 0, the rest of it is dropped\n"
+       "pngen: line 2, master control card, columns 16-20 (NF, number of frequencies): \". 0.\"\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 0, the rest of it is dropped\n"
+       "pngen: line 2, master control card, columns 21-23 (igeo): \"0.\"\n"
+       "pngen: warning: the field is not a whole number as it stands: it is read as 0, the rest of it is dropped\n"
+       "pngen: line 2, master control card, columns 26-30 (modex): \"0. 0\"\n"
+       "pngen: line 1 looks like the master control card: is the title card missing?\n"},
+      {"a node card short of its last values, later in the deck: no count is blamed",
+       [] {
+         std::string d = two_trusses(4, 3, 1, "1 4 1 1 0.\n");
+         const std::string full = "3 0 0 0 0 0 0 3. 0. 0. 0 0. 0 0\n";
+         return d.replace(d.find(full), full.size(), "3 0 0 0 0 0 0 3. 0.\n");
+       }(),
+       {},
+       1,
+       1,
+       "** Warning, input line #5: Premature End Of Line\n",
+       "pngen: line 5, node card 3 (node 3), value 10 (z coordinate): not on the line; it and the values after it are "
+       "taken from the next line\n"
+       "pngen: line 5, node card 3 (node 3): z coordinate = 4 taken from line 6\n"
+       "pngen: line 5, node card 3 (node 3): unused whole number = 0 taken from line 6\n"
+       "pngen: line 5, node card 3 (node 3): temperature = 0 taken from line 6\n"
+       "pngen: line 7, node card 4 (node 1): z translation code = 1 taken from line 8\n"
+       "pngen: line 8, node card 4 (node 1), value 5 (x rotation code), columns 9-15: \"29000.0\": not a whole "
+       "number\n",
+       "deck.dat",
+       nullptr},
       {"an element count one too high: the next control card is read as an element card",
        two_trusses(4, 4, 1, "1 4 1 1 0.\n"),
        {},
@@ -539,6 +719,7 @@ TEST(Slips, SwitchWordsBesideTheDeck) {
     const char* err;
   } cases[] = {
       {"an unknown switch word after the deck", {"deck.dat", "/q"}, "pngen: warning: unknown switch /q ignored\n"},
+      {"an unknown switch word before the deck", {"-x", "deck.dat"}, "pngen: warning: unknown switch -x ignored\n"},
       {"an empty argument after the deck", {"deck.dat", ""}, "pngen: warning: empty argument ignored\n"},
   };
   const Result plain = convert(deck);
@@ -551,6 +732,7 @@ TEST(Slips, SwitchWordsBesideTheDeck) {
     EXPECT_EQ(r.out, plain.out);
     EXPECT_EQ(r.model, plain.model);
     EXPECT_EQ(sys.con.hints, c.err);
+    EXPECT_EQ(sys.files.size(), 2u) << "the deck and its model, no other file";
     // With --strict the run ends before it starts: nothing on the console, no model.
     MemSystem strict;
     strict.files["deck.dat"] = deck;
@@ -560,6 +742,7 @@ TEST(Slips, SwitchWordsBesideTheDeck) {
     EXPECT_EQ(s.status, 1);
     EXPECT_EQ(s.out, "");
     EXPECT_FALSE(s.has_model);
+    EXPECT_EQ(strict.files.size(), 1u);
     EXPECT_EQ(strict.con.hints, std::string(c.err) + "pngen: --strict: a warning of the command line ends the run\n");
   }
 }
