@@ -2,15 +2,10 @@
 // JSON, requests about decks converted in memory. A run may refuse any
 // message, but never crash, read or write out of bounds, or hang. The
 // preview command is refused, so that nothing is written.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
 
-#include "driver/program.h"
-#include "lsp/server.h"
-#include "support/harness.h"
+#include "support/lsp_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::FILE* in = std::tmpfile();
@@ -20,16 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   std::rewind(in);
-  const int out = ::open("/dev/null", O_WRONLY);
-  pngen::test::MemSystem sys;
-  pngen::lsp::ServerSetup setup(sys);
-  setup.in_fd = fileno(in);
-  setup.out_fd = out;
-  setup.write_pages = false;
-  setup.convert = [](const std::vector<std::string>& args, pngen::System& s,
-                     const std::function<void(pngen::Run&)>& prepare) { return pngen::run_program(args, s, prepare); };
-  pngen::lsp::serve(setup);
-  ::close(out);
+  pngen::test::serve_session(in);
   std::fclose(in);
   return 0;
 }

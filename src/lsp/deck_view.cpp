@@ -229,14 +229,42 @@ std::vector<DeckValue> DeckView::values(std::int32_t n) const {
   return out;
 }
 
+std::string trimmed(std::string_view s) {
+  const std::size_t b = s.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  return std::string(s.substr(b, s.find_last_not_of(" \t") - b + 1));
+}
+
 std::string DeckView::value_text(std::int32_t n, std::size_t k) const {
   const DeckSpan sp = value_span(n, k);
+  DeckValue v;
+  v.first = sp.first, v.last = sp.last;
+  return value_text(n, v);
+}
+
+std::string DeckView::value_text(std::int32_t n, const DeckValue& v) const {
   const std::string_view t = text(n);
-  if (sp.first == 0 || sp.first > t.size()) return {};
-  std::string_view v = t.substr(sp.first - 1, sp.last - sp.first + 1);
-  const std::size_t b = v.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  return std::string(v.substr(b, v.find_last_not_of(" \t") - b + 1));
+  if (v.first == 0 || v.first > t.size()) return {};
+  return trimmed(t.substr(v.first - 1, v.last - v.first + 1));
+}
+
+std::int32_t DeckView::card_end(std::int32_t n) const {
+  std::int32_t e = n;
+  while (e < last_line()) {
+    const DeckTrace::Line* l = line(e + 1);
+    if (!l || l->first_line != n) break;
+    ++e;
+  }
+  return e;
+}
+
+std::string DeckView::group_title(std::int32_t g) const {
+  std::string s = "group " + std::to_string(g);
+  if (g >= 1 && static_cast<std::size_t>(g) <= trace_.groups.size()) {
+    const std::string name = trace_.groups[static_cast<std::size_t>(g - 1)].name;
+    if (name.rfind("Unknown", 0) != 0) s += " (" + name + ")";
+  }
+  return s;
 }
 
 DeckSpan DeckView::value_span(std::int32_t n, std::size_t k) const {
@@ -254,13 +282,7 @@ std::string DeckView::card_name(std::int32_t n) const {
     const std::string key = value_text(l->first_line, static_cast<std::size_t>(l->layout->key));
     if (!key.empty()) s += std::string(" (") + l->layout->key_word + " " + key + ")";
   }
-  if (l->group > 0) {
-    s += " of group " + std::to_string(l->group);
-    if (static_cast<std::size_t>(l->group) <= trace_.groups.size()) {
-      const std::string name = trace_.groups[static_cast<std::size_t>(l->group - 1)].name;
-      if (name.rfind("Unknown", 0) != 0) s += " (" + name + ")";
-    }
-  }
+  if (l->group > 0) s += " of " + group_title(l->group);
   if (l->part) s += std::string(", ") + l->part->card;
   return s;
 }

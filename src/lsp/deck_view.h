@@ -82,6 +82,12 @@ class DeckView {
   std::string card_name(std::int32_t n) const;
   /// The text of value `k` of line `n`, blanks at either end left out.
   std::string value_text(std::int32_t n, std::size_t k) const;
+  /// The text of value `v` of line `n`, blanks at either end left out.
+  std::string value_text(std::int32_t n, const DeckValue& v) const;
+  /// The last line of the card that begins on line `n`.
+  std::int32_t card_end(std::int32_t n) const;
+  /// "group 3 (3-D Truss)": group `g` (from 1) with its type's name where the type is known.
+  std::string group_title(std::int32_t g) const;
 
  private:
   struct Names;
@@ -90,6 +96,9 @@ class DeckView {
   bool utf8_;
   std::unique_ptr<Names> names_;
 };
+
+/// `s` without the blanks and TABs at either end.
+std::string trimmed(std::string_view s);
 
 /// The meaning of a value from its card, name and kind.
 Meaning meaning_of(const CardLayout* layout, std::string_view name, char kind);

@@ -40,16 +40,6 @@ std::string pointer_words(const std::string& s) {
   return s;
 }
 
-std::string group_title(const DeckView& view, std::int32_t g) {
-  std::string s = "group " + std::to_string(g);
-  const auto& groups = view.trace().groups;
-  if (g >= 1 && static_cast<std::size_t>(g) <= groups.size()) {
-    const std::string name = groups[static_cast<std::size_t>(g - 1)].name;
-    if (name.rfind("Unknown", 0) != 0) s += " (" + name + ")";
-  }
-  return s;
-}
-
 /// The places a finding's card relates to: the count that asked for a card
 /// the deck lacks, the control card of the card's group.
 std::vector<Related> related_of(const DeckView& view, const RunFinding& r, bool after_end) {
@@ -60,14 +50,14 @@ std::vector<Related> related_of(const DeckView& view, const RunFinding& r, bool 
       out.push_back({view.value_span(2, 0), "NUMNP, the number of node cards, asked for this card"});
     else if (r.group > 0 && std::strncmp(l->card, "element card", 12) == 0 && r.group_line > 0)
       out.push_back({view.value_span(r.group_line, 1),
-                     "npar[1], the number of elements of " + group_title(view, r.group) + ", asked for this card"});
+                     "npar[1], the number of elements of " + view.group_title(r.group) + ", asked for this card"});
     else if (l == &kControlCard || l == &kControlFree)
       out.push_back({view.value_span(2, 1), "NELTYP, the number of element groups, asked for this card"});
   }
   // (While a control card is read, the group's line is still the last group's.)
   const bool control = l == &kControlCard || l == &kControlFree;
   if (r.group > 0 && r.group_line > 0 && r.group_line != r.finding.line && !control)
-    out.push_back({{r.group_line, 0, 0, false}, "the control card of " + group_title(view, r.group)});
+    out.push_back({{r.group_line, 0, 0, false}, "the control card of " + view.group_title(r.group)});
   return out;
 }
 
@@ -327,7 +317,7 @@ DeckDiagnostic lint_diagnostic(const DeckView& view, RecordCards& cards, const i
   const std::int32_t line = cards.card_of(f);
   d.span = {line, 0, 0, false};
   if (const DeckTrace::Group* g = cards.group(f.group); g && g->line != line)
-    d.related.push_back({{g->line, 0, 0, false}, "the control card of " + group_title(view, f.group)});
+    d.related.push_back({{g->line, 0, 0, false}, "the control card of " + view.group_title(f.group)});
   for (std::size_t i = 0; f.element == 0 && i < f.nodes.size() && d.related.size() < 8; ++i)
     if (const std::int32_t nl = cards.node_card(f.nodes[i]); nl && nl != line)
       d.related.push_back({{nl, 0, 0, false}, "node " + std::to_string(f.nodes[i])});

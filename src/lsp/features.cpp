@@ -20,12 +20,6 @@ namespace {
 
 bool starts(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-std::string trimmed(std::string_view s) {
-  const std::size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(" \t") - b + 1));
-}
-
 std::string number_text(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.9g", v);
@@ -37,24 +31,6 @@ const DeckValue* value_at(const std::vector<DeckValue>& values, std::size_t colu
   for (const DeckValue& v : values)
     if (column >= v.first && column <= v.last) return &v;
   return nullptr;
-}
-
-/// The text of a value as it stands on its line.
-std::string value_text(const DeckView& view, std::int32_t line, const DeckValue& v) {
-  const std::string_view t = view.text(line);
-  if (v.first > t.size()) return {};
-  return trimmed(t.substr(v.first - 1, v.last - v.first + 1));
-}
-
-/// The last line of the card that begins on line `n`.
-std::int32_t card_end(const DeckView& view, std::int32_t n) {
-  std::int32_t e = n;
-  while (e < view.last_line()) {
-    const DeckTrace::Line* l = view.line(e + 1);
-    if (!l || l->first_line != n) break;
-    ++e;
-  }
-  return e;
 }
 
 Range card_range(const DeckView& view, std::int32_t first, std::int32_t last) {
@@ -111,10 +87,10 @@ std::string restraints(const DeckView& view, std::int64_t node, std::uint8_t bc)
   bool have_codes = false;
   if (node >= 1 && static_cast<std::size_t>(node) <= nodes.size()) {
     const std::int32_t line = nodes[static_cast<std::size_t>(node - 1)];
-    for (std::int32_t n = line; n >= 1 && n <= card_end(view, line); ++n)
+    for (std::int32_t n = line; n >= 1 && n <= view.card_end(line); ++n)
       for (const DeckValue& v : view.values(n))
         if (v.index >= 1 && v.index <= 6) {
-          codes[v.index - 1] = card_atol(value_text(view, n, v).c_str());
+          codes[v.index - 1] = card_atol(view.value_text(n, v).c_str());
           have_codes = true;
         }
   }
@@ -159,7 +135,7 @@ std::string type_facts(const DeckView& view, std::int32_t line, const std::strin
   if (!t) return "type " + std::to_string(code) + ": not an element type code";
   std::int16_t sub = 0;
   for (const DeckValue& v : view.values(line))
-    if (v.index == 4) sub = static_cast<std::int16_t>(card_atol(value_text(view, line, v).c_str()));
+    if (v.index == 4) sub = static_cast<std::int16_t>(card_atol(view.value_text(line, v).c_str()));
   const char* name = t->name(sub);
   std::string s = "type " + std::to_string(code) + ": " + (name ? name : t->names[0]);
   if (!name) s += " (sub-type " + std::to_string(sub) + " is not one of the type's)";
@@ -213,7 +189,7 @@ json range_json(const Range& r) {
 json location_json(const std::string& uri, const Range& r) { return {{"uri", uri}, {"range", range_json(r)}}; }
 
 std::int64_t node_of(const DeckView& view, std::int32_t line, const DeckValue& v) {
-  const std::string t = value_text(view, line, v);
+  const std::string t = view.value_text(line, v);
   if (v.kind == 'f') {
     const double d = ascii2double(t.c_str());
     return std::isfinite(d) && std::fabs(d) < 2e9 ? static_cast<std::int64_t>(d) : 0;
@@ -238,14 +214,14 @@ json hover_at(const DeckView& view, const Conversion& conv, const Conversion* ex
     md += v->first == v->last ? "column " + std::to_string(v->first)
                               : "columns " + std::to_string(v->first) + "-" + std::to_string(v->last);
     md += ")\n\n";
-    const std::string text = a.found ? a.text : value_text(view, n, *v);
+    const std::string text = a.found ? a.text : view.value_text(n, *v);
     md += "text `" + text + "`";
     if (a.found) md += ", stored `" + a.stored + "`";
     const std::int64_t node = v->meaning == Meaning::node ? node_of(view, n, *v) : 0;
     if (v->meaning == Meaning::node && !(is_node_card(l->layout) && v->index == 0) && node != 0)
       md += "\n\n" + node_facts(view, conv, node);
     if (l->layout == &kControlCard || l->layout == &kControlFree) {
-      if (v->index == 0) md += "\n\n" + type_facts(view, n, value_text(view, n, *v));
+      if (v->index == 0) md += "\n\n" + type_facts(view, n, view.value_text(n, *v));
     }
     range = view.range({n, v->first, v->last, false});
   }
@@ -324,11 +300,11 @@ json definition(const DeckView& view, std::size_t offset) {
     const auto& nodes = view.trace().nodes;
     if (node < 1 || static_cast<std::size_t>(node) > nodes.size()) return nullptr;
     const std::int32_t card = nodes[static_cast<std::size_t>(node - 1)];
-    return location_json(uri, card_range(view, card, card_end(view, card)));
+    return location_json(uri, card_range(view, card, view.card_end(card)));
   }
   if (const char* table = table_of(v->name)) {
     const std::int32_t card = find_card(view, l->group, table, static_cast<std::int32_t>(node_of(view, n, *v)));
-    if (card) return location_json(uri, card_range(view, card, card_end(view, card)));
+    if (card) return location_json(uri, card_range(view, card, view.card_end(card)));
   }
   return nullptr;
 }

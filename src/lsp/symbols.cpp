@@ -16,12 +16,6 @@ namespace {
 constexpr int kNamespace = 3, kClass = 5, kProperty = 7, kVariable = 13, kConstant = 14, kString = 15, kNumber = 16,
               kArray = 18, kObject = 19, kStruct = 23, kEvent = 24;
 
-std::string trimmed(std::string_view s) {
-  const std::size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(" \t") - b + 1));
-}
-
 /// A section of the outline: cards gathered under one name.
 struct Section {
   json children = json::array();
@@ -43,13 +37,15 @@ class Outline {
 
   /// The card that begins on line `n`, read as `l`.
   void add(std::int32_t n, const DeckTrace::Line& l) {
-    const std::int32_t e = end_of(n);
+    const std::int32_t e = view_.card_end(n);
     const CardLayout* lay = l.layout;
     if (lay == &kTitleCard || lay == &kTitleLook) {
       out_.push_back(symbol(trimmed(view_.text(n)), "title card", kString, n, e));
     } else if (lay == &kMasterCard || lay == &kMasterFree || lay == &kMasterLook) {
-      out_.push_back(symbol("master control card",
-                            "NUMNP " + value(n, 0) + ", NELTYP " + value(n, 1) + ", LL " + value(n, 2), kStruct, n, e));
+      out_.push_back(symbol(
+          "master control card",
+          "NUMNP " + view_.value_text(n, 0) + ", NELTYP " + view_.value_text(n, 1) + ", LL " + view_.value_text(n, 2),
+          kStruct, n, e));
     } else if (lay == &kNodeCard || lay == &kNodeAhead || lay == &kNodeSlaves) {
       add_to(
           nodes_, [&] { return symbol("node " + std::to_string(l.ordinal), view_.card_name(n), kVariable, n, e); }, n,
@@ -65,8 +61,9 @@ class Outline {
     } else if (lay == &kModalCard) {
       tail_.push_back(symbol("modal control card", "", kStruct, n, e));
     } else if (lay == &kReferenceCard) {
-      tail_.push_back(
-          symbol("reference point card", value(n, 0) + ", " + value(n, 1) + ", " + value(n, 2), kConstant, n, e));
+      tail_.push_back(symbol("reference point card",
+                             view_.value_text(n, 0) + ", " + view_.value_text(n, 1) + ", " + view_.value_text(n, 2),
+                             kConstant, n, e));
     }
   }
 
@@ -95,7 +92,9 @@ class Outline {
       add_to(
           s,
           [&] {
-            return symbol("control card", "type " + value(n, 0) + ", " + value(n, 1) + " elements", kProperty, n, e);
+            return symbol("control card",
+                          "type " + view_.value_text(n, 0) + ", " + view_.value_text(n, 1) + " elements", kProperty, n,
+                          e);
           },
           n, e);
     } else if (lay->count == CardLayout::counted && std::strncmp(lay->card, "element card", 12) == 0) {
@@ -112,19 +111,20 @@ class Outline {
   /// A load card: a centrifugal card, the card that ends the loads, or a
   /// load of its load case.
   void add_load_card(const CardLayout* lay, std::int32_t n, std::int32_t e) {
-    const std::string first = value(n, 0);
+    const std::string first = view_.value_text(n, 0);
     // The centrifugal card: X, Y or Z in column 5, or a word that begins with one.
     const std::string_view t = view_.text(n);
     const char c = lay == &kFirstLoadCard ? (t.size() >= 5 ? t[4] : ' ') : lay == &kFirstLoadFree ? first[0] : ' ';
     const char key = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     if (key == 'X' || key == 'Y' || key == 'Z') {
       add_to(
-          loads_, [&] { return symbol("centrifugal card", "load case " + value(n, 1), kEvent, n, e); }, n, e);
+          loads_, [&] { return symbol("centrifugal card", "load case " + view_.value_text(n, 1), kEvent, n, e); }, n,
+          e);
     } else if (card_atol(first.c_str()) == 0) {
       add_to(
           loads_, [&] { return symbol("end of the load cards", "node 0", kConstant, n, e); }, n, e);
     } else {
-      const std::int32_t lc = card_atol(value(n, 1).c_str());
+      const std::int32_t lc = card_atol(view_.value_text(n, 1).c_str());
       add_to(
           cases_[lc], [&] { return symbol("node " + first, view_.card_name(n), kVariable, n, e); }, n, e);
       if (!loads_.first) loads_.first = n;
@@ -171,17 +171,6 @@ class Outline {
     return sym;
   }
 
-  /// The last line of the card that begins on line `n`.
-  std::int32_t end_of(std::int32_t n) const {
-    std::int32_t e = n;
-    while (e < view_.last_line()) {
-      const DeckTrace::Line* l = view_.line(e + 1);
-      if (!l || l->first_line != n) break;
-      ++e;
-    }
-    return e;
-  }
-
   Range span(std::int32_t first, std::int32_t last) const {
     Range a = view_.line_range(first), b = view_.line_range(last);
     a.start.character = 0;
@@ -198,13 +187,6 @@ class Outline {
               {"selectionRange", range_json(span(first, first))}};
     if (!detail.empty()) s["detail"] = detail;
     return s;
-  }
-
-  std::string value(std::int32_t n, std::size_t k) const {
-    const DeckSpan sp = view_.value_span(n, k);
-    if (sp.first == 0) return {};
-    const std::string_view t = view_.text(n);
-    return sp.first <= t.size() ? trimmed(t.substr(sp.first - 1, sp.last - sp.first + 1)) : std::string();
   }
 
   /// The name of a group's card without the group ("material card 2").

@@ -82,4 +82,18 @@ VtkCell element_cell(const ElementType& t, std::span<const std::int64_t> n, std:
   return VtkCell::None;
 }
 
+std::size_t cell_size(VtkCell k) {
+  switch (k) {
+    case VtkCell::Vertex: return 1;
+    case VtkCell::Line: return 2;
+    case VtkCell::Triangle: return 3;
+    case VtkCell::Quad:
+    case VtkCell::Tetra: return 4;
+    case VtkCell::Hexahedron: return 8;
+    case VtkCell::QuadraticTetra: return 10;
+    case VtkCell::None: break;
+  }
+  return 0;
+}
+
 }  // namespace pngen

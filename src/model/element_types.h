@@ -485,5 +485,7 @@ std::uint32_t laminate_size(std::uint32_t layers);
 /// mid-edge nodes 4-node ones. `cell` receives the nodes of the cell.
 VtkCell element_cell(const ElementType& t, std::span<const std::int64_t> nodes, std::array<std::int64_t, 10>& cell,
                      std::size_t& ncell);
+/// The nodes of a cell of VTK kind `k` (0 for None).
+std::size_t cell_size(VtkCell k);
 
 }  // namespace pngen

@@ -26,20 +26,13 @@ std::vector<fs::path> inputs(const char* corpus) {
   return out;
 }
 
-std::string contents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 }  // namespace
 
 TEST(Corpus, DecksConvertOrFailCleanly) {
   auto files = inputs("convert");
   ASSERT_FALSE(files.empty());
   for (const auto& f : files) {
-    std::string data = contents(f);
+    std::string data = read_file(f);
     if (data.empty()) continue;
     MemSystem sys;
     sys.files["deck.dat"] = data.substr(1);
@@ -57,7 +50,7 @@ TEST(Corpus, ModelFilesReadWithoutFault) {
   auto files = inputs("model");
   ASSERT_FALSE(files.empty());
   for (const auto& f : files) {
-    std::string data = contents(f);
+    std::string data = read_file(f);
     std::ostringstream out, err;
     pngen::inspect::info(data, "f", out);
     pngen::inspect::dump(data, false, out, err);

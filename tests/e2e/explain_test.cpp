@@ -57,16 +57,6 @@ TEST(Explain, SaysWhyADeckIsFreeFormat) {
 
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  std::string s;
-  if (!f) return s;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
-
 /// The lines of an account that belong to input lines `from` to `to`: each
 /// "line N:" heading and what follows it.
 std::string lines_of(const std::string& account, long from, long to) {

@@ -12,13 +12,6 @@ using namespace pngen::test;
 
 namespace {
 
-std::string sample_deck() {
-  std::ifstream in(PNGEN_SOURCE_DIR "/examples/frame.dat", std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
   std::size_t p = 0;

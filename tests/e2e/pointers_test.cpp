@@ -11,15 +11,9 @@ using namespace pngen::test;
 
 namespace {
 
-std::string node_cards(int from, int to) {
-  std::string d;
-  for (int i = from; i <= to; ++i) d += std::to_string(i) + " 0 0 0 0 0 0 0. 0. 0. 0 0. 0 0\n";
-  return d;
-}
-
 /// A truss group of one element with the material card `material`.
 std::string truss_deck(const char* control, const char* material) {
-  return std::string("T\n    2    1    0\n") + node_cards(1, 2) + control + "\n" + material + "\n\n\n\n\n" +
+  return std::string("T\n    2    1    0\n") + origin_node_cards(1, 2) + control + "\n" + material + "\n\n\n\n\n" +
          "1 1 2 1 0.\n" + "\n\n";
 }
 
@@ -47,7 +41,8 @@ Result run_case(const PointerCase& c, std::string& err) {
 TEST(Pointers, NameTheCardAndTheValueToChange) {
   const PointerCase cases[] = {
       {"letter in a node coordinate",
-       "T\n   12    0    0\n" + node_cards(1, 10) + "10 0 0 0 0 0 0 1.5x 0. 0. 0 0.\n" + node_cards(12, 12),
+       "T\n   12    0    0\n" + origin_node_cards(1, 10) + "10 0 0 0 0 0 0 1.5x 0. 0. 0 0.\n" +
+           origin_node_cards(12, 12),
        {},
        1,
        " ### Input error at line #13: Non-float value\n     Use \"free format\" input if possible\n",
@@ -60,7 +55,7 @@ TEST(Pointers, NameTheCardAndTheValueToChange) {
        "pngen: line 3, first node card, read ahead for the coordinate system code (node 1), value 4 (z translation "
        "code), columns 7-8: \"3y\": not a whole number\n"},
       {"letter in a free-format control card",
-       "T\n2,0,1x\n" + node_cards(1, 2) + "0\n\n\n",
+       "T\n2,0,1x\n" + origin_node_cards(1, 2) + "0\n\n\n",
        {},
        0,
        "   Number of load cases (LL)        =     1\n   Number of frequencies (NF)       =     0\n",
@@ -82,7 +77,7 @@ TEST(Pointers, NameTheCardAndTheValueToChange) {
        "column\n"
        "pngen: line 5, element group control card of group 1, columns 6-15 (npar[1] and npar[2]): \"    11\"\n"},
       {"empty entry of a free-format card",
-       "T\n2,,0,1\n" + node_cards(1, 2) + "0\n\n\n",
+       "T\n2,,0,1\n" + origin_node_cards(1, 2) + "0\n\n\n",
        {},
        0,
        "   Number of nodes (NUMNP)          =     2\n   Number of element types (NELTYP) =     0\n",
@@ -112,13 +107,13 @@ TEST(Pointers, NameTheCardAndTheValueToChange) {
        "pngen: a SHORT model file holds at most 32767 load cases; /l writes the LONG variant, which holds more\n"
        "pngen: line 2, master control card, columns 11-15 (LL, number of load cases): \"40000\"\n"},
       {"load card with a node number out of range",
-       "T\n    2    0    1\n" + node_cards(1, 2) + "    1    1       1.0\n    7    1       2.0\n\n\n\n",
+       "T\n    2    0    1\n" + origin_node_cards(1, 2) + "    1    1       1.0\n    7    1       2.0\n\n\n\n",
        {},
        0,
        "!! Error in node number at line #6, data ignored.\n",
        "pngen: line 6, nodal load card 2 (node 7), columns 1-5 (node number): \"7\": beyond NUMNP (2)\n"},
       {"load card with a load case out of range",
-       "T\n    2    0    1\n" + node_cards(1, 2) + "    2    3       1.0\n\n\n\n",
+       "T\n    2    0    1\n" + origin_node_cards(1, 2) + "    2    3       1.0\n\n\n\n",
        {},
        0,
        "!! Error in L.C. number at line #5, data ignored.\n",
@@ -126,7 +121,7 @@ TEST(Pointers, NameTheCardAndTheValueToChange) {
        "beyond the model's "
        "load cases (1)\n"},
       {"short node card",
-       "T\n    2    0    0\n" + node_cards(1, 1) + "2 0 0 0 0 0 0 1. 0. 0. 0\n70.\n\n\n",
+       "T\n    2    0    0\n" + origin_node_cards(1, 1) + "2 0 0 0 0 0 0 1. 0. 0. 0\n70.\n\n\n",
        {},
        0,
        "\a** Warning, input line #4: Premature End Of Line\n",
@@ -134,21 +129,22 @@ TEST(Pointers, NameTheCardAndTheValueToChange) {
        "are taken from the next line\n"
        "pngen: line 4, node card 2 (node 2): temperature = 70. taken from line 5\n"},
       {"deck ends in the element cards",
-       "T\n    2    1    0\n" + node_cards(1, 2) + "    1    2    1\n    1    2.9e+7\n\n\n\n\n1 1 2 1 0.\n",
+       "T\n    2    1    0\n" + origin_node_cards(1, 2) + "    1    2    1\n    1    2.9e+7\n\n\n\n\n1 1 2 1 0.\n",
        {},
        1,
        "Premature End Of File",
        "pngen: after line 11, element card 2 of group 1 (3-D Truss): the deck ends before this card (an element "
        "card is missing, or npar[1] of the group's control card on line 5, 2, is too large)\n"},
       {"deck ends in the node cards",
-       "T\n    3    0    0\n" + node_cards(1, 2),
+       "T\n    3    0    0\n" + origin_node_cards(1, 2),
        {},
        1,
        "Premature End Of File",
        "pngen: after line 4, node card 3: the deck ends before this card (a node card is missing, or NUMNP on line "
        "2, 3, is too large)\n"},
       {"material number out of range",
-       "T\n    4    1    0\n" + node_cards(1, 4) + "   14    1    1\n    1      1000.0\n\n\n\n\n1 1 2 3 0. 0\n\n\n",
+       "T\n    4    1    0\n" + origin_node_cards(1, 4) +
+           "   14    1    1\n    1      1000.0\n\n\n\n\n1 1 2 3 0. 0\n\n\n",
        {},
        1,
        "Material number 3 out of range 1 to 1",
@@ -176,7 +172,7 @@ TEST(Pointers, ConsoleAndModelAreThoseOfTheSameDeckWithoutTheFault) {
 }
 
 TEST(Pointers, RepeatedWarningsOfStandardErrorStopAfterTwenty) {
-  std::string deck = "T\n    1    0    1\n" + node_cards(1, 1);
+  std::string deck = "T\n    1    0    1\n" + origin_node_cards(1, 1);
   for (int i = 0; i < 30; ++i) deck += "    1    1       1.0x\n";
   deck += "\n\n\n";
   MemSystem sys;

@@ -10,23 +10,17 @@ using namespace pngen::test;
 
 namespace {
 
-std::string node_cards(int from, int to) {
-  std::string d;
-  for (int i = from; i <= to; ++i) d += std::to_string(i) + " 0 0 0 0 0 0 0. 0. 0. 0 0. 0 0\n";
-  return d;
-}
-
 /// Two nodes, no groups, one load case: the load cards `loads`, then the
 /// blank card that ends them, the multiplier card and the reference card.
 std::string load_deck(const std::string& loads) {
-  return "T\n    2    0    1\n" + node_cards(1, 2) + loads + "\n       1.0\n\n";
+  return "T\n    2    0    1\n" + origin_node_cards(1, 2) + loads + "\n       1.0\n\n";
 }
 
 }  // namespace
 
 TEST(Findings, ReachTheSinkWithLineColumnsAndKind) {
   MemSystem sys;
-  sys.files["deck.dat"] = "T\n    2    0    0\n" + node_cards(1, 1) + "2 0 0 0 0 0 0 1.5x 0. 0. 0 0.\n";
+  sys.files["deck.dat"] = "T\n    2    0    0\n" + origin_node_cards(1, 1) + "2 0 0 0 0 0 0 1.5x 0. 0. 0 0.\n";
   Result r = run_on(sys, {"deck.dat"}, "deck.qst");
   EXPECT_EQ(r.status, 1);
   ASSERT_EQ(sys.sink.findings.size(), 1u) << sys.con.hints;
@@ -63,7 +57,7 @@ TEST(Strict, AWarningEndsTheRunAndLeavesTheOlderModel) {
     std::int32_t line;    ///< the line of the warning
   } cases[] = {
       {"card dropped", load_deck("    1    3       1.0\n"), "!! Error in L.C. number at line #5, data ignored.\n", 5},
-      {"reader warning", "T\n    2    0    0\n" + node_cards(1, 1) + "2 0 0 0 0 0 0 1. 0. 0. 0\n70.\n\n\n",
+      {"reader warning", "T\n    2    0    0\n" + origin_node_cards(1, 1) + "2 0 0 0 0 0 0 1. 0. 0. 0\n70.\n\n\n",
        "\a** Warning, input line #4: Premature End Of Line\n", 4},
       {"warning of standard error alone", load_deck("    1    1       1.0x\n"), nullptr, 5},
   };

@@ -5,16 +5,11 @@
 
 #ifdef PNGEN_TEST_LSP
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
-#include "driver/program.h"
-#include "lsp/server.h"
-#include "support/harness.h"
+#include "support/lsp_session.h"
 
 namespace fs = std::filesystem;
 
@@ -28,19 +23,8 @@ TEST(LspCorpus, EverySessionEnds) {
   for (const fs::path& f : files) {
     std::FILE* in = std::fopen(f.c_str(), "rb");
     ASSERT_NE(in, nullptr) << f;
-    const int out = ::open("/dev/null", O_WRONLY);
-    pngen::test::MemSystem sys;
-    pngen::lsp::ServerSetup setup(sys);
-    setup.in_fd = fileno(in);
-    setup.out_fd = out;
-    setup.write_pages = false;
-    setup.convert = [](const std::vector<std::string>& args, pngen::System& s,
-                       const std::function<void(pngen::Run&)>& prepare) {
-      return pngen::run_program(args, s, prepare);
-    };
-    const int status = pngen::lsp::serve(setup);
+    const int status = pngen::test::serve_session(in);
     EXPECT_TRUE(status == 0 || status == 1) << f.filename();
-    ::close(out);
     std::fclose(in);
   }
 }

@@ -20,15 +20,6 @@ using namespace pngen::test;
 
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::string sample_deck() { return read_file(std::string(PNGEN_SOURCE_DIR) + "/examples/frame.dat"); }
-
 /// A folder of its own for a test's files, removed at the end.
 struct TempDir {
   std::string path;

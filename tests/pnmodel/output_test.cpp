@@ -36,13 +36,6 @@ struct TempDir {
   ~TempDir() { fs::remove_all(path); }
 };
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 /// The names in `dir`, sorted.
 std::vector<std::string> names(const fs::path& dir) {
   std::vector<std::string> v;
@@ -87,10 +80,10 @@ TEST(PnmodelOutput, ReplacesTheOlderFileOnlyOnCommit) {
         EXPECT_EQ(during[0].rfind(".old.vtu.", 0), 0u) << during[0];
         EXPECT_TRUE(during[0].ends_with(".tmp")) << during[0];
       }
-      EXPECT_EQ(read_all(old), "old");
+      EXPECT_EQ(pngen::test::read_file(old), "old");
     }  // given up without commit()
     EXPECT_EQ(names(dir.path), std::vector<std::string>{"old.vtu"});
-    EXPECT_EQ(read_all(old), "old");
+    EXPECT_EQ(pngen::test::read_file(old), "old");
     {
       FdBuf buf(-1);
       ASSERT_TRUE(buf.open(old.string(), unnamed));
@@ -99,7 +92,7 @@ TEST(PnmodelOutput, ReplacesTheOlderFileOnlyOnCommit) {
       EXPECT_TRUE(buf.commit());
     }
     EXPECT_EQ(names(dir.path), std::vector<std::string>{"old.vtu"});
-    EXPECT_EQ(read_all(old), "new");
+    EXPECT_EQ(pngen::test::read_file(old), "new");
     EXPECT_EQ(mode_of(old), 0600);
   }
 }
@@ -116,7 +109,7 @@ TEST(PnmodelOutput, TemporaryNameOfTheLongestName) {
   EXPECT_EQ(names(dir.path).size(), 2u);
   EXPECT_TRUE(buf.commit());
   EXPECT_EQ(names(dir.path), std::vector<std::string>{name});
-  EXPECT_EQ(read_all(dir.path / name), "new");
+  EXPECT_EQ(pngen::test::read_file(dir.path / name), "new");
 }
 
 TEST(PnmodelOutput, SignalRemovesTheNamedTemporaryFile) {
@@ -149,7 +142,7 @@ TEST(PnmodelOutput, SignalRemovesTheNamedTemporaryFile) {
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
     EXPECT_EQ(names(dir.path), std::vector<std::string>{"old.vtu"});
-    EXPECT_EQ(read_all(old), "old");
+    EXPECT_EQ(pngen::test::read_file(old), "old");
   }
 }
 
@@ -224,7 +217,7 @@ TEST(PnmodelOutput, TerminatedExportLeavesTheOlderFile) {
   ::waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
   EXPECT_EQ(names(dir.path), (std::vector<std::string>{"big.qst", "old.vtu"}));
-  const std::string left = read_all(dir.path / "old.vtu");
+  const std::string left = pngen::test::read_file(dir.path / "old.vtu");
   EXPECT_TRUE(left == "old") << "the older output now holds " << left.size() << " bytes";
 }
 

@@ -23,13 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct Ran {
   int status = -1;
   std::string out, err;
@@ -42,8 +35,8 @@ Ran shell(const fs::path& dir, std::string command) {
   const int rc = std::system(full.c_str());
   Ran r;
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  r.out = read_all(dir / ".out");
-  r.err = read_all(dir / ".err");
+  r.out = read_file(dir / ".out");
+  r.err = read_file(dir / ".err");
   fs::remove(dir / ".out");
   fs::remove(dir / ".err");
   return r;
@@ -86,7 +79,7 @@ TEST(PnmodelProgram, CommandLineAndFiles) {
     fs::create_symlink(dir / "m.qst", dir / "link.vtu");
   };
   const auto old_kept = [&](const fs::path& d) {
-    EXPECT_EQ(read_all(d / "old.vtu"), "old") << "the older output was changed";
+    EXPECT_EQ(read_file(d / "old.vtu"), "old") << "the older output was changed";
   };
   // 255 characters: the longest name a directory holds, too long for a temporary name made from it.
   const std::string longest = std::string(251, 'n') + ".vtu";
@@ -95,7 +88,7 @@ TEST(PnmodelProgram, CommandLineAndFiles) {
   const std::string shared =
       "mkdir pub && chmod 777 pub && cp m.qst pub/ && chmod 644 pub/m.qst && echo old >pub/old.vtu && ";
   const auto model_kept = [&](const fs::path& d) {
-    EXPECT_EQ(read_all(d / "m.qst"), model) << "the model was changed";
+    EXPECT_EQ(read_file(d / "m.qst"), model) << "the model was changed";
   };
   const std::string try_help = "Try 'pnmodel --help' for more information.\n";
 
@@ -168,7 +161,7 @@ TEST(PnmodelProgram, CommandLineAndFiles) {
       {"vtk to standard output appended to the input", "PNMODEL vtk m.qst - >>m.qst", 1, "",
        "pnmodel: 'm.qst' and standard output are the same file\n", model_kept},
       {"vtk of a broken model leaves the old output", "PNMODEL vtk broken.qst old.vtu", 1, "", "",
-       [](const fs::path& d) { EXPECT_EQ(read_all(d / "old.vtu"), "old"); }},
+       [](const fs::path& d) { EXPECT_EQ(read_file(d / "old.vtu"), "old"); }},
       {"vtk with a bad case list", "PNMODEL vtk --cases 2-1 m.qst out.vtu", 2, "", "",
        [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "out.vtu")); }},
       {"vtk ascii and compressed", "PNMODEL vtk --ascii --compress m.qst out.vtu", 2, "",
@@ -201,7 +194,7 @@ TEST(PnmodelProgram, CommandLineAndFiles) {
       {"html onto its input", "PNMODEL html m.qst m.qst", 1, "", "pnmodel: 'm.qst' and 'm.qst' are the same file\n",
        model_kept},
       {"html of a broken model leaves the old output", "PNMODEL html broken.qst old.vtu", 1, "", "",
-       [](const fs::path& d) { EXPECT_EQ(read_all(d / "old.vtu"), "old"); }},
+       [](const fs::path& d) { EXPECT_EQ(read_file(d / "old.vtu"), "old"); }},
       {"html into a missing directory", "PNMODEL html m.qst nodir/out.html", 1, "",
        "pnmodel: cannot create nodir/out.html: No such file or directory\n"},
       // An older output is replaced only by a complete one, and keeps what its owner set.
@@ -234,11 +227,11 @@ TEST(PnmodelProgram, CommandLineAndFiles) {
       {"a write-protected older output is refused",
        shared + "chmod 444 pub/old.vtu && " + as_user + "PNMODEL vtk pub/m.qst pub/old.vtu", 1, "",
        "pnmodel: cannot create pub/old.vtu: Permission denied\n",
-       [](const fs::path& d) { EXPECT_EQ(read_all(d / "pub/old.vtu"), "old\n"); }},
+       [](const fs::path& d) { EXPECT_EQ(read_file(d / "pub/old.vtu"), "old\n"); }},
       {"an older output in a directory the user cannot write is kept",
        shared + "chmod 666 pub/old.vtu && chmod 755 pub && " + as_user + "PNMODEL html pub/m.qst pub/old.vtu", 1, "",
        "pnmodel: cannot create pub/old.vtu: Permission denied\n",
-       [](const fs::path& d) { EXPECT_EQ(read_all(d / "pub/old.vtu"), "old\n"); }},
+       [](const fs::path& d) { EXPECT_EQ(read_file(d / "pub/old.vtu"), "old\n"); }},
       {"a directory as the output", "PNMODEL vtk m.qst sub", 1, "", "pnmodel: cannot create sub: Is a directory\n"},
       // Outputs that are not regular files are written as they are, never replaced or removed.
       {"vtk to /dev/null", "PNMODEL vtk m.qst /dev/null", 0, "", "",

@@ -379,11 +379,9 @@ TEST(PnmodelDump, JsonLines) {
 // no state. The sample deck loads nodes 5 and 6 in case 1, nodes 9, 7 and 8
 // in case 2; its groups hold 4 beams, 4 trusses, a plate and a brick.
 TEST(PnmodelDump, JsonLoadsNameTheirCaseAndElementsTheirGroup) {
-  std::ifstream in(std::string(PNGEN_SOURCE_DIR) + "/examples/frame.dat", std::ios::binary);
-  std::stringstream deck;
-  deck << in.rdbuf();
+  const std::string sample = sample_deck();
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"/l"}}) {
-    const Result r = convert(deck.str(), args);
+    const Result r = convert(sample, args);
     ASSERT_TRUE(r.has_model);
     std::ostringstream out, err;
     ASSERT_EQ(insp::dump(r.model, true, out, err), 0) << err.str();

@@ -17,12 +17,7 @@ namespace insp = pngen::inspect;
 
 namespace {
 
-std::string sample_model() {
-  std::ifstream in(std::string(PNGEN_SOURCE_DIR) + "/examples/frame.dat", std::ios::binary);
-  std::stringstream deck;
-  deck << in.rdbuf();
-  return convert(deck.str(), {"/l"}).model;
-}
+std::string sample_model() { return convert(sample_deck(), {"/l"}).model; }
 
 /// Offsets of the records the stream gives, in order.
 std::vector<std::size_t> streamed(std::string_view file) {

@@ -315,6 +315,24 @@ std::string lef(float v) {
   return le32(static_cast<long>(u));
 }
 
+std::string read_file(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::string s;
+  if (!f) return s;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+  std::fclose(f);
+  return s;
+}
+
+std::string sample_deck() { return read_file(std::string(PNGEN_SOURCE_DIR) + "/examples/frame.dat"); }
+
+std::string origin_node_cards(int from, int to) {
+  std::string d;
+  for (int i = from; i <= to; ++i) d += std::to_string(i) + " 0 0 0 0 0 0 0. 0. 0. 0 0. 0 0\n";
+  return d;
+}
+
 std::string deck(std::initializer_list<const char*> lines) {
   std::string s;
   for (const char* l : lines) {

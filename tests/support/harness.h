@@ -124,6 +124,14 @@ std::string le16(int v);
 std::string le32(long v);
 std::string lef(float v);
 
+/// The bytes of the file at `path`; empty when it cannot be read.
+std::string read_file(const std::string& path);
+/// The sample deck, examples/frame.dat.
+std::string sample_deck();
+
+/// Free-field node cards `from` to `to`: free nodes at the origin.
+std::string origin_node_cards(int from, int to);
+
 /// Joins card lines with LF line ends.
 std::string deck(std::initializer_list<const char*> lines);
 

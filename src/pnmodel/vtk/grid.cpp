@@ -10,33 +10,11 @@
 
 namespace pngen::inspect {
 
-static_assert(static_cast<int>(VtkKind::Vertex) == static_cast<int>(VtkCell::Vertex) &&
-                  static_cast<int>(VtkKind::Triangle) == static_cast<int>(VtkCell::Triangle) &&
-                  static_cast<int>(VtkKind::Hexahedron) == static_cast<int>(VtkCell::Hexahedron) &&
-                  static_cast<int>(VtkKind::QuadraticTetra) == static_cast<int>(VtkCell::QuadraticTetra),
-              "the export's cell kinds are the table's VTK kinds");
-
-VtkKind cell_of(std::int32_t type, const ElementFields& e, std::array<std::int64_t, 10>& cell, std::size_t& ncell) {
-  // The cell of the type's shape (model/element_types.h): degenerate quads
-  // as triangles, 10-node tetrahedra without mid-edge nodes as 4-node ones.
+VtkCell cell_of(std::int32_t type, const ElementFields& e, std::array<std::int64_t, 10>& cell, std::size_t& ncell) {
   ncell = 0;
   const ElementType* t = element_type(type);
-  if (!t) return VtkKind::None;
-  return static_cast<VtkKind>(element_cell(*t, std::span<const std::int64_t>(e.nodes.data(), e.count), cell, ncell));
-}
-
-std::size_t cell_size(VtkKind k) {
-  switch (k) {
-    case VtkKind::Vertex: return 1;
-    case VtkKind::Line: return 2;
-    case VtkKind::Triangle: return 3;
-    case VtkKind::Quad:
-    case VtkKind::Tetra: return 4;
-    case VtkKind::Hexahedron: return 8;
-    case VtkKind::QuadraticTetra: return 10;
-    case VtkKind::None: break;
-  }
-  return 0;
+  if (!t) return VtkCell::None;
+  return element_cell(*t, std::span<const std::int64_t>(e.nodes.data(), e.count), cell, ncell);
 }
 
 namespace {
@@ -106,8 +84,8 @@ class GridReader {
     if (!dec_) return true;
     const ElementFields e = (*dec_)(rec);
     std::size_t ncell = 0;
-    const VtkKind k = cell_of(type_, e, cell_, ncell);
-    if (k == VtkKind::None || ncell != cell_size(k)) return true;
+    const VtkCell k = cell_of(type_, e, cell_, ncell);
+    if (k == VtkCell::None || ncell != cell_size(k)) return true;
     if (r.index == 1) {
       // The walk has checked that the group's records are all there: room for all of them.
       const auto left = static_cast<std::size_t>(

@@ -12,30 +12,17 @@
 #include <vector>
 
 #include "model/element_decoder.h"
+#include "model/element_types.h"
 #include "pnmodel/read/passed.h"
 #include "pnmodel/read/model_file.h"
 
 namespace pngen::inspect {
 
-/// VTK's cell type numbers of the cells the export writes.
-enum class VtkKind : std::uint8_t {
-  None = 0,
-  Vertex = 1,
-  Line = 3,
-  Triangle = 5,
-  Quad = 9,
-  Tetra = 10,
-  Hexahedron = 12,
-  QuadraticTetra = 24
-};
-
-/// The cell of one element: its VTK kind (None when the type has no cell) and
-/// its nodes, from the record's nodes. Degenerate quads (fourth node equal to
-/// the third) are triangles, 10-node tetrahedra without mid-edge nodes 4-node ones.
-VtkKind cell_of(std::int32_t type, const ElementFields& e, std::array<std::int64_t, 10>& cell, std::size_t& ncell);
-
-/// Nodes of a cell of each kind.
-std::size_t cell_size(VtkKind k);
+/// The cell of one element: its VTK kind, from the element type table (None
+/// when the type has no cell), and its nodes, from the record's nodes.
+/// Degenerate quads (fourth node equal to the third) are triangles, 10-node
+/// tetrahedra without mid-edge nodes 4-node ones.
+VtkCell cell_of(std::int32_t type, const ElementFields& e, std::array<std::int64_t, 10>& cell, std::size_t& ncell);
 
 /// The cells of one group: they follow those of the groups before it.
 struct GroupCells {
@@ -56,7 +43,7 @@ struct Grid {
   std::vector<std::uint8_t> restraint;  ///< one per node
   std::vector<float> temperature;       ///< one per node
   std::vector<std::uint32_t> conn;      ///< 0-based node indexes of every cell
-  std::vector<VtkKind> kind;            ///< one per cell
+  std::vector<VtkCell> kind;            ///< one per cell
   std::vector<std::int32_t> material;   ///< one per cell
   std::vector<std::int32_t> position;   ///< 1-based element number in its group, one per cell
   std::vector<GroupCells> groups;       ///< only groups with cells

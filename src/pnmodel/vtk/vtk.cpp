@@ -258,7 +258,7 @@ void geometry_arrays(const Grid& g, VtkLayout& l) {
   l.legacy_cells = {"cells", Scalar::Int32, 1, l.cells + g.conn.size(), [&g](ValueSink& s) {
                       std::int32_t buf[kBlock + 16];
                       std::size_t n = 0, at = 0;
-                      for (const VtkKind k : g.kind) {
+                      for (const VtkCell k : g.kind) {
                         const std::size_t size = cell_size(k);
                         buf[n++] = static_cast<std::int32_t>(size);
                         for (std::size_t i = 0; i < size; ++i) buf[n++] = static_cast<std::int32_t>(g.conn[at++]);
