@@ -76,9 +76,10 @@ struct NodeState {       // zero bits: a node nothing has reached yet
 };
 
 /// What finds an element again with the same nodes: the lowest of its nodes and a hash of the
-/// set of them (0, 0: an element without readable nodes).
+/// set of them (0, 0: an element without readable nodes). Plain bits, so that a group's keys
+/// can stand in fresh memory that the threads measuring its elements fill.
 struct ElementKey {
-  std::uint32_t low = 0, hash = 0;
+  std::uint32_t low, hash;
 };
 
 /// Where findings go as they are made: per check and severity a count, and the first `keep`
@@ -192,7 +193,7 @@ struct ModelState {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> twins;  ///< pairs of nodes that (nearly) meet, ascending
   std::unordered_set<std::uint64_t> unjoined;                  ///< those of them no element joins
   /// Per group (by number - 1): each element's key, for the elements with the same nodes.
-  std::vector<std::vector<ElementKey>> keys;
+  std::vector<Zeroed<ElementKey>> keys;
   /// The box that holds the nodes elements use but for the farthest few of them, and its
   /// diagonal; the nodes farther from it than kFar times its diagonal (ascending).
   double bulk_lo[3] = {0, 0, 0}, bulk_hi[3] = {0, 0, 0}, bulk_diag = 0;
@@ -378,7 +379,7 @@ struct ElementView {
   int distinct = 0;
   int mids = 0;
   bool repeated = false;
-  ElementKey key;  ///< what finds an element with the same nodes
+  ElementKey key{};  ///< what finds an element with the same nodes
   // A quad, triangle, brick or tetrahedron that is not inverted: Verdict's measures of its shape
   // (those its shape has: a brick has no angles, a tetrahedron no skew, taper or largest angle).
   bool shaped = false;
@@ -490,11 +491,13 @@ void duplicate_element(const CheckInfo& c, ModelScope& s);
 /// Measures element `v.e` of the current group (record `v.r`), marks its nodes as used, the
 /// shortest edges at them, and sets its key.
 void measure(ModelState& m, ElementView& v);
-/// Most bricks, straight from their record: eight distinct nodes within the model, marked used
-/// and joined, the shortest edges at them, the key, and a shape clearly good (no finding).
-/// @return : true when the brick is all that: `key` and `volume` are its, and nothing more is
-/// to be done; false when it wants the full measure (which may have begun: it starts again).
-bool fast_brick(ModelState& m, const ElementDecoder& d, const std::uint8_t* p, ElementKey& key, double& volume);
+/// Most bricks, straight from their records, four at a time: eight distinct nodes within the
+/// model, marked used and joined, the shortest edges at them, the key, and a shape clearly good
+/// (no finding). Brick j (its record recs[j]) is looked at when bit j of `take` is set.
+/// @return : bit j set when brick j is all that: keys[j] and volume[j] are its, and nothing more
+/// is to be done; clear when it wants the full measure (which may have begun: it starts again).
+unsigned fast_bricks(ModelState& m, const ElementDecoder& d, const std::uint8_t* const (&recs)[4], unsigned take,
+                     ElementKey* keys, double (&volume)[4]);
 /// The distinct nodes of an element that make it the same element as another: its cell's
 /// corners (a boundary element's node first, then its distinct direction nodes); 0 when it has
 /// none that can be read.

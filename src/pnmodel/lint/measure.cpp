@@ -342,46 +342,64 @@ inline bool brick_nodes(const ModelState& m, const ElementDecoder& d, const std:
 }
 
 template <bool Long>
-inline bool fast_brick_of(ModelState& m, const ElementDecoder& d, const std::uint8_t* p, ElementKey& key,
-                          double& volume) {
-  std::uint32_t n[8];
-  if (!brick_nodes<Long>(m, d, p, n)) return false;
+inline unsigned fast_bricks_of(ModelState& m, const ElementDecoder& d, const std::uint8_t* const (&recs)[4],
+                               unsigned take, ElementKey* keys, double (&volume)[4]) {
+  std::uint32_t n[4][8];
+  unsigned in = 0;  // the bricks with eight distinct nodes within the model
+  for (int j = 0; j < 4; ++j)
+    if ((take >> j & 1) && brick_nodes<Long>(m, d, recs[j], n[j])) in |= 1u << j;
+  if (!in) return 0;
   // The coordinates and the nodes' states first, all of them loads that may run side by side;
   // the atomic updates (each a barrier to later loads) after the measures, and only those needed.
-  float x[8], y[8], z[8];
-  std::uint32_t parent[8], edge[8];
-  std::uint8_t flags[8];
-  std::uint32_t low = n[0], hash = 0;
-  for (int k = 0; k < 8; ++k) {
-    const std::uint8_t* at = m.node_at + static_cast<std::size_t>(n[k] - 1) * m.node_size + m.point_at;
-    x[k] = get_lef(at), y[k] = get_lef(at + 4), z[k] = get_lef(at + 8);
-    NodeState& s = m.node[n[k]];
-    parent[k] = std::atomic_ref<std::uint32_t>(s.parent).load(std::memory_order_relaxed);
-    edge[k] = std::atomic_ref<std::uint32_t>(s.edge2).load(std::memory_order_relaxed);
-    flags[k] = std::atomic_ref<std::uint8_t>(s.flags).load(std::memory_order_relaxed);
-    low = std::min(low, n[k]);
-    hash += mix(n[k]);
+  // A lane without a brick looks at one of the others again, and nothing is done with it.
+  float x[8][4], y[8][4], z[8][4];
+  std::uint32_t parent[4][8], edge[4][8];
+  std::uint8_t flags[4][8];
+  const int some = std::countr_zero(in);
+  for (int j = 0; j < 4; ++j) {
+    const bool mine = in >> j & 1;
+    const std::uint32_t* nj = n[mine ? j : some];
+    std::uint32_t low = nj[0], hash = 0;
+    for (int k = 0; k < 8; ++k) {
+      const std::uint8_t* at = m.node_at + static_cast<std::size_t>(nj[k] - 1) * m.node_size + m.point_at;
+      x[k][j] = get_lef(at), y[k][j] = get_lef(at + 4), z[k][j] = get_lef(at + 8);
+      if (!mine) continue;
+      NodeState& st = m.node[nj[k]];
+      parent[j][k] = std::atomic_ref<std::uint32_t>(st.parent).load(std::memory_order_relaxed);
+      edge[j][k] = std::atomic_ref<std::uint32_t>(st.edge2).load(std::memory_order_relaxed);
+      flags[j][k] = std::atomic_ref<std::uint8_t>(st.flags).load(std::memory_order_relaxed);
+      low = std::min(low, nj[k]);
+      hash += mix(nj[k]);
+    }
+    if (mine) keys[j] = {low, hash};
   }
-  key = {low, hash};
-  const HexGlance glance = hex_glance(x, y, z, m.hex_limits);
+  HexGlance glance[4];
+  hex_glance4(x, y, z, m.hex_limits, glance);
   const std::uint8_t bits = m.cur.node_bits;
-  // Most nodes are joined already: straight under the root of the first's part.
-  const std::uint32_t first = parent[0] == 0 ? n[0] : m.root(n[0]);
-  for (int k = 0; k < 8; ++k) {
-    if ((flags[k] & bits) != bits) m.mark(n[k], bits);
-    if (k > 0 && n[k] != first && parent[k] != first) m.join(first, n[k]);
-    const std::uint32_t e = std::bit_cast<std::uint32_t>(glance.edge2[k]);
-    if (edge[k] == 0 || e < edge[k]) m.edge_end(n[k], glance.edge2[k]);
+  unsigned good = 0;
+  for (int j = 0; j < 4; ++j) {
+    if (!(in >> j & 1)) continue;
+    const std::uint32_t* nj = n[j];
+    // Most nodes are joined already: straight under the root of the first's part.
+    const std::uint32_t first = parent[j][0] == 0 ? nj[0] : m.root(nj[0]);
+    for (int k = 0; k < 8; ++k) {
+      if ((flags[j][k] & bits) != bits) m.mark(nj[k], bits);
+      if (k > 0 && nj[k] != first && parent[j][k] != first) m.join(first, nj[k]);
+      const std::uint32_t e = std::bit_cast<std::uint32_t>(glance[j].edge2[k]);
+      if (edge[j][k] == 0 || e < edge[j][k]) m.edge_end(nj[k], glance[j].edge2[k]);
+    }
+    volume[j] = glance[j].volume;
+    if (glance[j].good) good |= 1u << j;
   }
-  volume = glance.volume;
-  return glance.good;
+  return good;
 }
 
 }  // namespace
 
-bool fast_brick(ModelState& m, const ElementDecoder& d, const std::uint8_t* p, ElementKey& key, double& volume) {
-  return d.node_width == ElementDecoder::I32 ? fast_brick_of<true>(m, d, p, key, volume)
-                                             : fast_brick_of<false>(m, d, p, key, volume);
+unsigned fast_bricks(ModelState& m, const ElementDecoder& d, const std::uint8_t* const (&recs)[4], unsigned take,
+                     ElementKey* keys, double (&volume)[4]) {
+  return d.node_width == ElementDecoder::I32 ? fast_bricks_of<true>(m, d, recs, take, keys, volume)
+                                             : fast_bricks_of<false>(m, d, recs, take, keys, volume);
 }
 
 }  // namespace pngen::inspect::checks

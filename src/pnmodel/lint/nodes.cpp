@@ -230,7 +230,14 @@ void pairs_in(const ModelState& m, const Reach& reach, const CellGrid& grid, con
   const auto& start = by.start;
   const auto& order = by.order;
   auto x = [&](std::uint32_t v) { return m.xyz(v, 0); };
-  for (std::size_t c = c_from; c < c_to; ++c)
+  // The cell's place along each axis, counted on from the first cell's: a node's own place
+  // is its cell's, as cell_of put it there.
+  std::size_t idx[3] = {c_from % grid.n[0], c_from / grid.n[0] % grid.n[1], c_from / grid.n[0] / grid.n[1]};
+  for (std::size_t c = c_from; c < c_to; ++c) {
+    if (c > c_from && ++idx[0] == grid.n[0]) {
+      idx[0] = 0;
+      if (++idx[1] == grid.n[1]) idx[1] = 0, ++idx[2];
+    }
     for (std::uint32_t i = start[c]; i < start[c + 1]; ++i) {
       const std::uint32_t v = order[i];
       const double ev = Reach::edge_of(m, v), rv = reach.meet(ev, ev);
@@ -254,11 +261,9 @@ void pairs_in(const ModelState& m, const Reach& reach, const CellGrid& grid, con
       for (std::uint32_t j = i; j > start[c] && p.x - x(order[j - 1]) <= rv && found < kMostTwins; --j)
         pair_up(order[j - 1]);
       // Neighbouring cells that a point within reach could lie in.
-      std::size_t idx[3];
       int lo_off[3], hi_off[3];
       bool near = false;
       for (int k = 0; k < 3; ++k) {
-        idx[k] = grid.index(p, k);
         const double f = CellGrid::coord(p, k) - grid.lo[k] - static_cast<double>(idx[k]) * grid.h;
         lo_off[k] = idx[k] > 0 && f <= rv ? -1 : 0;
         hi_off[k] = idx[k] + 1 < grid.n[k] && grid.h - f <= rv ? 1 : 0;
@@ -276,6 +281,7 @@ void pairs_in(const ModelState& m, const Reach& reach, const CellGrid& grid, con
               pair_up(*it);
           }
     }
+  }
 }
 
 /// The pairs that meet, level by level: the first level is every node the elements use; the

@@ -157,6 +157,95 @@ HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[
   return g;
 }
 
+void hex_glance4(const float (&x)[8][4], const float (&y)[8][4], const float (&z)[8][4], const HexLimits& lim,
+                 HexGlance (&out)[4]) {
+  // hex_glance step for step, each of its corner lanes a variable here and each brick a lane:
+  // bottom edge i runs from corner i to the next round the face, top edge i from corner 4 + i to
+  // the next, upright i from corner i to 4 + i.
+  F4 ebx[4], eby[4], ebz[4], etx[4], ety[4], etz[4], evx[4], evy[4], evz[4], lb[4], lt[4], lv[4];
+  for (int i = 0; i < 4; ++i) {
+    const int j = (i + 1) & 3;
+    ebx[i] = load4(x[j]) - load4(x[i]), eby[i] = load4(y[j]) - load4(y[i]), ebz[i] = load4(z[j]) - load4(z[i]);
+    etx[i] = load4(x[4 + j]) - load4(x[4 + i]), ety[i] = load4(y[4 + j]) - load4(y[4 + i]),
+    etz[i] = load4(z[4 + j]) - load4(z[4 + i]);
+    evx[i] = load4(x[4 + i]) - load4(x[i]), evy[i] = load4(y[4 + i]) - load4(y[i]),
+    evz[i] = load4(z[4 + i]) - load4(z[i]);
+  }
+  for (int i = 0; i < 4; ++i) {
+    lb[i] = ebx[i] * ebx[i] + eby[i] * eby[i] + ebz[i] * ebz[i];
+    lt[i] = etx[i] * etx[i] + ety[i] * ety[i] + etz[i] * etz[i];
+    lv[i] = evx[i] * evx[i] + evy[i] * evy[i] + evz[i] * evz[i];
+  }
+  auto det = [](F4 ax, F4 ay, F4 az, F4 cx, F4 cy, F4 cz, F4 dx, F4 dy, F4 dz) {
+    return ax * (cy * dz - cz * dy) + ay * (cz * dx - cx * dz) + az * (cx * dy - cy * dx);
+  };
+  const float q = static_cast<float>(lim.q), q2 = static_cast<float>(lim.q * (1 + 1e-4) * lim.q * (1 + 1e-4));
+  const F4 q2v = {q2, q2, q2, q2};
+  F4 jb[4], jt[4];
+  I4 bad = {0, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    const int p = (i + 3) & 3;  // the corner before
+    jb[i] = -det(ebx[i], eby[i], ebz[i], ebx[p], eby[p], ebz[p], evx[i], evy[i], evz[i]);
+    jt[i] = det(etx[p], ety[p], etz[p], etx[i], ety[i], etz[i], evx[i], evy[i], evz[i]);
+    const F4 pb = lb[i] * lb[p] * lv[i], pt = lt[p] * lt[i] * lv[i];
+    bad |= (jb[i] <= 0) | (jt[i] <= 0) | (jb[i] * jb[i] < q2v * pb) | (jt[i] * jt[i] < q2v * pt);
+    const F4 mb = min4(min4(lb[i], lb[p]), lv[i]), mt = min4(min4(lt[p], lt[i]), lv[i]);
+    for (int b = 0; b < 4; ++b) out[b].edge2[i] = mb[b], out[b].edge2[4 + i] = mt[b];
+  }
+  // The principal axes and the cross derivatives: hex_glance's sums of four corner lanes, each
+  // lane first multiplied by its sign as there, added pairwise in the same order.
+  auto sum = [](const F4(&w)[4]) { return (w[0] + w[1]) + (w[2] + w[3]); };
+  auto signed_sum = [&](const float(&s)[4], const F4(&a)[4], const F4(&b)[4], float sb) {
+    F4 w[4];
+    for (int i = 0; i < 4; ++i) {
+      const F4 si = {s[i], s[i], s[i], s[i]};
+      w[i] = si * (sb > 0 ? a[i] + b[i] : a[i] - b[i]);
+    }
+    return sum(w);
+  };
+  static constexpr float s1[4] = {1, 0, -1, 0}, s2[4] = {0, 1, 0, -1}, c12[4] = {-1, 0, -1, 0}, c13[4] = {-1, 0, 1, 0},
+                         c23b[4] = {-1, -2, 1, 0}, c23t[4] = {1, 2, 1, 0};
+  auto cross_sum = [&](const F4(&a)[4], const F4(&b)[4]) {
+    F4 w[4];
+    for (int i = 0; i < 4; ++i) {
+      const F4 sa = {c23b[i], c23b[i], c23b[i], c23b[i]}, sb = {c23t[i], c23t[i], c23t[i], c23t[i]};
+      w[i] = sa * a[i] + sb * b[i];
+    }
+    return sum(w);
+  };
+  const F4 v[3][3] = {{signed_sum(s1, ebx, etx, 1), signed_sum(s1, eby, ety, 1), signed_sum(s1, ebz, etz, 1)},
+                      {signed_sum(s2, ebx, etx, 1), signed_sum(s2, eby, ety, 1), signed_sum(s2, ebz, etz, 1)},
+                      {sum(evx), sum(evy), sum(evz)}};
+  const F4 cdv[3][3] = {{signed_sum(c12, ebx, etx, 1), signed_sum(c12, eby, ety, 1), signed_sum(c12, ebz, etz, 1)},
+                        {signed_sum(c13, ebx, etx, -1), signed_sum(c13, eby, ety, -1), signed_sum(c13, ebz, etz, -1)},
+                        {cross_sum(ebx, etx), cross_sum(eby, ety), cross_sum(ebz, etz)}};
+  const F4 jc = v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) + v[0][1] * (v[1][2] * v[2][0] - v[1][0] * v[2][2]) +
+                v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
+  F4 l[3];
+  for (int k = 0; k < 3; ++k) l[k] = v[k][0] * v[k][0] + v[k][1] * v[k][1] + v[k][2] * v[k][2];
+  const int never = q > 0 ? 0 : -1;
+  I4 worse = I4{never, never, never, never} | (jc <= 0) | (jc * jc < q2 * (l[0] * l[1] * l[2]));
+  const float m = 1 - 1e-4f;
+  const float a2 = static_cast<float>(std::min(lim.aspect, 1e18)) * m,
+              s2l = static_cast<float>(std::min(lim.skew, 1e18)) * m,
+              t2 = static_cast<float>(std::min(lim.taper, 1e18)) * m;
+  constexpr int kPair[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+  for (int k = 0; k < 3; ++k) {
+    const F4 li = l[kPair[k][0]], lj = l[kPair[k][1]];
+    const F4* vi = v[kPair[k][0]];
+    const F4* vj = v[kPair[k][1]];
+    const F4 d = vi[0] * vj[0] + vi[1] * vj[1] + vi[2] * vj[2];
+    const F4 cd = cdv[k][0] * cdv[k][0] + cdv[k][1] * cdv[k][1] + cdv[k][2] * cdv[k][2];
+    const F4 most = li < lj ? lj : li, least = lj < li ? lj : li;  // std::max and std::min
+    worse |= (most > a2 * a2 * least) | (d * d > s2l * s2l * li * lj) | (cd > t2 * t2 * least);
+  }
+  const F4 corners = ((((((jb[0] + jb[1]) + jb[2]) + jb[3]) + jt[0]) + jt[1]) + jt[2]) + jt[3];
+  for (int b = 0; b < 4; ++b) {
+    out[b].volume = static_cast<double>(corners[b]) / 24.0 + static_cast<double>(jc[b]) / 96.0;
+    out[b].good = bad[b] == 0 && worse[b] == 0;
+  }
+}
+
 double hex_volume(const std::array<Vec3, 8>& p) {
   // The divergence theorem over the six bilinear faces: each face's flux of
   // the position vector is its mean corner dotted with half the cross

@@ -49,6 +49,11 @@ struct HexGlance {
   float edge2[8] = {};  ///< the squared length of the shortest edge at each corner
 };
 HexGlance hex_glance(const float (&x)[8], const float (&y)[8], const float (&z)[8], const HexLimits& lim);
+/// The first look at four bricks at once: corner k of brick j at (x[k][j], y[k][j], z[k][j]).
+/// out[j] holds the very numbers that hex_glance gives for brick j, each worked out by the same
+/// operations in the same order (one brick a lane instead of one corner a lane).
+void hex_glance4(const float (&x)[8][4], const float (&y)[8][4], const float (&z)[8][4], const HexLimits& lim,
+                 HexGlance (&out)[4]);
 /// Volume of the trilinear hexahedron (its faces may be warped); negative when inverted.
 double hex_volume(const std::array<Vec3, 8>& p);
 

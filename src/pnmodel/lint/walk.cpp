@@ -412,8 +412,8 @@ class Linter {
     cur.elem_offset = run.offset;
     cur.elem_size = run.size;
     if (m_.keys.size() < static_cast<std::size_t>(cur.g)) m_.keys.resize(static_cast<std::size_t>(cur.g));
-    std::vector<ElementKey>& keys = m_.keys[static_cast<std::size_t>(cur.g - 1)];
-    keys.assign(total, ElementKey{});
+    Zeroed<ElementKey>& keys = m_.keys[static_cast<std::size_t>(cur.g - 1)];
+    keys.assign(total);
     const bool passing = passed_ && *passed_;
     std::size_t checked_to = 0;  // the file offset up to which the element records are checked
     for (std::size_t w = 0; w < total; w += kWindow) {
@@ -433,23 +433,41 @@ class Linter {
         ElementView v;
         v.row = cur.row;
         v.shape = cur.row->shape;
-        for (std::size_t i = k * kBlock; i < std::min(n, (k + 1) * kBlock); ++i) {
-          const std::uint8_t* rec = first + i * run.size;
-          if (bricks) {
-            // Most bricks need no more than their first look: a material number in range, and done.
-            double volume = 0;
-            const std::int32_t mat = dec->matid(rec);
-            if (mat >= 1 && mat <= cur.nmat && fast_brick(m_, *dec, rec, keys[w + i], volume)) {
-              L.mat_used[static_cast<std::size_t>(mat - 1)] = true;
-              L.any_matid = true;
-              L.measure += volume;
-              continue;
-            }
-          }
+        auto full = [&](std::size_t i) {
           v.start(static_cast<std::int64_t>(w + i) + 1);
-          v.r = read(rec);
+          v.r = read(first + i * run.size);
           L.measure += element_record(L, v);
           keys[w + i] = v.key;
+        };
+        const std::size_t end = std::min(n, (k + 1) * kBlock);
+        for (std::size_t i = k * kBlock; i < end;) {
+          if (!bricks) {
+            full(i++);
+            continue;
+          }
+          // Most bricks need no more than their first look, four at a time: a material number in
+          // range, and done. The others take the full measure, all in file order.
+          const std::size_t count = std::min<std::size_t>(4, end - i);
+          const std::uint8_t* recs[4];
+          std::int32_t mat[4] = {0, 0, 0, 0};
+          unsigned take = 0;
+          for (std::size_t j = 0; j < 4; ++j) {
+            recs[j] = first + (i + std::min(j, count - 1)) * run.size;
+            if (j >= count) continue;
+            mat[j] = dec->matid(recs[j]);
+            if (mat[j] >= 1 && mat[j] <= cur.nmat) take |= 1u << j;
+          }
+          double volume[4];
+          const unsigned good = fast_bricks(m_, *dec, recs, take, &keys[w + i], volume);
+          for (std::size_t j = 0; j < count; ++j, ++i) {
+            if (!(good >> j & 1)) {
+              full(i);
+              continue;
+            }
+            L.mat_used[static_cast<std::size_t>(mat[j] - 1)] = true;
+            L.any_matid = true;
+            L.measure += volume[j];
+          }
         }
       };
       if (lanes.size() == 1) {

@@ -23,6 +23,15 @@ class Zeroed {
   explicit Zeroed(std::size_t n) { assign(n); }
   Zeroed(const Zeroed&) = delete;
   Zeroed& operator=(const Zeroed&) = delete;
+  Zeroed(Zeroed&& o) noexcept : p_(o.p_), n_(o.n_) { o.p_ = nullptr, o.n_ = 0; }
+  Zeroed& operator=(Zeroed&& o) noexcept {
+    if (this != &o) {
+      clear();
+      p_ = o.p_, n_ = o.n_;
+      o.p_ = nullptr, o.n_ = 0;
+    }
+    return *this;
+  }
   ~Zeroed() { clear(); }
 
   /// n items, all zero bits; the older items are gone.
