@@ -147,6 +147,40 @@ def check_page(b, page, name, groups, supports):
     check(not b.errors(), "%s: script errors: %s" % (name, b.errors()))
 
 
+def free_edge_count(cells):
+    """The edges of shell elements (corner tuples, a triangle's 4th corner repeating its 3rd)
+    that no other of them has."""
+    edges = collections.Counter()
+    for n in cells:
+        k = 3 if len(n) == 3 or n[3] == n[2] else 4
+        edges.update(frozenset((n[i], n[(i + 1) % k])) for i in range(k) if n[i] != n[(i + 1) % k])
+    return sum(1 for c in edges.values() if c == 1)
+
+
+def check_free_edges(b, name, group, cells):
+    """The page's free edges of shell group `group` (1-based) are the ones counted here; on
+    the toggle they are seen in their colour, about the group's nodes, and leave with the group."""
+    want = free_edge_count(cells)
+    got = b.eval("pnview.model.meta.freeEdges && pnview.model.meta.freeEdges.edges")
+    check(got == want > 0, "%s: %s free edges in the page, counted %d" % (name, got, want))
+    check(not b.eval("document.getElementById('show-free-edges').disabled"), "%s: the free edges' toggle is off" % name)
+    red = (0xe0, 0x30, 0x1e)  # (the axes' x in the corner has a pixel or two of it)
+    check(len(colour_pixels(png_pixels(b.screenshot()), red)) < 4, "%s: free edges seen before they are asked for" % name)
+    b.eval("document.getElementById('show-free-edges').click()")
+    x0, y0, x1, y1 = screen_box(b, sorted({v for c in cells for v in c}))
+    seen = colour_pixels(png_pixels(b.screenshot()), red)
+    inside = [(x, y) for x, y in seen if x0 <= x <= x1 and y0 <= y <= y1]
+    check(len(inside) >= 4 * want and len(inside) >= 0.95 * len(seen),
+          "%s: %d free-edge pixels inside %s (%d anywhere), expected at least %d"
+          % (name, len(inside), (x0, y0, x1, y1), len(seen), 4 * want))
+    b.eval("document.getElementById('group-%d').click()" % group)
+    check(len(colour_pixels(png_pixels(b.screenshot()), red)) < 4,
+          "%s: the group hidden, its free edges are still seen" % name)
+    b.eval("document.getElementById('group-%d').click()" % group)
+    b.eval("document.getElementById('show-free-edges').click()")
+    check(len(colour_pixels(png_pixels(b.screenshot()), red)) < 4, "%s: free edges seen once turned off" % name)
+
+
 def picked_table(b, which):
     rows = b.eval("[...document.querySelectorAll('#picked-%s tr')].map(r => [r.cells[0].textContent, r.cells[1].textContent])"
                   % which) or []
@@ -190,6 +224,8 @@ def sample(pngen, pnmodel, b, tmp):
     # Nodes 1-4 fixed, 9 held in z, 10-13 held in translation.
     # Node 9 only orients the beams and the plate: it is no support.
     check_page(b, page, "frame", FRAME_GROUPS, supports=8)
+    # The plate's four edges are free (the trusses along them are no shells).
+    check_free_edges(b, "frame", 3, FRAME_GROUPS[2][1])
 
     b.open(page)
     # Colour by element type and by material: the legend lists what the model has.
@@ -449,6 +485,9 @@ def gmsh_meshes(pngen, pnmodel, b, tmp):
             elem = click_between(b, [v + 1 for v in n])
             check(elem.get("element") == "7 of %d in group 1" % len(cells),
                   "disc: element 7 clicked, the page shows %s" % elem)
+            # Its rim: the edges of one element only.
+            b.eval("pnview.select(null)")
+            check_free_edges(b, name, 1, ours[0][1])
         if name == "hexbox":
             # gmsh numbers the nodes inside the volume last: the loaded node is inside, to be
             # picked once the bricks are hidden.
@@ -646,6 +685,10 @@ def labels(pngen, pnmodel, b, tmp):
     check(count() == 18, "labels: %d node and element labels of 18" % count())
     b.eval("document.getElementById('show-node-labels').click()")
     check(count() == 6, "labels: %d element labels of 6" % count())
+    b.eval("document.getElementById('show-element-labels').click()")
+    # Membranes are no shells: no free edges to show.
+    check(b.eval("!pnview.model.meta.freeEdges && document.getElementById('show-free-edges').disabled"),
+          "grid: free edges offered for membranes")
     # A large grid: as many labels as the bound lets in, none over another.
     plate_grid_deck(os.path.join(tmp, "big.dat"), 120, 80, 1.0)
     run([pngen, "/l", "big.dat"], tmp)

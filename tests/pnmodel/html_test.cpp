@@ -2,11 +2,14 @@
 // decks whose outer faces are counted by hand, and the page's frame.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pnmodel/html/faces.h"
@@ -256,4 +259,27 @@ TEST(PnmodelHtml, TheDataPartAloneIsThePagesData) {
     EXPECT_EQ(d, p.substr(m0, m1 - m0) + "\n" + p.substr(d0, d1 - d0) + "\n") << lint;
     EXPECT_LT(d.size() * 10, p.size()) << lint;
   }
+}
+
+// The free edges of the shell surfaces, as lint finds them: the sample deck's one plate has its
+// four; the space frame's roof of 3 x 2 plates has its border, 2 x (3 + 2), and none of the 7
+// edges between plates. A model without shells carries none.
+TEST(PnmodelHtml, FreeEdgesOfTheShells) {
+  for (const auto& [file, edges] : std::vector<std::pair<std::string, const char*>>{
+           {"frame.dat", R"("freeEdges":{"edges":4})"}, {"space_frame.dat", R"("freeEdges":{"edges":10})"}}) {
+    SCOPED_TRACE(file);
+    std::ifstream in(std::string(PNGEN_SOURCE_DIR) + "/examples/" + file, std::ios::binary);
+    const Result r = convert(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::ostringstream page, err;
+    ASSERT_EQ(insp::html(r.model, "m.qst", {}, page, err), 0);
+    EXPECT_NE(page.str().find(edges), std::string::npos);
+    EXPECT_NE(page.str().find("\"free_edges\":[\"i32\","), std::string::npos);
+  }
+  const Result r = convert(free_deck(cube(0), {{5, {{1, 2, 3, 4, 5, 6, 7, 8}}}}));
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::ostringstream page, err;
+  ASSERT_EQ(insp::html(r.model, "m.qst", {}, page, err), 0);
+  EXPECT_EQ(page.str().find("freeEdges"), std::string::npos);
+  EXPECT_EQ(page.str().find("\"free_edges\""), std::string::npos);
 }

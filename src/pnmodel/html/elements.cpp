@@ -8,11 +8,13 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/element_types.h"
 #include "pnmodel/html/faces.h"
 #include "pnmodel/html/page_data.h"
+#include "pnmodel/lint/shells.h"
 
 namespace pngen::inspect::page {
 
@@ -268,6 +270,32 @@ void whole_solids(PageData& d) {
   }
 }
 
+/// The free edges of the shell surfaces, as lint finds them, in page nodes (a pair each), each
+/// with the page element of the one shell that has it, so that it is shown with its group.
+void free_edges(PageData& d) {
+  const ShellSurfaces sh = shell_surfaces(d.file, d.m);
+  if (sh.free_edges.empty()) return;
+  auto key = [](std::uint32_t a, std::uint32_t b) { return std::uint64_t{std::min(a, b)} << 32 | std::max(a, b); };
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> owner;  // (an edge's ends, its shell)
+  for (std::uint32_t s = 0; s < sh.shells.size(); ++s) {
+    const Shell& e = sh.shells[s];
+    for (int k = 0; k < e.corners; ++k)
+      owner.emplace_back(key(e.n[static_cast<std::size_t>(k)], e.n[static_cast<std::size_t>((k + 1) % e.corners)]), s);
+  }
+  std::sort(owner.begin(), owner.end());
+  for (const auto& [a, b] : sh.free_edges) {
+    if (a < 1 || b < 1 || a > d.nn || b > d.nn) continue;
+    const auto at = std::lower_bound(owner.begin(), owner.end(), std::make_pair(key(a, b), std::uint32_t{0}));
+    if (at == owner.end() || at->first != key(a, b)) continue;
+    const Shell& e = sh.shells[at->second];
+    const std::size_t g = e.group - 1;
+    if (g >= d.m.groups.size() || e.element > d.count[g]) continue;
+    d.free_edges.push_back(d.use(a));
+    d.free_edges.push_back(d.use(b));
+    d.free_elem.push_back(d.elem(d.first[g] + e.element - 1));
+  }
+}
+
 }  // namespace
 
 void gather_elements(PageData& d, RangeWorkers& workers) {
@@ -326,6 +354,7 @@ void gather_elements(PageData& d, RangeWorkers& workers) {
       d.mark_elem.push_back(d.elem(e.serial));
     }
   }
+  free_edges(d);
   if (d.whole_solids) whole_solids(d);
 }
 

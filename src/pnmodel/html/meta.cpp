@@ -203,6 +203,10 @@ Blob page_arrays(const PageData& d) {
   element_arrays(d, blob);
   blob.i32("hl_elem", d.hl_elem);
   blob.i32("hl_nodes", d.hl_nodes);
+  if (!d.free_edges.empty()) {
+    blob.i32("free_edges", d.free_edges);
+    blob.i32("free_elem", d.free_elem);
+  }
   if (d.whole_solids) {
     blob.i32("cell_elem", d.cell_elem);
     blob.i32("cell_nb", d.cell_nb);  // 6 per cell: the cell across each face, -1 none, -2 no face, -3 shared
@@ -249,6 +253,7 @@ std::string page_meta(const PageData& d, const std::string& name, const Blob& bl
     w.end().end();
   }
   w.end().key("lint").raw(d.lint_json);
+  if (!d.free_edges.empty()) w.key("freeEdges").object().field("edges", d.free_edges.size() / 2).end();
   std::size_t held = 0;
   for (std::int32_t id : d.node_id)
     if (d.role[static_cast<std::size_t>(id)] & kSupport) ++held;

@@ -74,6 +74,9 @@ struct PageData {
   /// none, and empty when no face has them.
   std::vector<std::int32_t> face_mid;
   std::vector<std::int32_t> hl_elem, hl_nodes;  ///< edges of findings' elements that are not drawn
+  /// The free edges of the shell surfaces (the edges of plates and shells that no other shell of
+  /// the surface shares, as lint finds them), a pair of page nodes each, and the page element of each.
+  std::vector<std::int32_t> free_edges, free_elem;
 
   // The solids carried whole (see kWholeSolids): cells numbered in file order over the solid
   // groups, each with its element in the page and, per face of its face table, the cell

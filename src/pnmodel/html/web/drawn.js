@@ -20,7 +20,7 @@ const COARSE_SUPPORTS = 1000;
 const SHRINK_ALL_CELLS = 40000;
 
 /// What the groups of `mesh` draw, as `state` asks; `glyphs` holds {supports, references,
-/// loads (a function: the loads drawn now, or null)}.
+/// loads (a function: the loads drawn now, or null), freeEdges (an object holding their lines)}.
 export function createDrawn(model, state, v, mesh, glyphs, picking) {
   const a = model.a;
   const body = document.body;
@@ -109,13 +109,13 @@ export function createDrawn(model, state, v, mesh, glyphs, picking) {
     v.render();
   }
 
-  /// Glyphs (supports, loads, reference nodes) are cut by the plane itself.
+  /// Glyphs (supports, loads, reference nodes) and the free edges are cut by the plane itself.
   function clipGlyphs() {
     const plane = cutPlane(state.cut);
     const planes = plane ? [new THREE.Plane(new THREE.Vector3(...plane.normal).multiplyScalar(plane.flip ? 1 : -1),
       plane.flip ? -plane.value : plane.value)] : [];
     const loads = glyphs.loads();
-    for (const o of [glyphs.supports.object, glyphs.references.object, loads && loads.object]) {
+    for (const o of [glyphs.supports.object, glyphs.references.object, loads && loads.object, glyphs.freeEdges]) {
       if (!o) continue;
       o.traverse((x) => {
         if (!x.material) return;

@@ -86,24 +86,40 @@ scene.add(supports.object);
 const references = buildReferenceMarks(model);
 scene.add(references.object);
 
-// The free edges of shell surfaces, as lint finds them (pairs of page nodes).
-let freeEdges = null;
+// The free edges of the shell surfaces (pairs of page nodes, each with its element): lines of
+// each group, shown with it, and cut by the plane as the supports are.
+const freeEdges = new Map();  // group -> its free edges' lines
 if (a.free_edges && a.free_edges.length) {
-  const pos = [];
-  for (const n of a.free_edges) pos.push(a.node_xyz[3 * n], a.node_xyz[3 * n + 1], a.node_xyz[3 * n + 2]);
-  const g = new LineSegmentsGeometry();
-  g.setPositions(pos);
+  const byGroup = new Map();
+  for (let i = 0; 2 * i < a.free_edges.length; ++i) {
+    const g = a.elem_group[a.free_elem[i]];
+    if (!byGroup.has(g)) byGroup.set(g, []);
+    const pos = byGroup.get(g);
+    for (const n of [a.free_edges[2 * i], a.free_edges[2 * i + 1]]) pos.push(a.node_xyz[3 * n], a.node_xyz[3 * n + 1], a.node_xyz[3 * n + 2]);
+  }
   const m = new LineMaterial({ color: colours.freeEdge, linewidth: 3.5 });
   view.lineMaterials.push(m);
-  freeEdges = new LineSegments2(g, m);
-  freeEdges.visible = false;
-  freeEdges.renderOrder = 5;
-  scene.add(freeEdges);
+  for (const [g, pos] of byGroup) {
+    const geometry = new LineSegmentsGeometry();
+    geometry.setPositions(pos);
+    const lines = new LineSegments2(geometry, m);
+    lines.visible = false;
+    lines.renderOrder = 5;
+    scene.add(lines);
+    freeEdges.set(g, lines);
+  }
+}
+const freeEdgeLines = new THREE.Group();  // all of them, for the cut to clip
+for (const lines of freeEdges.values()) freeEdgeLines.children.push(lines);
+/// Shows each group's free edges when they are asked for and the group is shown.
+function showFreeEdges() {
+  for (const [g, lines] of freeEdges) lines.visible = state.show.freeEdges && mesh.groups[g].visible;
 }
 
 const picking = createPicking(model, state, view, mesh, { supports, references });
 const { updateNodeVisibility, pickAt, setHighlight } = picking;
-const drawn = createDrawn(model, state, view, mesh, { supports, references, loads: () => state.loads }, picking);
+const drawn = createDrawn(model, state, view, mesh, { supports, references, loads: () => state.loads, freeEdges: freeEdgeLines },
+  picking);
 const { rebuild, applyVisibility, setOpacity, countDrawn, setCoarse, clipGlyphs } = drawn;
 
 // ---- controls and views ----------------------------------------------------
@@ -174,6 +190,7 @@ const panels = buildPanels(model, {
   showGroup(g, on) {
     mesh.groups[g].visible = on;
     applyVisibility(mesh.groups[g]);
+    showFreeEdges();
     updateNodeVisibility();
     countDrawn();
     render();
@@ -185,6 +202,7 @@ const panels = buildPanels(model, {
       part.visible = on;
       applyVisibility(part);
     });
+    showFreeEdges();
     updateNodeVisibility();
     countDrawn();
     render();
@@ -231,7 +249,7 @@ panels.setExtraLegend([
   ...(supports.nodes ? [{ colour: new THREE.Color(colours.support), label: `supports (${supports.nodes})` }] : []),
   ...(references.nodes.length ? [{ colour: new THREE.Color(colours.reference),
     label: `reference and direction nodes (${references.nodes.length}): they only orient elements` }] : []),
-  ...(freeEdges ? [{ colour: new THREE.Color(colours.freeEdge), label: 'free edges of shell surfaces' }] : []),
+  ...(freeEdges.size ? [{ colour: new THREE.Color(colours.freeEdge), label: 'free edges of shell surfaces' }] : []),
 ]);
 const setMeasure = createMeasure(model, state, view, panels, measureButton);
 
@@ -258,7 +276,7 @@ function toggle(name, on) {
     supports.object.visible = state.show.supports;
     references.object.visible = state.show.reference;
     if (state.loads) state.loads.object.visible = state.show.loads;
-    if (freeEdges) freeEdges.visible = state.show.freeEdges;
+    showFreeEdges();
     updateNodeVisibility();
     render();
   }

@@ -96,8 +96,9 @@ export function buildPanels(model, actions) {
     beams ? el('div', { class: 'toggle' }, toggle('show-tubes', 'beams as tubes of their section area', false, actions.tubes),
       ' ', tubeScale) : null,
     toggle('show-free-edges', free ? `free edges of shell surfaces (${free.edges})` : 'free edges of shell surfaces',
-      false, actions.freeEdges, { disabled: !a.free_edges,
-        title: a.free_edges ? 'edges that no other shell element of the surface shares' : 'with --lint: the free edges lint finds' }),
+      false, actions.freeEdges, { disabled: !free,
+        title: free ? 'edges of plates and shells that no other shell of the surface shares'
+          : 'none here: the model has no plates or shells, or their surfaces are closed' }),
     el('p', { class: 'note' }, 'Supports: a block where every direction of the model is held; else a cone against each held ' +
       'translation and a ring round each held rotation.'),
     meta.supportsInside ? el('p', { class: 'note', id: 'supports-inside' },
