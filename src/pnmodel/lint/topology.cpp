@@ -72,7 +72,9 @@ void settle_parts(ModelState& m) {
   const auto nn = static_cast<std::size_t>(m.nn);
   if (nn == 0) return;
   // Nodes the elements use whose direction shares a code above 1 are tied in it: one part.
-  std::sort(m.slave_codes.begin(), m.slave_codes.end());
+  // Special-node records usually come in node order with few codes: often in order already.
+  if (!std::is_sorted(m.slave_codes.begin(), m.slave_codes.end()))
+    std::sort(m.slave_codes.begin(), m.slave_codes.end());
   for (std::size_t i = 0, first = 0; i < m.slave_codes.size(); ++i) {
     const auto [code, n] = m.slave_codes[i];
     if (i == 0 || code != m.slave_codes[i - 1].first) first = 0;
@@ -110,6 +112,22 @@ void settle_parts(ModelState& m) {
     });
   }
   // The elements of each part, and its first, by the lowest node of each.
+  if (m.parts.size() == 1) {
+    ModelState::Part& p = m.parts[0];
+    for (std::uint32_t g = 0; g < m.keys.size(); ++g) {
+      const Zeroed<ElementKey>& keys = m.keys[g];
+      std::int64_t count = 0;
+      for (const ElementKey& k : keys) count += k.low != 0;
+      if (count == 0) continue;
+      if (p.elements == 0) {
+        std::uint32_t e = 0;
+        while (keys[e].low == 0) ++e;
+        p.g = static_cast<int>(g + 1), p.e = e + 1;
+      }
+      p.elements += count;
+    }
+    return;
+  }
   for (std::uint32_t g = 0; g < m.keys.size(); ++g)
     for (std::uint32_t e = 0; e < m.keys[g].size(); ++e) {
       const std::uint32_t low = m.keys[g][e].low;
@@ -135,15 +153,21 @@ void find_duplicates(ModelState& m) {
   if (total < 2) return;
   std::vector<At> run;
   if (rising) {
+    // Most elements have a lowest node of their own: a run is gathered only from its second.
+    At before{};
+    std::uint32_t before_low = 0;
     for (std::uint32_t g = 0; g < m.keys.size(); ++g)
       for (std::uint32_t e = 0; e < m.keys[g].size(); ++e) {
-        const ElementKey& k = m.keys[g][e];
-        if (k.low == 0) continue;
-        if (!run.empty() && key_at(m, run.back()).low != k.low) {
+        const std::uint32_t low = m.keys[g][e].low;
+        if (low == 0) continue;
+        if (low == before_low) {
+          if (run.empty()) run.push_back(before);
+          run.push_back({g, e});
+        } else if (!run.empty()) {
           compare(m, run);
           run.clear();
         }
-        run.push_back({g, e});
+        before = {g, e}, before_low = low;
       }
     compare(m, run);
   } else {
