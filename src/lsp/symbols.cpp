@@ -42,10 +42,9 @@ class Outline {
     if (lay == &kTitleCard || lay == &kTitleLook) {
       out_.push_back(symbol(trimmed(view_.text(n)), "title card", kString, n, e));
     } else if (lay == &kMasterCard || lay == &kMasterFree || lay == &kMasterLook) {
-      out_.push_back(symbol(
-          "master control card",
-          "NUMNP " + view_.value_text(n, 0) + ", NELTYP " + view_.value_text(n, 1) + ", LL " + view_.value_text(n, 2),
-          kStruct, n, e));
+      out_.push_back(symbol("master control card",
+                            "NUMNP " + read_as(n, 0) + ", NELTYP " + read_as(n, 1) + ", LL " + read_as(n, 2), kStruct,
+                            n, e));
     } else if (lay == &kNodeCard || lay == &kNodeAhead || lay == &kNodeSlaves) {
       add_to(
           nodes_, [&] { return symbol("node " + std::to_string(l.ordinal), view_.card_name(n), kVariable, n, e); }, n,
@@ -61,9 +60,8 @@ class Outline {
     } else if (lay == &kModalCard) {
       tail_.push_back(symbol("modal control card", "", kStruct, n, e));
     } else if (lay == &kReferenceCard) {
-      tail_.push_back(symbol("reference point card",
-                             view_.value_text(n, 0) + ", " + view_.value_text(n, 1) + ", " + view_.value_text(n, 2),
-                             kConstant, n, e));
+      tail_.push_back(
+          symbol("reference point card", read_as(n, 0) + ", " + read_as(n, 1) + ", " + read_as(n, 2), kConstant, n, e));
     }
   }
 
@@ -92,8 +90,7 @@ class Outline {
       add_to(
           s,
           [&] {
-            return symbol("control card",
-                          "type " + view_.value_text(n, 0) + ", " + view_.value_text(n, 1) + " elements", kProperty, n,
+            return symbol("control card", "type " + read_as(n, 0) + ", " + read_as(n, 1) + " elements", kProperty, n,
                           e);
           },
           n, e);
@@ -118,8 +115,7 @@ class Outline {
     const char key = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     if (key == 'X' || key == 'Y' || key == 'Z') {
       add_to(
-          loads_, [&] { return symbol("centrifugal card", "load case " + view_.value_text(n, 1), kEvent, n, e); }, n,
-          e);
+          loads_, [&] { return symbol("centrifugal card", "load case " + read_as(n, 1), kEvent, n, e); }, n, e);
     } else if (card_atol(first.c_str()) == 0) {
       add_to(
           loads_, [&] { return symbol("end of the load cards", "node 0", kConstant, n, e); }, n, e);
@@ -187,6 +183,12 @@ class Outline {
               {"selectionRange", range_json(span(first, first))}};
     if (!detail.empty()) s["detail"] = detail;
     return s;
+  }
+
+  /// Value `k` of line `n` as the card gives it, "0" for a blank field, which is read as 0.
+  std::string read_as(std::int32_t n, std::size_t k) const {
+    std::string t = view_.value_text(n, k);
+    return t.empty() ? "0" : t;
   }
 
   /// The name of a group's card without the group ("material card 2").

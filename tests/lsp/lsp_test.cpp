@@ -349,6 +349,16 @@ TEST(Lsp, OutlineOfTheSampleDeck) {
       "  load case 2 | load-case multiplier card 2 | 16 | 63-63\n"
       "reference point card | 120.0, 120.0, 72.0 | 14 | 64-64\n";
   EXPECT_EQ(got, want);
+  // A blank field is read as 0: a blank reference point card is the origin.
+  std::string deck = sample_deck();
+  const std::size_t last = deck.rfind('\n', deck.size() - 2) + 1;
+  deck.replace(last, std::string::npos, "\n");
+  const std::string blank = dir.uri("blank.dat");
+  s.notify("textDocument/didOpen", text_document(blank, deck));
+  const json b = s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", blank}}}});
+  ASSERT_FALSE(b["result"].empty()) << b.dump();
+  EXPECT_EQ(b["result"].back()["name"], "reference point card");
+  EXPECT_EQ(b["result"].back()["detail"], "0, 0, 0");
 }
 
 TEST(Lsp, DefinitionAndReferencesOfANode) {
