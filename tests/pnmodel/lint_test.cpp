@@ -403,6 +403,9 @@ std::vector<LintCase> lint_cases() {
                  "way from most of its surface (1 of the 3 shells of its surface faces so): along 2 of the 2 edges "
                  "it shares, its nodes run the same way as its neighbour's; it carries no pressure"}});
   cs.push_back({"a strip of shells that all face one way", shell_strip("2 3 7 6", "5.0"), "shell-orientation", {}});
+  // The same shell twice (from another corner, so along each edge both run the same way): duplicate-element
+  // names it; the pair decides nothing about which way the shells face.
+  cs.push_back({"a shell there twice", square().group(plate_group({"1 2 3 4", "2 3 4 1"})), "shell-orientation", {}});
   // Trusses of a square in the x-y plane with its diagonal: nodes 3 and 4 have no support across it.
   cs.push_back(
       {"trusses in one plane",

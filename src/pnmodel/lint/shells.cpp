@@ -68,6 +68,18 @@ struct Edge {
   bool up = false;
 };
 
+/// Whether two shells stand on the same corners.
+bool same_corners(const Shell& a, const Shell& b) {
+  if (a.corners != b.corners) return false;
+  // The corners of each are distinct: every one of a's among b's.
+  for (int i = 0; i < a.corners; ++i) {
+    bool in = false;
+    for (int j = 0; j < b.corners; ++j) in = in || a.n[static_cast<std::size_t>(i)] == b.n[static_cast<std::size_t>(j)];
+    if (!in) return false;
+  }
+  return true;
+}
+
 /// The root of x in the union-find `parent`, halving the path.
 std::uint32_t root(std::vector<std::uint32_t>& parent, std::uint32_t x) {
   while (parent[x] != x) x = parent[x] = parent[parent[x]];
@@ -126,7 +138,10 @@ ShellSurfaces shell_surfaces(std::string_view file, const Model& model) {
         const std::uint32_t x = root(parent, edges[i].shell), y = root(parent, edges[k].shell);
         if (x != y) parent[std::max(x, y)] = std::min(x, y);
       }
-      if (j - i == 2 && edges[i].shell != edges[i + 1].shell) {
+      // Two shells on the same nodes are one element there twice (duplicate-element), whichever
+      // way each runs: they decide nothing.
+      if (j - i == 2 && edges[i].shell != edges[i + 1].shell &&
+          !same_corners(shells[edges[i].shell], shells[edges[i + 1].shell])) {
         const bool same = edges[i].up == edges[i + 1].up;
         links.push_back({edges[i].shell, edges[i + 1].shell, static_cast<std::uint8_t>(same)});
         for (const std::uint32_t s : {edges[i].shell, edges[i + 1].shell}) {
