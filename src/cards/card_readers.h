@@ -1,5 +1,7 @@
 // Card readers: the format-directed reader of column-bound cards, the
-// free-field readers of single values, and the input diagnostics.
+// free-field readers of single values, and the input diagnostics. Their
+// definitions stand in column_reader.cpp, free_field.cpp, free_cards.cpp,
+// real_text.cpp and card_readers.cpp.
 #pragma once
 
 #include <cstdint>

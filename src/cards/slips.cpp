@@ -182,6 +182,9 @@ bool unlike(const std::string& a, const std::string& b, const CardLayout& layout
 
 enum class Fit { yes, no, unknown };
 
+bool is_control(const CardLayout& l) { return &l == &kControlCard || &l == &kControlFree; }
+bool is_first_load(const CardLayout& l) { return &l == &kFirstLoadCard || &l == &kFirstLoadFree; }
+
 /// Whether value `k` is the card's own number: its key, or a first value
 /// that numbers materials or nodes (a material card's number).
 bool own_number(const Run& run, const CardLayout& layout, std::size_t k) {
@@ -201,47 +204,44 @@ bool known_type(double code, double sub) {
   return t && t->knows_subtype(static_cast<std::int16_t>(sub));
 }
 
-/// Whether `line` reads cleanly as a card of `layout`: every word within
-/// one field of the kind it needs, no value odd for what it is, and, for a
-/// control card, an element type code of the table. Free-field cards have no
-/// columns to tell by: unknown.
-Fit fits(const Run& run, const std::string& line, const CardLayout& layout, bool past_count = false) {
-  const bool control = &layout == &kControlCard || &layout == &kControlFree;
-  const bool first_load = &layout == &kFirstLoadCard || &layout == &kFirstLoadFree;
-  const std::vector<Token> ts = tokens(line);
-  // A blank card is the first load card that ends the loads, and a column-bound
-  // card whose values may all be 0 (a factor card); no free-field card.
-  if (ts.empty()) {
-    if (first_load) return Fit::yes;
-    if (!layout.format || layout.kinds) return layout.kinds || layout.shape ? Fit::no : Fit::unknown;
+/// fits for a free-field card of a known shape: its first values of the
+/// kinds the shape gives, none odd for what it is (the card's own number
+/// apart, past the count).
+Fit fits_shape(const Run& run, const std::vector<Token>& ts, const CardLayout& layout, bool past_count) {
+  const std::size_t n = std::strlen(layout.shape);
+  if (ts.size() < n) return Fit::no;
+  for (std::size_t k = 0; k < n; ++k) {
+    const char want = layout.shape[k];
+    if (ts[k].kind == 'w' || (want == 'i' && ts[k].kind != 'i')) return Fit::no;
+    if (!(past_count && own_number(run, layout, k)) && odd_for(run, layout, k, ts[k].value)) return Fit::no;
   }
-  if (!layout.format && layout.shape) {
-    const std::size_t n = std::strlen(layout.shape);
-    if (ts.size() < n) return Fit::no;
-    for (std::size_t k = 0; k < n; ++k) {
-      const char want = layout.shape[k];
-      if (ts[k].kind == 'w' || (want == 'i' && ts[k].kind != 'i')) return Fit::no;
-      if (!(past_count && own_number(run, layout, k)) && odd_for(run, layout, k, ts[k].value)) return Fit::no;
-    }
-    return Fit::yes;
+  return Fit::yes;
+}
+
+/// fits for a free-format card: no more words than its kinds, each of its
+/// kind and not odd; a control card's type code known; the first load
+/// card's first word a node number or the centrifugal card's axis.
+Fit fits_kinds(const Run& run, const std::string& line, const std::vector<Token>& ts, const CardLayout& layout) {
+  const std::size_t n = std::strlen(layout.kinds);
+  if (ts.size() > n) return Fit::no;
+  for (std::size_t k = 0; k < ts.size(); ++k) {
+    const char want = layout.kinds[k];
+    if (want == 'd' && ts[k].kind != 'i') return Fit::no;
+    if (want == 'f' && ts[k].kind == 'w') return Fit::no;
+    if (want != 's' && odd_for(run, layout, k, ts[k].value)) return Fit::no;
   }
-  if (layout.kinds) {
-    const std::size_t n = std::strlen(layout.kinds);
-    if (ts.size() > n) return Fit::no;
-    for (std::size_t k = 0; k < ts.size(); ++k) {
-      const char want = layout.kinds[k];
-      if (want == 'd' && ts[k].kind != 'i') return Fit::no;
-      if (want == 'f' && ts[k].kind == 'w') return Fit::no;
-      if (want != 's' && odd_for(run, layout, k, ts[k].value)) return Fit::no;
-    }
-    if (control && !known_type(ts[0].value, ts.size() > 4 ? ts[4].value : 0)) return Fit::no;
-    // The first word of the first load card: a node number, or the centrifugal card's axis.
-    if (first_load && ts[0].kind != 'i' && !std::strchr("XYZxyz", line[ts[0].first - 1])) return Fit::no;
-    return Fit::yes;
-  }
-  if (!layout.format) return Fit::unknown;
-  // Cut by the format as the reader cuts it: each number field blank or one
-  // number of its kind, nothing past the last field.
+  if (is_control(layout) && !known_type(ts[0].value, ts.size() > 4 ? ts[4].value : 0)) return Fit::no;
+  if (is_first_load(layout) && ts[0].kind != 'i' && !std::strchr("XYZxyz", line[ts[0].first - 1])) return Fit::no;
+  return Fit::yes;
+}
+
+/// fits for a column-bound card, cut by the format as the reader cuts it:
+/// each number field blank or one number of its kind, nothing past the last
+/// field, no value odd; the first load card's node number one whole number
+/// in columns 1 to 5 (or a key letter in column 5); a control card's type
+/// code known.
+Fit fits_columns(const Run& run, const std::string& line, const CardLayout& layout, bool past_count) {
+  const bool first_load = is_first_load(layout);
   const std::vector<Field> fs = fields_of(layout.format);
   std::vector<double> values(fs.size(), 0);
   std::vector<bool> filled(fs.size(), false);
@@ -266,7 +266,6 @@ Fit fits(const Run& run, const std::string& line, const CardLayout& layout, bool
     if ((filled[f] || !first_load) && odd_for(run, layout, fs[f].value, values[f])) return Fit::no;
   }
   if (first_load) {
-    // The node number is one whole number in columns 1 to 5, or a key letter in column 5.
     const std::string head = line.substr(0, std::min<std::size_t>(line.size(), 5));
     const char key = head.size() == 5 ? static_cast<char>(head[4] & ~0x20) : 0;
     if (key != 'X' && key != 'Y' && key != 'Z') {
@@ -275,8 +274,27 @@ Fit fits(const Run& run, const std::string& line, const CardLayout& layout, bool
       if (odd_for(run, layout, 0, in.empty() ? 0 : in[0].value)) return Fit::no;
     }
   }
-  if (control && !known_type(values.empty() ? 0 : values[0], values.size() > 4 ? values[4] : 0)) return Fit::no;
+  if (is_control(layout) && !known_type(values.empty() ? 0 : values[0], values.size() > 4 ? values[4] : 0))
+    return Fit::no;
   return Fit::yes;
+}
+
+/// Whether `line` reads cleanly as a card of `layout`: every word within
+/// one field of the kind it needs, no value odd for what it is, and, for a
+/// control card, an element type code of the table. Free-field cards have no
+/// columns to tell by: unknown.
+Fit fits(const Run& run, const std::string& line, const CardLayout& layout, bool past_count = false) {
+  const std::vector<Token> ts = tokens(line);
+  // A blank card is the first load card that ends the loads, and a column-bound
+  // card whose values may all be 0 (a factor card); no free-field card.
+  if (ts.empty()) {
+    if (is_first_load(layout)) return Fit::yes;
+    if (!layout.format || layout.kinds) return layout.kinds || layout.shape ? Fit::no : Fit::unknown;
+  }
+  if (!layout.format && layout.shape) return fits_shape(run, ts, layout, past_count);
+  if (layout.kinds) return fits_kinds(run, line, ts, layout);
+  if (!layout.format) return Fit::unknown;
+  return fits_columns(run, line, layout, past_count);
 }
 
 /// The first line of the card being read.
@@ -386,8 +404,6 @@ void count_columns(CountedCards& c, const CardPlace::Line& at, const CardLayout&
     }
   }
 }
-
-bool is_control(const CardLayout& l) { return &l == &kControlCard || &l == &kControlFree; }
 
 }  // namespace
 

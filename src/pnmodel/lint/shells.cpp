@@ -80,6 +80,38 @@ bool same_corners(const Shell& a, const Shell& b) {
   return true;
 }
 
+/// Sorts the edges (made in the order of the shells and their edges) by key, then shell and edge:
+/// by their lower node through a counting sort where the node numbers allow one, each lower
+/// node's few edges then by the higher node.
+void sort_edges(std::vector<Edge>& edges, std::int64_t nnodes) {
+  const auto by_key = [](const Edge& x, const Edge& y) { return x.key < y.key; };
+  std::uint64_t top = 0;
+  for (const Edge& e : edges) top = std::max(top, e.key >> 32);
+  if (top > 2 * std::max<std::uint64_t>(static_cast<std::uint64_t>(std::max<std::int64_t>(nnodes, 0)), edges.size())) {
+    std::stable_sort(edges.begin(), edges.end(), by_key);  // node numbers far beyond the model's
+    return;
+  }
+  std::vector<std::uint32_t> start(static_cast<std::size_t>(top) + 2, 0);
+  for (const Edge& e : edges) ++start[static_cast<std::size_t>(e.key >> 32) + 1];
+  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<Edge> out(edges.size());
+  {
+    std::vector<std::uint32_t> at(start.begin(), start.end() - 1);
+    for (const Edge& e : edges) out[at[static_cast<std::size_t>(e.key >> 32)]++] = e;  // stable
+  }
+  for (std::size_t v = 0; v + 1 < start.size(); ++v) {
+    const auto from = out.begin() + start[v], to = out.begin() + start[v + 1];
+    if (to - from < 2) continue;
+    if (to - from > 32) {
+      std::stable_sort(from, to, by_key);
+      continue;
+    }
+    for (auto i = from + 1; i < to; ++i)  // insertion, stable
+      for (auto j = i; j > from && by_key(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+  }
+  edges = std::move(out);
+}
+
 /// The root of x in the union-find `parent`, halving the path.
 std::uint32_t root(std::vector<std::uint32_t>& parent, std::uint32_t x) {
   while (parent[x] != x) x = parent[x] = parent[parent[x]];
@@ -112,9 +144,7 @@ ShellSurfaces shell_surfaces(std::string_view file, const Model& model) {
       edges.push_back(
           {static_cast<std::uint64_t>(std::min(a, b)) << 32 | std::max(a, b), s, static_cast<std::uint8_t>(k), a < b});
     }
-  std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
-    return x.key != y.key ? x.key < y.key : x.shell != y.shell ? x.shell < y.shell : x.k < y.k;
-  });
+  sort_edges(edges, model.nnodes);
   // The surfaces: the shells that share an edge (with any number of others) are one. Along an
   // edge that exactly two shells share, the second is turned against the first (`turn` 1) when
   // both run the same way.
