@@ -188,16 +188,12 @@ void sort_by_cell(ModelState& m, const CellGrid& grid, const Level& level, ByCel
       for (const std::uint32_t v : mine) ++start[cell[v]];
       std::size_t run = i0;
       for (std::size_t c = c0; c < c1; ++c) run += std::exchange(start[c], static_cast<std::uint32_t>(run));
-      for (const std::uint32_t v : mine) order[start[cell[v]]++] = v;
-      for (std::size_t c = c1 - 1; c > c0; --c) start[c] = start[c - 1];  // back to where each cell starts
+      for (const std::uint32_t v : mine) order[start[cell[v]]++] = level.node(v);  // the place's node, for the search
+      for (std::size_t c = c1 - 1; c > c0; --c) start[c] = start[c - 1];           // back to where each cell starts
       start[c0] = static_cast<std::uint32_t>(i0);
     }
   });
   start[cells] = static_cast<std::uint32_t>(placed);
-  // The places become their nodes, for the search that follows.
-  m.workers.in_ranges(placed, m.workers.ranges_for(placed, kGrain), [&](std::size_t, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) order[i] = level.node(order[i]);
-  });
 }
 
 /// Sorts each cell's nodes by x, in ranges of cells on threads; most cells hold a node or two.
