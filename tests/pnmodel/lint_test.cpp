@@ -441,6 +441,36 @@ std::vector<LintCase> lint_cases() {
                 "mechanism",
                 {"error mechanism: node 2: node 2 is free to turn about x, y and z (the beam ends there release it, "
                  "and nothing else holds it): its stiffness is singular"}});
+  {
+    // A beam hung from a corner of the fixed cube, and a shell on the edge of its top face from node 6 to
+    // node 7: bricks hold no rotation, so the beam turns about its corner and the shell about the edge.
+    Deck hung = cube();
+    hung.node(kFree, 1, 1, 11).node(kFixed, 10, 1, 11);
+    cs.push_back({"a beam that only a brick's corner holds",
+                  hung.group(brick_group(brick("1 2 3 4 5 6 7 8")))
+                      .group(beam_group(" 1  7  9 10  1  1  0 0 0 0  0 0  0 0"))
+                      .load(9, 1, -1),
+                  "mechanism",
+                  {"error mechanism: node 7: the 1 beam or shell from group 2 element 1 is held only at node 7 (by "
+                   "elements without rotations or by a translation support): it can turn about every axis through "
+                   "the node, and no support holds a rotation of it: its stiffness is singular"}});
+    Deck flap = cube();
+    flap.node(kFree, 2, 0, 1).node(kFree, 2, 1, 1);
+    cs.push_back(
+        {"a shell that only a brick's edge holds",
+         Deck(flap).group(brick_group(brick("1 2 3 4 5 6 7 8"))).group(plate_group({"6 9 10 7"})).load(10, 1, -1),
+         "mechanism",
+         {"error mechanism: node 6: the 1 beam or shell from group 2 element 1 is held only at 2 nodes on "
+          "one line, from node 6 to node 7 (by elements without rotations or by translation supports): it "
+          "can turn about that line, along y, and no support holds a rotation of it: its stiffness is "
+          "singular"}});
+    // The same shell beside one on the brick's top face: the four corners of that face hold both.
+    cs.push_back(
+        {"shells that a brick's face holds",
+         flap.group(brick_group(brick("1 2 3 4 5 6 7 8"))).group(plate_group({"5 6 7 8", "6 9 10 7"})).load(10, 1, -1),
+         "mechanism",
+         {}});
+  }
   cs.push_back({"load on a restrained direction",
                 cube_model().load(1, 1, -5),
                 "load-restrained",

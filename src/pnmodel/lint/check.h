@@ -248,6 +248,7 @@ struct ModelState {
     std::vector<Vec3> free_t, free_r;  ///< the free translations and rotations (unit directions)
     int rank_t = 0;                    ///< the translations the elements there hold, before the supports
     const char* noun = "";             ///< what holds it in part ("truss", "membrane", "beam end")
+    std::string text;                  ///< the whole message, for beams and shells that turn as one
   };
   std::vector<Mechanism> mechanisms;
   ShellSurfaces shells;  ///< the plate and shell elements, joined along their edges
@@ -531,6 +532,9 @@ void plane_axes(ModelState& m);
 void hold_model(ModelState& m);
 /// Once the elements are walked: the nodes whose elements and supports leave some direction free.
 void find_mechanisms(ModelState& m);
+/// Beams and shells that the rest of the model holds only at one node, or at nodes on one line,
+/// through elements without rotations: they turn freely there (a mechanism).
+void find_turning_clusters(ModelState& m);
 void mechanism(const CheckInfo& c, ModelScope& s);
 void no_support(const CheckInfo& c, ModelScope& s);
 void rigid_body(const CheckInfo& c, ModelScope& s);

@@ -235,7 +235,8 @@ constexpr CheckInfo kChecks[] = {
      kNone,
      "every direction of a node held by an element or a support",
      "a node that its elements and supports leave free in a direction: trusses in one plane or on one line, a "
-     "rotation every beam end there releases",
+     "rotation every beam end there releases; beams and shells that the rest holds only at one node or along "
+     "one line (a beam hung from a brick's corner, a shell on a brick's edge)",
      {.model = &mechanism}},
     {"no-fixed-value",
      W,

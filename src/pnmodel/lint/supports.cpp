@@ -665,11 +665,145 @@ void find_mechanisms(ModelState& m) {
             [](const ModelState::Mechanism& a, const ModelState::Mechanism& b) { return a.node < b.node; });
 }
 
+void find_turning_clusters(ModelState& m) {
+  if (!(m.dofs & 0x07) || m.nn == 0) return;
+  // Groups whose elements carry rotations and hold their nodes in full (beams, shells), and
+  // groups of elements that hold translations only (solids, trusses, membranes, gaps).
+  std::vector<std::size_t> turning, plain;
+  for (std::size_t g = 0; g < m.m.groups.size(); ++g) {
+    const ElementType* row = element_type(m.m.groups[g].hdr.type);
+    if (!row || m.m.groups[g].elem_count <= 0) continue;
+    if (row->holds == Holds::Ties) return;  // a rigid link or boundary element: left to the supports
+    if (row->rotations && row->holds == Holds::All)
+      turning.push_back(g);
+    else if (!row->rotations && row->holds != Holds::Nothing)
+      plain.push_back(g);
+  }
+  if (turning.empty() || plain.empty()) return;
+  const auto nn = static_cast<std::size_t>(m.nn);
+  std::vector<std::uint32_t> up(nn + 1, 0);  // 0: no turning element there; else the parent
+  auto root = [&](std::uint32_t n) {
+    while (up[n] != n) n = up[n] = up[up[n]];
+    return n;
+  };
+  std::vector<std::uint8_t> state(nn + 1, 0);  // 1: released, 2: pinned by a plain element
+  auto each = [&](const std::vector<std::size_t>& groups, auto&& fn) {
+    for (const std::size_t g : groups) {
+      const GroupInfo& gi = m.m.groups[g];
+      const RecReader read(*element_type(gi.hdr.type), m.lng());
+      if (!read) continue;
+      for (std::int64_t e = 0; e < gi.elem_count; ++e)
+        fn(g, e, read(m.b + gi.elem_offset + static_cast<std::size_t>(e) * gi.elem_size));
+    }
+  };
+  each(turning, [&](std::size_t, std::int64_t, const Rec& r) {
+    std::uint32_t first = 0;
+    for (int k = 0; k < r.slots; ++k) {
+      const std::int64_t v = r.n[static_cast<std::size_t>(k)];
+      if (!m.valid(v)) continue;
+      auto n = static_cast<std::uint32_t>(v);
+      if (up[n] == 0) up[n] = n;
+      if (r.release[0] || r.release[1]) state[n] |= 1;
+      if (first == 0)
+        first = n;
+      else if (root(n) != root(first))
+        up[root(n)] = root(first);
+    }
+  });
+  // A cluster is held when a node of it has a rotation held, or a support, tie or release there.
+  std::vector<std::uint8_t> held(nn + 1, 0);
+  for (std::uint32_t n = 1; n <= nn; ++n) {
+    if (up[n] == 0) continue;
+    std::uint8_t bc = m.bc[n - 1];
+    if (!m.slaved.empty()) bc |= m.slaved[n - 1];
+    if ((bc & 0x07) || (m.flags(n) & (kSupport | kTie)) || (state[n] & 1)) held[root(n)] = 1;
+  }
+  bool any = false;
+  for (std::uint32_t n = 1; n <= nn && !any; ++n) any = up[n] != 0 && !held[root(n)];
+  if (!any) return;
+  each(plain, [&](std::size_t, std::int64_t, const Rec& r) {
+    for (int k = 0; k < r.slots; ++k) {
+      const std::int64_t v = r.n[static_cast<std::size_t>(k)];
+      if (m.valid(v) && up[static_cast<std::size_t>(v)] != 0) state[static_cast<std::size_t>(v)] |= 2;
+    }
+  });
+  // The points at which the rest holds each cluster: nodes a plain element shares, and nodes
+  // held in a translation. Those on one point or one line leave it free to turn.
+  auto pinned = [&](std::uint32_t n) {
+    std::uint8_t bc = m.bc[n - 1];
+    if (!m.slaved.empty()) bc |= m.slaved[n - 1];
+    return (state[n] & 2) || (bc & 0x38);
+  };
+  std::vector<std::uint32_t> p0(nn + 1, 0), p1(nn + 1, 0), pins(nn + 1, 0), touched(nn + 1, 0);
+  for (std::uint32_t n = 1; n <= nn; ++n) {
+    if (up[n] == 0 || !pinned(n)) continue;
+    const std::uint32_t c = root(n);
+    if (held[c]) continue;
+    if (state[n] & 2) touched[c] = 1;
+    ++pins[c];
+    if (p0[c] == 0) p0[c] = n;
+    if (p1[c] == 0 || norm2(m.at(n) - m.at(p0[c])) > norm2(m.at(p1[c]) - m.at(p0[c]))) p1[c] = n;
+  }
+  const double tol = 1e-6 * std::max(m.diag, 1e-300);
+  std::vector<double> off(nn + 1, 0);
+  for (std::uint32_t n = 1; n <= nn; ++n) {
+    if (up[n] == 0 || !pinned(n)) continue;
+    const std::uint32_t c = root(n);
+    if (held[c] || !touched[c]) continue;
+    const Vec3 a = m.at(p0[c]), d = m.at(p1[c]) - a;
+    const double l = norm(d);
+    const double dist = l <= tol ? norm(m.at(n) - a) : norm(cross(m.at(n) - a, d)) / l;
+    off[c] = std::max(off[c], dist);
+  }
+  std::vector<std::int64_t> elements(nn + 1, 0), where_g(nn + 1, -1), where_e(nn + 1, -1);
+  each(turning, [&](std::size_t g, std::int64_t e, const Rec& r) {
+    for (int k = 0; k < r.slots; ++k) {
+      const std::int64_t v = r.n[static_cast<std::size_t>(k)];
+      if (!m.valid(v)) continue;
+      const std::uint32_t c = root(static_cast<std::uint32_t>(v));
+      if (!elements[c]++) where_g[c] = static_cast<std::int64_t>(g), where_e[c] = e;
+      break;
+    }
+  });
+  for (std::uint32_t c = 1; c <= nn; ++c) {
+    if (up[c] != c || held[c] || !touched[c] || off[c] > tol) continue;
+    const Vec3 a = m.at(p0[c]), d = m.at(p1[c]) - a;
+    const bool point = norm(d) <= tol;
+    // About a line, the turn is one of the model's directions only when it has all three rotations.
+    if (!point && (m.dofs & 0x07) != 0x07) continue;
+    const bool one = elements[c] == 1;
+    std::string text = "the " + std::to_string(elements[c]) + (one ? " beam or shell" : " beams and shells") +
+                       " from group " + std::to_string(where_g[c] + 1) + " element " + std::to_string(where_e[c] + 1) +
+                       (one ? " is" : " are") + " held only at ";
+    if (point)
+      text += "node " + std::to_string(p0[c]) +
+              " (by elements without rotations or by a translation support): " + (one ? "it" : "they") +
+              " can turn about every axis through the node";
+    else
+      text += std::to_string(pins[c]) + " nodes on one line, from node " + std::to_string(p0[c]) + " to node " +
+              std::to_string(p1[c]) +
+              " (by elements without rotations or by translation supports): " + (one ? "it" : "they") +
+              " can turn about that line, along " + direction(unit(d));
+    text += std::string(", and no support holds a rotation of ") + (one ? "it: its" : "them: their") +
+            " stiffness is singular";
+    ModelState::Mechanism mech;
+    mech.node = p0[c];
+    mech.text = std::move(text);
+    m.mechanisms.push_back(std::move(mech));
+  }
+  std::stable_sort(m.mechanisms.begin(), m.mechanisms.end(),
+                   [](const ModelState::Mechanism& a, const ModelState::Mechanism& b) { return a.node < b.node; });
+}
+
 void mechanism(const CheckInfo& c, ModelScope& s) {
   ModelState& m = s.m;
   for (const ModelState::Mechanism& mech : m.mechanisms) {
     if (!s.wants(c)) {
       s.count(c);
+      continue;
+    }
+    if (!mech.text.empty()) {
+      s.add(c, {static_cast<std::int64_t>(mech.node)}, mech.text + m.axes_note, 3.0, 0.0);
       continue;
     }
     auto dirs = [&](const std::vector<Vec3>& v) {

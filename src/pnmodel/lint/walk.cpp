@@ -152,6 +152,7 @@ class Linter {
     plane_axes(m_);
     hold_model(m_);
     find_mechanisms(m_);
+    find_turning_clusters(m_);
     find_shell_surfaces(m_);
     for (const ModelState::Part& p : m_.parts) {
       PartSummary ps;
