@@ -411,8 +411,8 @@ void point_columns(Run& run, std::size_t first, std::size_t last, const std::str
 }
 
 bool quiet_warning(Run& run, QuietWarning kind, const std::string& text) {
-  static constexpr const char* kCodes[] = {"field-text", "shifted-column",  "free-entry",
-                                           "tab",        "taken-from-line", "unread-lines"};
+  static constexpr const char* kCodes[] = {"field-text",      "shifted-column", "free-entry",   "tab",
+                                           "taken-from-line", "unread-lines",   "decimal-comma"};
   static_assert(std::size(kCodes) == kQuietKinds);
   constexpr std::uint32_t kShown = 20;
   std::uint32_t& n = run.place.quiet[kind];

@@ -75,7 +75,7 @@ void trace_line(Run& run, std::uint64_t offset);
 
 /// The kinds of the warnings of standard error alone; each is shown a few
 /// times a run, then left out.
-enum QuietWarning { kFieldText, kShiftedColumn, kFreeEntry, kTab, kTakenFrom, kUnread, kQuietKinds };
+enum QuietWarning { kFieldText, kShiftedColumn, kFreeEntry, kTab, kTakenFrom, kUnread, kDecimalComma, kQuietKinds };
 /// Writes "pngen: warning: <text>" unless the kind has been shown often, and
 /// opens its finding: the caller's pointer completes it (and stays off
 /// standard error when the warning did).

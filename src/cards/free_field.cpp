@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace pngen {
@@ -32,6 +33,56 @@ constexpr std::array<std::uint8_t, 256> kStarts = [] {
   return t;
 }();
 
+/// Whether `w` (`n` characters) is digits, one comma and digits ("240,0"),
+/// after an optional sign.
+bool decimal_comma_word(const char* w, std::size_t n) {
+  std::size_t i = w[0] == '+' || w[0] == '-' ? 1 : 0;
+  const std::size_t before = i;
+  while (i < n && is_digit(w[i])) ++i;
+  if (i == before || i >= n || w[i] != ',') return false;
+  const std::size_t after = ++i;
+  while (i < n && is_digit(w[i])) ++i;
+  return i == n && i > after;
+}
+
+/// Warns of a decimal comma in a line read free-field: a comma ends a
+/// number, so "240,0" is two values to the reader, and the values after it
+/// move on by one. Only where the line's values stand between blanks and
+/// no comma of it stands at the edge of a word or twice in one: a line of
+/// comma-separated values is left alone.
+[[gnu::noinline]] void check_decimal_comma(Run& run) {
+  CardPlace& place = run.place;
+  if (run.inpln <= place.comma_through) return;
+  place.comma_through = run.inpln;
+  const char* line = run.for_line;
+  const std::size_t n = std::strlen(line);
+  std::size_t words = 0, first = 0, last = 0;
+  for (std::size_t i = 0; i < n;) {
+    if (is_blank(line[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t b = i;
+    while (i < n && !is_blank(line[i])) ++i;
+    ++words;
+    if (!std::memchr(line + b, ',', i - b)) continue;
+    if (!decimal_comma_word(line + b, i - b)) return;  // commas that separate values
+    if (last == 0) first = b + 1, last = i;
+  }
+  if (last == 0 || words < 2) return;
+  const std::string word(line + first - 1, last - first + 1);
+  const std::size_t comma = word.find(',');
+  quiet_warning(run, kDecimalComma,
+                "a comma between digits ends a number: " + quoted(word) + " is read as two values, " +
+                    word.substr(0, comma) + " and " + word.substr(comma + 1) +
+                    ", and the values after it move on by one (a decimal point is written as a point)");
+  const auto at = static_cast<std::int32_t>(first + comma);
+  run.diag.open.fix = DeckEdit{run.inpln, at, at, ".", "write the decimal point as a point"};
+  pointer_line(run, run.inpln, static_cast<std::int32_t>(first), static_cast<std::int32_t>(last),
+               "line " + std::to_string(run.inpln) + ", " + card_words(run) + ", columns " + std::to_string(first) +
+                   "-" + std::to_string(last) + ": " + quoted(word));
+}
+
 /// Reads the next line of the deck into for_line; the end of the deck is
 /// input error 1.
 void next_line(Run& run) {
@@ -53,6 +104,8 @@ void next_line(Run& run) {
   if (run.trace) trace_line(run, at);
   if (explaining(run))
     explain(run, "line %ld: %s, free-field: [%s]", static_cast<long>(run.inpln), card_title(run).c_str(), run.for_line);
+  if (std::memchr(run.for_line, ',', n)) [[unlikely]]
+    check_decimal_comma(run);
 }
 
 /// The card goes on in the next line: warning 1 and its pointer, the line read.

@@ -69,6 +69,9 @@ struct CardPlace {
   std::vector<std::pair<const CardLayout*, std::int32_t>> counts;
   /// Warnings of standard error only, per kind, to stop repeating them.
   std::uint32_t quiet[8] = {};
+  /// Lines read free-field are checked for a decimal comma up to this one
+  /// (a line read again is not told twice).
+  std::int32_t comma_through = 0;
 };
 
 /// The cards a count of an earlier card asks for (the node cards NUMNP asks

@@ -120,6 +120,22 @@ TEST(Slips, ValuesOfOtherLinesTabsAndFieldsTooNarrow) {
        "   Element type       =     1 (3-D Truss)\n",
        "pngen: warning: a TAB in column 6 counts as one column: the fields after it are cut as if it were one blank\n"
        "pngen: line 6, material card 1 of group 1 (3-D Truss), column 6 (in E, columns 6-15)\n"},
+      {"a decimal comma in a free-field card: two values, and those after it move on",
+       two_nodes + "1 0 0 0 0 0 0 1. 0. 0. 0 0. 0 0\n2 0 0 0 0 0 0 2,5 0 0 0 0\n" + loads(""),
+       {},
+       0,
+       1,
+       "** Output file name   = deck.qst\n",
+       "pngen: warning: a comma between digits ends a number: \"2,5\" is read as two values, 2 and 5, and the values "
+       "after it move on by one (a decimal point is written as a point)\n"
+       "pngen: line 4, node card 2, columns 15-17: \"2,5\"\n"},
+      {"free-field values separated by commas are no decimal commas",
+       two_nodes + "1,0,0,0,0,0,0,1.,0.,0.,0,0.,0,0\n2, 0, 0, 0, 0, 0, 0, 2.5, 0., 0., 0, 0.\n" + loads(""),
+       {},
+       0,
+       0,
+       "** Output file name   = deck.qst\n",
+       ""},
       {"keqb beyond 16 bits in a SHORT file",
        "T\n" + master(1, 0, 0, i5(0) + "     " + i5(0) + i5(0) + "70000") + "\n" + node_cards(1, 1) + loads(""),
        {},
@@ -686,6 +702,10 @@ TEST(Slips, FindingsCarryTheCertainFix) {
            factors("0.0") + "\n" + factors("0.0") + "\n" + factors("0.0") + "\n1 1 2 1 0.\n" + loads(""),
        "tab",
        {6, 6, 6, "   ", "replace the TAB by blanks up to the next tab stop"}},
+      {"a decimal comma",
+       "T\n" + master(2, 0, 1) + "\n1 0 0 0 0 0 0 1. 0. 0. 0 0. 0 0\n2 0 0 0 0 0 0 2,5 0 0 0 0\n" + loads(""),
+       "decimal-comma",
+       {4, 16, 16, ".", "write the decimal point as a point"}},
       {"a number shifted one column",
        "T\n" + master(2, 1, 1) + "\n" + node_cards(1, 2) + "    1    11\n" +
            "    1   29000.0       0.0       0.0       1.0\n" + factors("0.0") + "\n" + factors("0.0") + "\n" +
