@@ -140,14 +140,6 @@ void measure_quad(ModelState& m, ElementView& v) {
   }
 }
 
-/// The corners' x, y and z of an element whose nodes are all in range.
-inline void corners(const ModelState& m, const Rec& r, float (&x)[8], float (&y)[8], float (&z)[8]) {
-  for (int k = 0; k < 8; ++k) {
-    const std::int64_t n = r.n[static_cast<std::size_t>(k)];
-    x[k] = m.xyz(n, 0), y[k] = m.xyz(n, 1), z[k] = m.xyz(n, 2);
-  }
-}
-
 /// Most bricks in one pass: eight distinct nodes in range and a shape clearly good.
 /// @return : true when the brick is measured and clean.
 inline bool plain_brick(ModelState& m, ElementView& v) {
