@@ -563,6 +563,13 @@ std::vector<LintCase> lint_cases() {
        "zero-area",
        {"error zero-area: group 1 (type 6, 3-D Plate/Shell) element 1: the shell has no area (0, limit 1e-06 x "
         "longest edge squared)"}});
+  // The unit square's corners in the order 1 3 2 4: the sides cross at its centre, and the two
+  // triangles' areas of 0.25 cancel.
+  cs.push_back({"shell whose sides cross",
+                square().group(plate_group({"1 3 2 4"})),
+                "zero-area",
+                {"error zero-area: group 1 (type 6, 3-D Plate/Shell) element 1: the shell has no area (0, limit 1e-06 "
+                 "x longest edge squared): its sides cross (a bow tie), so its nodes do not run round it in order"}});
   cs.push_back({"warped shell",
                 square(0.5).group(plate_group({"1 2 3 4"})),
                 "warped",

@@ -113,7 +113,7 @@ constexpr CheckInfo kChecks[] = {
      E,
      1e-6,
      "area > 1e-6 x (longest edge)^2",
-     "a plane or shell element with no area",
+     "a plane or shell element with no area (one whose sides cross, a bow tie, is named so)",
      {.element = &zero_area, .shapes = of({Shape::Quad})}},
     {"negative-area",
      W,

@@ -207,10 +207,19 @@ void zero_area(const CheckInfo& c, ElementScope& s) {
     s.add(c, {v.r.n[0], v.r.n[1], v.r.n[2], v.r.n[3]},
           kind_of(v) + " has only " + std::to_string(v.nkeep) + " distinct nodes: no area", 0, s.m.area_limit);
   } else if (!v.has_area) {
-    s.add(
-        c, {},
-        kind_of(v) + " has no area (" + fmt(v.measure) + ", limit " + fmt(s.m.area_limit) + " x longest edge squared)",
-        v.measure, s.m.area_limit * v.longest * v.longest);
+    // Four corners whose two halves (by the diagonal from the first) face opposite ways, each of
+    // some size: the sides cross, and their areas cancel.
+    std::string why;
+    if (v.nkeep == 4) {
+      const Vec3 n1 = cross(v.p[1] - v.p[0], v.p[2] - v.p[0]), n2 = cross(v.p[2] - v.p[0], v.p[3] - v.p[0]);
+      const double least = s.m.area_limit * v.longest * v.longest;
+      if (dot(n1, n2) < 0 && norm(n1) / 2 > least && norm(n2) / 2 > least)
+        why = ": its sides cross (a bow tie), so its nodes do not run round it in order";
+    }
+    s.add(c, {},
+          kind_of(v) + " has no area (" + fmt(v.measure) + ", limit " + fmt(s.m.area_limit) +
+              " x longest edge squared)" + why,
+          v.measure, s.m.area_limit * v.longest * v.longest);
   }
 }
 
