@@ -3,8 +3,8 @@
 #   model <- run <- cards <- passes <- lsp <- driver,   and   model <- pnmodel.
 # pnmodel's own folders are layers too: read/ (the model file) and write/
 # (output streams, JSON) at the bottom, the command families above them,
-# html/ over lint/ and inspect/ (its page lists findings and facts), cli/ on top:
-#   read, write <- inspect, lint, vtk <- html <- cli.
+# html/ over lint/ and examine/ (its page lists findings and facts), cli/ on top:
+#   read, write <- examine, lint, vtk <- html <- cli.
 # The editor service (lsp) stands above the passes and pnmodel's checks
 # (read, lint, html) and below the driver: the driver's pngen-lsp starts it and
 # hands it the program's run as a function, so that lsp never includes the driver.
@@ -20,15 +20,15 @@ declare -A may=(
   [run]="model run"
   [cards]="model run cards"
   [passes]="model run cards passes"
-  [lsp]="model run cards passes pnmodel/read pnmodel/write pnmodel/lint pnmodel/inspect pnmodel/html lsp"
+  [lsp]="model run cards passes pnmodel/read pnmodel/write pnmodel/lint pnmodel/examine pnmodel/html lsp"
   [driver]="model run cards passes lsp driver"
   [pnmodel/read]="model pnmodel/read"
   [pnmodel/write]="model pnmodel/write"
-  [pnmodel/inspect]="model pnmodel/read pnmodel/write pnmodel/inspect"
+  [pnmodel/examine]="model pnmodel/read pnmodel/write pnmodel/examine"
   [pnmodel/lint]="model pnmodel/read pnmodel/write pnmodel/lint"
   [pnmodel/vtk]="model pnmodel/read pnmodel/write pnmodel/vtk"
-  [pnmodel/html]="model pnmodel/read pnmodel/write pnmodel/inspect pnmodel/lint pnmodel/html"
-  [pnmodel/cli]="model pnmodel/read pnmodel/write pnmodel/inspect pnmodel/lint pnmodel/vtk pnmodel/html pnmodel/cli"
+  [pnmodel/html]="model pnmodel/read pnmodel/write pnmodel/examine pnmodel/lint pnmodel/html"
+  [pnmodel/cli]="model pnmodel/read pnmodel/write pnmodel/examine pnmodel/lint pnmodel/vtk pnmodel/html pnmodel/cli"
 )
 
 # The layer of a path under src/: its folder, or for pnmodel the folder inside it.

@@ -20,7 +20,7 @@
 
 #include "model/le.h"
 #include "pnmodel/html/html.h"
-#include "pnmodel/inspect/inspect.h"
+#include "pnmodel/examine/examine.h"
 #include "pnmodel/lint/lint.h"
 #include "pnmodel/read/model_file.h"
 #include "pnmodel/vtk/vtk.h"
@@ -29,7 +29,7 @@ extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, st
 
 namespace {
 
-namespace insp = pngen::inspect;
+namespace insp = pngen::pnmodel;
 
 /// One number field of a record, where it stands in the file.
 struct Slot {

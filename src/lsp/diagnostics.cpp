@@ -182,13 +182,13 @@ class RecordCards {
   RecordCards(const Conversion& c, const DeckView& view)
       : view_(view),
         t_(view.trace()),
-        m_(inspect::read_model(c.model)),
+        m_(pnmodel::read_model(c.model)),
         bytes_(reinterpret_cast<const std::uint8_t*>(c.model.data())) {}
 
   /// The card a finding comes from: an element's card, a load's, a group's
   /// table card or control card, a node's; the master control card when the
   /// trace knows no other.
-  std::int32_t card_of(const inspect::Finding& f) {
+  std::int32_t card_of(const pnmodel::Finding& f) {
     std::int32_t line = record_card(f);
     if (!line && std::strcmp(f.check->name, "empty-load-case") == 0) line = multiplier_card(f.message);
     return line ? line : 2;
@@ -206,7 +206,7 @@ class RecordCards {
   }
 
  private:
-  std::int32_t record_card(const inspect::Finding& f) {
+  std::int32_t record_card(const pnmodel::Finding& f) {
     const DeckTrace::Group* g = group(f.group);
     const std::string check = f.check->name;
     const std::size_t load_size = m_.is_long ? wire_size<LONG_LCFM>() : wire_size<SHORT_LCFM>();
@@ -263,7 +263,7 @@ class RecordCards {
 
   /// A part the supports leave free: the first element card of the part with
   /// the finding's node, or of the model when the finding names none.
-  std::int32_t free_part_card(const inspect::Finding& f) const {
+  std::int32_t free_part_card(const pnmodel::Finding& f) const {
     std::int32_t line = f.nodes.empty() ? 0 : first_element_card(f.nodes.front());
     for (std::size_t i = 0; !line && i < t_.groups.size(); ++i)
       if (!t_.groups[i].elements.empty()) line = t_.groups[i].elements.front();
@@ -273,7 +273,7 @@ class RecordCards {
   /// The first element card (in file order) of an element that holds node `node`.
   std::int32_t first_element_card(std::int64_t node) const {
     for (std::size_t g = 0; g < m_.groups.size() && g < t_.groups.size(); ++g) {
-      const inspect::GroupInfo& gi = m_.groups[g];
+      const pnmodel::GroupInfo& gi = m_.groups[g];
       const ElementDecoder* dec = element_decoder(gi.hdr.type, m_.is_long);
       if (!dec || gi.elem_size != dec->size) continue;
       for (std::int64_t e = 0; e < gi.elem_count && static_cast<std::size_t>(e) < t_.groups[g].elements.size(); ++e) {
@@ -298,21 +298,21 @@ class RecordCards {
 
   const DeckView& view_;
   const DeckTrace& t_;
-  const inspect::Model m_;
+  const pnmodel::Model m_;
   const std::uint8_t* bytes_;
   std::vector<std::size_t> load_order_;
 };
 
 /// The diagnostic of one model check finding, at its card, with the group's
 /// control card and the nodes it names as related places.
-DeckDiagnostic lint_diagnostic(const DeckView& view, RecordCards& cards, const inspect::Finding& f) {
+DeckDiagnostic lint_diagnostic(const DeckView& view, RecordCards& cards, const pnmodel::Finding& f) {
   DeckDiagnostic d;
-  d.severity = f.severity() == inspect::Severity::Note ? 3 : 2;
+  d.severity = f.severity() == pnmodel::Severity::Note ? 3 : 2;
   d.code = f.check->name;
   d.source = "pngen lint";
   // The finding's line without its severity and check, which the diagnostic carries.
-  const std::string text = inspect::finding_line(f);
-  const std::size_t skip = std::strlen(inspect::severity_name(f.severity())) + 1 + std::strlen(f.check->name) + 2;
+  const std::string text = pnmodel::finding_line(f);
+  const std::size_t skip = std::strlen(pnmodel::severity_name(f.severity())) + 1 + std::strlen(f.check->name) + 2;
   d.message = text.size() > skip ? text.substr(skip) : f.message;
   const std::int32_t line = cards.card_of(f);
   d.span = {line, 0, 0, false};
@@ -325,8 +325,8 @@ DeckDiagnostic lint_diagnostic(const DeckView& view, RecordCards& cards, const i
 }
 
 /// The findings of a check past the ones kept, counted into its last one shown.
-void count_unkept(const inspect::LintReport& report, std::vector<DeckDiagnostic>& out) {
-  for (const inspect::CheckCount& n : report.counts) {
+void count_unkept(const pnmodel::LintReport& report, std::vector<DeckDiagnostic>& out) {
+  for (const pnmodel::CheckCount& n : report.counts) {
     if (n.total() <= n.kept || n.kept == 0) continue;
     for (auto d = out.rbegin(); d != out.rend(); ++d)
       if (d->code == n.check->name) {
@@ -379,11 +379,11 @@ std::vector<DeckDiagnostic> run_diagnostics(const Conversion& c, const DeckView&
 std::vector<DeckDiagnostic> model_diagnostics(const Conversion& c, const DeckView& view, std::size_t per_check) {
   std::vector<DeckDiagnostic> out;
   if (!c.has_model) return out;
-  inspect::LintOptions opt;
+  pnmodel::LintOptions opt;
   opt.keep = per_check;
-  const inspect::LintReport report = inspect::lint_model(c.model, opt);
+  const pnmodel::LintReport report = pnmodel::lint_model(c.model, opt);
   RecordCards cards(c, view);
-  for (const inspect::Finding& f : report.findings) out.push_back(lint_diagnostic(view, cards, f));
+  for (const pnmodel::Finding& f : report.findings) out.push_back(lint_diagnostic(view, cards, f));
   count_unkept(report, out);
   return out;
 }

@@ -117,7 +117,7 @@ std::string node_facts(const DeckView& view, const Conversion& conv, std::int64_
   std::string s = "**node " + std::to_string(node) + "**";
   std::uint8_t bc = 0;
   if (conv.has_model) {
-    const inspect::Model m = inspect::read_model(conv.model);
+    const pnmodel::Model m = pnmodel::read_model(conv.model);
     constexpr std::size_t size = wire_size<fnodest>();
     const std::size_t at = m.nodes_offset + static_cast<std::size_t>(node - 1) * size;
     if (node <= m.nnodes && at + size <= conv.model.size()) {

@@ -510,10 +510,10 @@ json Server::preview(const json& params) {
   const std::size_t dot = path.find('.', slash + 1);
   const std::string page = (dot == std::string::npos ? path : path.substr(0, dot)) + ".html";
   std::ostringstream html, err;
-  inspect::HtmlOptions opt;
+  pnmodel::HtmlOptions opt;
   opt.lint = true;
   const std::string name = path.substr(slash + 1);
-  if (inspect::html(o->conv.model, name, opt, html, err) != 0)
+  if (pnmodel::html(o->conv.model, name, opt, html, err) != 0)
     throw Refusal{kRequestFailed, "the model's page could not be made: " + err.str()};
   const std::string tmp = page + ".part";
   {

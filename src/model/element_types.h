@@ -1,6 +1,6 @@
 // The element type table: what the model file holds for each element type
 // code, one row per code. The converter plans and writes its groups from it,
-// the inspector reads them back from it, and a viewer takes each type's shape
+// pnmodel reads them back from it, and a viewer takes each type's shape
 // and node slots from it. Record sizes always come from the record
 // declarations, never from the table.
 #pragma once

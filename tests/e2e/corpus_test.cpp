@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pnmodel/inspect/inspect.h"
+#include "pnmodel/examine/examine.h"
 #include "pnmodel/vtk/vtk.h"
 #include "support/harness.h"
 
@@ -52,10 +52,10 @@ TEST(Corpus, ModelFilesReadWithoutFault) {
   for (const auto& f : files) {
     std::string data = read_file(f);
     std::ostringstream out, err;
-    pngen::inspect::info(data, "f", out);
-    pngen::inspect::dump(data, false, out, err);
-    pngen::inspect::vtk(data, {}, out, err);
+    pngen::pnmodel::info(data, "f", out);
+    pngen::pnmodel::dump(data, false, out, err);
+    pngen::pnmodel::vtk(data, {}, out, err);
     // The seeds are model files the converter wrote: each must check sound.
-    EXPECT_EQ(pngen::inspect::check(data, "f", out), 0) << f.filename() << "\n" << out.str().substr(0, 400);
+    EXPECT_EQ(pngen::pnmodel::check(data, "f", out), 0) << f.filename() << "\n" << out.str().substr(0, 400);
   }
 }

@@ -17,7 +17,7 @@
 #include "support/harness.h"
 
 using namespace pngen::test;
-namespace insp = pngen::inspect;
+namespace insp = pngen::pnmodel;
 
 namespace {
 
@@ -167,7 +167,7 @@ TEST(PnmodelHtml, AnUnreadableModelWritesNothing) {
 // the next, and one face shared by three), matched with either key, in one pass and in a pass per
 // bucket, give the outer faces and the neighbours that a count made here gives.
 TEST(PnmodelHtml, FacesMatchInPassesWithEitherKey) {
-  namespace pg = pngen::inspect::page;
+  namespace pg = pngen::pnmodel::page;
   // Face f of cube c: its four corners; cube c has corners 4c..4c+7, nodes spread `spread` apart.
   struct F {
     std::array<std::int32_t, 4> c;
@@ -206,7 +206,7 @@ TEST(PnmodelHtml, FacesMatchInPassesWithEitherKey) {
       for (const F& f : faces)
         if (static_cast<std::size_t>(f.c[0]) >= lo && static_cast<std::size_t>(f.c[0]) < hi) file(f.c, f.owner, f.face);
     };
-    pngen::inspect::RangeWorkers workers;
+    pngen::pnmodel::RangeWorkers workers;
     for (const std::size_t budget : {pg::kKeyBytes, std::size_t{1}}) {
       std::mutex m;
       std::map<std::pair<std::uint32_t, int>, std::int64_t> seen, seen_packed;

@@ -10,7 +10,7 @@
 
 #include "pnmodel/read/input.h"
 
-namespace insp = pngen::inspect;
+namespace insp = pngen::pnmodel;
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "pnmodel/write/json.h"
 
-namespace insp = pngen::inspect;
+namespace insp = pngen::pnmodel;
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "support/harness.h"
 
 using namespace pngen::test;
-namespace insp = pngen::inspect;
+namespace insp = pngen::pnmodel;
 
 namespace {
 

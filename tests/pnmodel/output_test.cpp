@@ -23,7 +23,7 @@
 #include "support/harness.h"
 
 namespace fs = std::filesystem;
-using pngen::inspect::FdBuf;
+using pngen::pnmodel::FdBuf;
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST(PnmodelOutput, TemporaryNameOfTheLongestName) {
   const std::string name = std::string(251, 'n') + ".vtu";  // 255 characters
   write_file(dir.path / name, "old", 0644);
   FdBuf buf(-1);
-  ASSERT_TRUE(buf.open((dir.path / name).string(), false)) << pngen::inspect::error_text(buf.error());
+  ASSERT_TRUE(buf.open((dir.path / name).string(), false)) << pngen::pnmodel::error_text(buf.error());
   std::ostream os(&buf);
   os << "new";
   os.flush();

@@ -1,4 +1,4 @@
-// The model-file inspector: check, dump, diff, info and vtk over converted
+// The model-file reader: check, dump, diff, info and vtk over converted
 // decks and over hand-built model files.
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pnmodel/inspect/inspect.h"
+#include "pnmodel/examine/examine.h"
 #include "pnmodel/vtk/vtk.h"
 #include "pnmodel/read/model_file.h"
 #include "support/harness.h"
@@ -24,7 +24,7 @@
 #endif
 
 using namespace pngen::test;
-namespace insp = pngen::inspect;
+namespace insp = pngen::pnmodel;
 
 namespace {
 

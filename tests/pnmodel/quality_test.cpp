@@ -11,7 +11,7 @@
 
 #include "pnmodel/lint/quality.h"
 
-namespace insp = pngen::inspect;
+namespace insp = pngen::pnmodel;
 
 namespace {
 

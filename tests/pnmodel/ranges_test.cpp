@@ -17,7 +17,7 @@
 #include "pnmodel/read/ranges.h"
 #include "support/harness.h"
 
-namespace insp = pngen::inspect;
+namespace insp = pngen::pnmodel;
 
 TEST(RangeWorkers, EveryRangeOfEveryJobRunsOnceWithItsOwnJob) {
   insp::RangeWorkers workers(8);

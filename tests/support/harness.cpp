@@ -211,10 +211,10 @@ void check_models(const MemSystem& sys) {
     std::string ext = name.substr(dot);
     if (ext != ".qst" && ext != ".qtt" && ext != ".qet") continue;
     if (bytes.size() < 4) continue;  // a stand-in of a test, not a model file
-    auto m = pngen::inspect::read_model(bytes);
+    auto m = pngen::pnmodel::read_model(bytes);
     if (m.faults.empty()) continue;
 #ifdef PNGEN_HARNESS_GTEST
-    ADD_FAILURE() << name << ": " << pngen::inspect::describe(m.faults.front());
+    ADD_FAILURE() << name << ": " << pngen::pnmodel::describe(m.faults.front());
 #else
     std::abort();
 #endif

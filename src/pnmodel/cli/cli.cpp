@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 
 #include "pnmodel/cli/cli.h"
-#include "pnmodel/inspect/inspect.h"
+#include "pnmodel/examine/examine.h"
 #include "pnmodel/html/html.h"
 #include "pnmodel/vtk/vtk.h"
 #include "pnmodel/read/input.h"
@@ -27,7 +27,7 @@
 #define PNMODEL_VERSION "unknown"
 #endif
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 namespace {
 
@@ -463,4 +463,4 @@ int finish_output(int status, std::ostream& out, std::ostream& err) {
   return 1;
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -34,10 +34,10 @@ int main(int argc, char** argv) {
   // A write past the file size limit fails and is reported like a full disk.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  pngen::inspect::FdBuf out_buf(1);
+  pngen::pnmodel::FdBuf out_buf(1);
   std::ostream out(&out_buf);
-  pngen::inspect::TerminalTextBuf err_buf(2);
+  pngen::pnmodel::TerminalTextBuf err_buf(2);
   std::ostream err(&err_buf);
-  const int status = pngen::inspect::run_pnmodel(std::vector<std::string>(argv + 1, argv + argc), out, err, 1);
+  const int status = pngen::pnmodel::run_pnmodel(std::vector<std::string>(argv + 1, argv + argc), out, err, 1);
   return status;
 }

@@ -16,7 +16,7 @@
 #include "pnmodel/html/page_data.h"
 #include "pnmodel/lint/shells.h"
 
-namespace pngen::inspect::page {
+namespace pngen::pnmodel::page {
 
 namespace {
 
@@ -358,4 +358,4 @@ void gather_elements(PageData& d, RangeWorkers& workers) {
   if (d.whole_solids) whole_solids(d);
 }
 
-}  // namespace pngen::inspect::page
+}  // namespace pngen::pnmodel::page

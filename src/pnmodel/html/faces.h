@@ -19,7 +19,7 @@
 #include "pnmodel/read/model_file.h"
 #include "pnmodel/read/ranges.h"
 
-namespace pngen::inspect::page {
+namespace pngen::pnmodel::page {
 
 enum class Draw { None, Line, Surface, Hex, Tet, Point };
 
@@ -258,4 +258,4 @@ constexpr int kHexEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}
                                   {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
 constexpr int kTetEdges[6][2] = {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}};
 
-}  // namespace pngen::inspect::page
+}  // namespace pngen::pnmodel::page

@@ -16,7 +16,7 @@
 #include "pnmodel/lint/quality.h"
 #include "pnmodel/write/json.h"
 
-namespace pngen::inspect::page {
+namespace pngen::pnmodel::page {
 
 namespace {
 
@@ -194,4 +194,4 @@ void gather_findings(PageData& d) {
   w.end();
 }
 
-}  // namespace pngen::inspect::page
+}  // namespace pngen::pnmodel::page

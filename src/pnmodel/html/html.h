@@ -9,7 +9,7 @@
 #include "pnmodel/lint/lint.h"
 #include "pnmodel/read/passed.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 class MappedInput;
 
@@ -36,4 +36,4 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
 int html_export(MappedInput& in, const std::string& name, const HtmlOptions& options, const std::string& target,
                 std::ostream& err);
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

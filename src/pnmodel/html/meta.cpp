@@ -12,10 +12,10 @@
 #include "model/le.h"
 #include "pnmodel/html/faces.h"
 #include "pnmodel/html/page_data.h"
-#include "pnmodel/inspect/inspect.h"
+#include "pnmodel/examine/examine.h"
 #include "pnmodel/write/json.h"
 
-namespace pngen::inspect::page {
+namespace pngen::pnmodel::page {
 
 void Blob::start(const char* name, const char* kind, std::size_t count) {
   while (bytes.size() % 4) bytes += '\0';
@@ -272,4 +272,4 @@ std::string page_meta(const PageData& d, const std::string& name, const Blob& bl
   return meta;
 }
 
-}  // namespace pngen::inspect::page
+}  // namespace pngen::pnmodel::page

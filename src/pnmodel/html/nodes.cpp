@@ -9,7 +9,7 @@
 
 #include "pnmodel/html/page_data.h"
 
-namespace pngen::inspect::page {
+namespace pngen::pnmodel::page {
 
 void gather_nodes(PageData& d) {
   // Done with the element records: their pages are given back (the page reads a few again).
@@ -82,4 +82,4 @@ void gather_loads(PageData& d) {
   }
 }
 
-}  // namespace pngen::inspect::page
+}  // namespace pngen::pnmodel::page

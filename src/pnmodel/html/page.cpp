@@ -18,7 +18,7 @@
 #include "pnmodel/write/json.h"
 #include "pnmodel/write/output.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 namespace {
 
@@ -218,4 +218,4 @@ int html_export(MappedInput& in, const std::string& name, const HtmlOptions& opt
   return 0;
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

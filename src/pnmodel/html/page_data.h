@@ -23,7 +23,7 @@
 #include "pnmodel/read/passed.h"
 #include "pnmodel/read/ranges.h"
 
-namespace pngen::inspect::page {
+namespace pngen::pnmodel::page {
 
 /// The material records (first property array) of a group shown for a picked element.
 inline constexpr std::size_t kMaxMaterialsShown = 4096;
@@ -202,4 +202,4 @@ Blob page_arrays(const PageData& d);
 /// The page's description of the model (its "pn-meta" JSON), naming the file `name`.
 std::string page_meta(const PageData& d, const std::string& name, const Blob& blob);
 
-}  // namespace pngen::inspect::page
+}  // namespace pngen::pnmodel::page

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 struct WebAsset {
   std::string_view name;  ///< module name ("three", "pnview/main") or file name ("page.css", "page.html")
@@ -16,4 +16,4 @@ struct WebAsset {
 /// Every embedded web file, in the order the build lists them.
 std::span<const WebAsset> web_assets();
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -30,7 +30,7 @@
 #include "pnmodel/read/ranges.h"
 #include "pnmodel/read/zeroed.h"
 
-namespace pngen::inspect::checks {
+namespace pngen::pnmodel::checks {
 
 inline constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 /// The least work worth a thread (nodes, cells, element records).
@@ -567,4 +567,4 @@ void material_consistency(const CheckInfo& c, GroupScope& s);
 // The structure (check_table.cpp): the faults the walk of the file found.
 void structure(const CheckInfo& c, ModelScope& s);
 
-}  // namespace pngen::inspect::checks
+}  // namespace pngen::pnmodel::checks

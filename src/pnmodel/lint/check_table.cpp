@@ -10,7 +10,7 @@
 
 #include "pnmodel/lint/check.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 using namespace checks;
 
@@ -314,4 +314,4 @@ void structure(const CheckInfo& c, ModelScope& s) {
 
 }  // namespace checks
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -12,7 +12,7 @@
 #include "model/element_decoder.h"
 #include "model/element_types.h"
 
-namespace pngen::inspect::checks {
+namespace pngen::pnmodel::checks {
 
 /// What the checks use of one element record.
 struct Rec {
@@ -65,4 +65,4 @@ class RecReader {
   std::array<bool, 10> cell_{};
 };
 
-}  // namespace pngen::inspect::checks
+}  // namespace pngen::pnmodel::checks

@@ -18,7 +18,7 @@
 
 #include "pnmodel/read/passed.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 enum class Severity { Error, Warning, Note };
 const char* severity_name(Severity s);
@@ -178,4 +178,4 @@ std::string summary_json(const LintReport& r);
 int lint(std::string_view file, const std::string& name, bool json, long max, const LintOptions& opt, std::ostream& out,
          const PassedFn& passed = {}, const KeepFn& keep = {});
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

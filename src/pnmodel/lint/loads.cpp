@@ -8,7 +8,7 @@
 
 #include "pnmodel/lint/check.h"
 
-namespace pngen::inspect::checks {
+namespace pngen::pnmodel::checks {
 
 namespace {
 
@@ -141,4 +141,4 @@ void load_restrained(const CheckInfo& c, ModelScope& s) {
   });
 }
 
-}  // namespace pngen::inspect::checks
+}  // namespace pngen::pnmodel::checks

@@ -13,7 +13,7 @@
 
 #include "pnmodel/lint/check.h"
 
-namespace pngen::inspect::checks {
+namespace pngen::pnmodel::checks {
 
 namespace {
 
@@ -395,4 +395,4 @@ void material_consistency(const CheckInfo& c, GroupScope& s) {
   }
 }
 
-}  // namespace pngen::inspect::checks
+}  // namespace pngen::pnmodel::checks

@@ -12,7 +12,7 @@
 
 #include "pnmodel/lint/check.h"
 
-namespace pngen::inspect::checks {
+namespace pngen::pnmodel::checks {
 
 namespace {
 
@@ -394,4 +394,4 @@ unsigned fast_bricks(ModelState& m, const ElementDecoder& d, const std::uint8_t*
                                              : fast_bricks_of<false>(m, d, recs, take, keys, volume);
 }
 
-}  // namespace pngen::inspect::checks
+}  // namespace pngen::pnmodel::checks

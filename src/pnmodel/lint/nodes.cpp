@@ -12,7 +12,7 @@
 
 #include "pnmodel/lint/check.h"
 
-namespace pngen::inspect::checks {
+namespace pngen::pnmodel::checks {
 
 namespace {
 
@@ -558,4 +558,4 @@ void near_nodes(const CheckInfo& c, ModelScope& s) {
   }
 }
 
-}  // namespace pngen::inspect::checks
+}  // namespace pngen::pnmodel::checks

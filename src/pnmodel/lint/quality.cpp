@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 namespace {
 
@@ -442,4 +442,4 @@ double quad_warp_degrees(const std::array<Vec3, 4>& p) {
   return std::max(w1, w2);
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 struct Vec3 {
   double x = 0, y = 0, z = 0;
@@ -119,4 +119,4 @@ double quad_area(const std::array<Vec3, 4>& p);
 /// Warpage is the cube of its cosine.)
 double quad_warp_degrees(const std::array<Vec3, 4>& p);
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -13,7 +13,7 @@
 #include "pnmodel/lint/check.h"
 #include "pnmodel/write/json.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 namespace checks {
 
@@ -362,4 +362,4 @@ int lint(std::string_view file, const std::string& name, bool json, long max, co
   return r.count(Severity::Error) > 0 ? 1 : 0;
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -12,7 +12,7 @@
 
 #include "pnmodel/lint/check.h"
 
-namespace pngen::inspect::checks {
+namespace pngen::pnmodel::checks {
 
 namespace {
 
@@ -455,4 +455,4 @@ void midside(const CheckInfo& c, ElementScope& s) {
         fit.offset(worst), fit.elsewhere(worst) ? other : lim);
 }
 
-}  // namespace pngen::inspect::checks
+}  // namespace pngen::pnmodel::checks

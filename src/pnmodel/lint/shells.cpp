@@ -20,7 +20,7 @@
 #include "pnmodel/lint/check.h"
 #include "pnmodel/lint/element_plan.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 namespace {
 
@@ -324,4 +324,4 @@ void shell_orientation(const CheckInfo& c, ModelScope& s) {
 
 }  // namespace checks
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

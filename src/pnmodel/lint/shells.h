@@ -12,7 +12,7 @@
 
 #include "pnmodel/read/model_file.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 /// One shell element (plate, shell or composite) with three or four distinct corners.
 struct Shell {
@@ -56,4 +56,4 @@ ShellSurfaces shell_surfaces(std::string_view file, const Model& model);
 /// page draws these.
 std::vector<std::array<std::uint32_t, 2>> shell_free_edges(std::string_view file, const Model& model);
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

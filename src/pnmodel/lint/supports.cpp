@@ -12,7 +12,7 @@
 
 #include "pnmodel/lint/check.h"
 
-namespace pngen::inspect::checks {
+namespace pngen::pnmodel::checks {
 
 namespace {
 
@@ -841,4 +841,4 @@ void no_fixed_value(const CheckInfo& c, ModelScope& s) {
         "or radiation acts, which these checks do not follow");
 }
 
-}  // namespace pngen::inspect::checks
+}  // namespace pngen::pnmodel::checks

@@ -15,7 +15,7 @@
 
 #include "pnmodel/lint/check.h"
 
-namespace pngen::inspect::checks {
+namespace pngen::pnmodel::checks {
 
 namespace {
 
@@ -218,4 +218,4 @@ void duplicate_element(const CheckInfo& c, ModelScope& s) {
   }
 }
 
-}  // namespace pngen::inspect::checks
+}  // namespace pngen::pnmodel::checks

@@ -14,7 +14,7 @@
 
 #include "pnmodel/lint/check.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 namespace checks {
 
@@ -526,4 +526,4 @@ LintReport lint_model(std::string_view file, const LintOptions& opt, const Passe
   return Linter(file, opt).run(passed, keep);
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 namespace {
 
@@ -114,4 +114,4 @@ void MappedInput::release(std::size_t from, std::size_t to) const {
   give_back(std::max(a, khi), b);
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

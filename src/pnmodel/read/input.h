@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 class MappedInput {
  public:
@@ -61,4 +61,4 @@ class MappedInput {
   std::string reason_;
 };
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 namespace {
 
@@ -573,4 +573,4 @@ Model read_model(std::string_view file, const RecordFn& on_record, Runs runs) {
   return Walker(file, on_record, runs).run();
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -12,7 +12,7 @@
 
 #include "model/records.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 /// One decoded field of a record.
 struct FieldValue {
@@ -27,7 +27,7 @@ struct FieldValue {
 
 using FieldFn = std::vector<FieldValue> (*)(const std::uint8_t* rec, std::size_t size);
 
-/// A record type as the inspector knows it: its name, size (0: variable) and decoder.
+/// A record type as pnmodel knows it: its name, size (0: variable) and decoder.
 struct RecordKind {
   const char* name;
   std::size_t size;
@@ -122,4 +122,4 @@ Model read_model(std::string_view file, const RecordFn& on_record = {}, Runs run
 /// The element type's printed name (sub-type from npar[4] for types 4, 40, 50).
 std::string type_name(std::int32_t type, std::int32_t subtype);
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

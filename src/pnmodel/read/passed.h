@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 /// Told the offset a walk has passed, so that the reader can give back the pages behind it.
 using PassedFn = std::function<void(std::size_t)>;
@@ -16,4 +16,4 @@ using KeepFn = std::function<void(std::size_t from, std::size_t to)>;
 /// reader can give back their whole pages (from any thread).
 using ReleaseFn = std::function<void(std::size_t from, std::size_t to)>;
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

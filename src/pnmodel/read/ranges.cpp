@@ -13,7 +13,7 @@
 #include <string>
 #include <system_error>
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 namespace {
 
@@ -177,4 +177,4 @@ void RangeWorkers::run(std::size_t tasks, Task task, void* ctx) {
   if (error) std::rethrow_exception(error);
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 /// The CPUs this process may run on: those of its affinity mask, fewer where
 /// a cgroup CPU quota allows less (a quota of 1.5 CPUs gives 2); at least 1.
@@ -69,4 +69,4 @@ class RangeWorkers {
   bool stop_ = false;
 };
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

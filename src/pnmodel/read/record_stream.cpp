@@ -3,7 +3,7 @@
 
 #include <system_error>
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 RecordStream::RecordStream(std::string_view file) : file_(file) {
   if (file.size() <= kGatherBytes) {
@@ -76,4 +76,4 @@ bool RecordStream::next(RecordRef& r) {
   return true;
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -14,7 +14,7 @@
 
 #include "pnmodel/read/model_file.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 class RecordStream {
  public:
@@ -49,4 +49,4 @@ class RecordStream {
   std::thread thread_;
 };
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -7,7 +7,7 @@
 #include "model/element_types.h"
 #include "pnmodel/read/model_file.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 const char* section_name(Section s) {
   switch (s) {
@@ -68,4 +68,4 @@ std::string type_name(std::int32_t type, std::int32_t subtype) {
   return name ? name : "Unknown element";
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

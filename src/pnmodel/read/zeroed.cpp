@@ -7,7 +7,7 @@
 
 #include <sys/mman.h>
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 namespace {
 
@@ -44,4 +44,4 @@ void free_zeroed_block(void* p, std::size_t bytes) {
   ::munmap(p, (bytes + kHuge - 1) / kHuge * kHuge);
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <type_traits>
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 /// `bytes` of zeroed memory, fresh from the system; throws std::bad_alloc.
 void* zeroed_block(std::size_t bytes);
@@ -63,4 +63,4 @@ class Zeroed {
   std::size_t n_ = 0;
 };
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

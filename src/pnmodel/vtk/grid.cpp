@@ -8,7 +8,7 @@
 
 #include "model/element_types.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 VtkCell cell_of(std::int32_t type, const ElementFields& e, std::array<std::int64_t, 10>& cell, std::size_t& ncell) {
   ncell = 0;
@@ -139,4 +139,4 @@ Grid gather_grid(std::string_view file, std::ostream& err, std::size_t& reported
   return g;
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

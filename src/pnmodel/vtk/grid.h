@@ -16,7 +16,7 @@
 #include "pnmodel/read/passed.h"
 #include "pnmodel/read/model_file.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 /// The cell of one element: its VTK kind, from the element type table (None
 /// when the type has no cell), and its nodes, from the record's nodes.
@@ -60,4 +60,4 @@ struct Grid {
 /// @return : the grid; grid.model.complete is false when the file cannot be read to its end.
 Grid gather_grid(std::string_view file, std::ostream& err, std::size_t& reported, const PassedFn& passed);
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

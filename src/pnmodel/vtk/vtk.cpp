@@ -15,7 +15,7 @@
 #include "pnmodel/vtk/grid.h"
 #include "pnmodel/vtk/write.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 namespace {
 
@@ -377,4 +377,4 @@ int vtk_export(MappedInput& in, const VtkOptions& opt, const std::string* target
   return 0;
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -11,7 +11,7 @@
 
 #include "pnmodel/read/passed.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 class MappedInput;
 
@@ -52,4 +52,4 @@ int vtk(std::string_view file, const VtkOptions& opt, std::ostream& vtu, std::os
 /// write that fails is reported (1) and leaves no output file.
 int vtk_export(MappedInput& in, const VtkOptions& opt, const std::string* target, std::ostream& out, std::ostream& err);
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -16,7 +16,7 @@
 
 #include "pnmodel/vtk/vtk.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 namespace {
 
@@ -546,4 +546,4 @@ bool write_legacy_vtk(const VtkLayout& g, bool ascii, std::ostream& out) {
   return w.finish();
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

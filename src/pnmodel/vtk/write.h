@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 /// The number types of the arrays, with their VTK XML names.
 enum class Scalar : std::uint8_t { UInt8, Int32, Int64, Float32 };
@@ -57,4 +57,4 @@ bool write_vtu(const VtkLayout& g, VtkEncoding enc, bool base64, std::ostream& o
 /// Writes the legacy format (binary big-endian, or text). @return : false when `out` failed.
 bool write_legacy_vtk(const VtkLayout& g, bool ascii, std::ostream& out);
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

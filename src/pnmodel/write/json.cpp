@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 namespace {
 
@@ -109,4 +109,4 @@ JsonWriter& JsonWriter::raw(std::string_view json) {
   return *this;
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

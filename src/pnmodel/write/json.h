@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 /// `s` as a JSON string. Quotes, backslashes, control characters and bytes
 /// above 0x7e are escaped; a byte above 0x7e stands for the character of its
@@ -80,4 +80,4 @@ class JsonWriter {
   bool after_key_ = false;
 };
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -13,7 +13,7 @@
 #include "model/replace_file.h"
 #include "model/terminal_text.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 FdBuf::FdBuf(int fd, bool owned) : fd_(fd), owned_(owned) { setp(buf_.data(), buf_.data() + buf_.size()); }
 
@@ -200,4 +200,4 @@ void TerminalTextBuf::emit(bool all) {
   pending_.erase(0, end);
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -9,7 +9,7 @@
 #include <streambuf>
 #include <string>
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 class FdBuf : public std::streambuf {
  public:
@@ -83,4 +83,4 @@ class TerminalTextBuf : public std::streambuf {
 /// "No space left on device" for an errno value.
 std::string error_text(int error);
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

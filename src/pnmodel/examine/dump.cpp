@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "pnmodel/inspect/fields.h"
-#include "pnmodel/inspect/inspect.h"
+#include "pnmodel/examine/fields.h"
+#include "pnmodel/examine/examine.h"
 #include "pnmodel/read/model_file.h"
 #include "pnmodel/write/json.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 namespace {
 
@@ -79,4 +79,4 @@ int dump(std::string_view file, bool json, std::ostream& out, std::ostream& err,
   return 0;
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -8,7 +8,7 @@
 #include "pnmodel/read/passed.h"
 #include "pnmodel/write/json.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 /// "1.5", "(0, 1, 2)", "[3, 4]", a title as a JSON string, raw bytes in hex.
 std::string text_value(const FieldValue& f);
@@ -17,4 +17,4 @@ void json_value(JsonWriter& w, const FieldValue& f);
 /// The record callback that only tells `passed` where the walk stands.
 RecordFn walk_hook(const PassedFn& passed);
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "pnmodel/inspect/fields.h"
-#include "pnmodel/inspect/inspect.h"
+#include "pnmodel/examine/fields.h"
+#include "pnmodel/examine/examine.h"
 #include "pnmodel/read/model_file.h"
 #include "pnmodel/read/record_stream.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 namespace {
 
@@ -100,4 +100,4 @@ int diff(std::string_view a, std::string_view b, std::ostream& out, const Passed
   return 1;
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

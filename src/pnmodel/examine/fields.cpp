@@ -1,10 +1,10 @@
 // The text and JSON of a record's fields.
-#include "pnmodel/inspect/fields.h"
+#include "pnmodel/examine/fields.h"
 
 #include <charconv>
 #include <cmath>
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 namespace {
 
@@ -74,4 +74,4 @@ RecordFn walk_hook(const PassedFn& passed) {
   return [&passed](const RecordRef& r) { passed(r.offset); };
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

@@ -7,11 +7,11 @@
 #include "model/element_types.h"
 #include "model/file_name.h"
 #include "model/terminal_text.h"
-#include "pnmodel/inspect/fields.h"
-#include "pnmodel/inspect/inspect.h"
+#include "pnmodel/examine/fields.h"
+#include "pnmodel/examine/examine.h"
 #include "pnmodel/read/model_file.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 int info(std::string_view file, const std::string& name, std::ostream& out, const PassedFn& passed) {
   const Model m = read_model(file, walk_hook(passed));
@@ -60,4 +60,4 @@ int check(std::string_view file, const std::string& name, std::ostream& out, con
   return 1;
 }
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel

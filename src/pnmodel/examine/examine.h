@@ -8,7 +8,7 @@
 
 #include "pnmodel/read/passed.h"
 
-namespace pngen::inspect {
+namespace pngen::pnmodel {
 
 /// One screen of what the file holds. 0, or 1 when it cannot be read to its end.
 int info(std::string_view file, const std::string& name, std::ostream& out, const PassedFn& passed = {});
@@ -21,4 +21,4 @@ int check(std::string_view file, const std::string& name, std::ostream& out, con
 int diff(std::string_view a, std::string_view b, std::ostream& out, const PassedFn& passed_a = {},
          const PassedFn& passed_b = {});
 
-}  // namespace pngen::inspect
+}  // namespace pngen::pnmodel
