@@ -530,6 +530,14 @@ void element_thickness(const CheckInfo& c, ElementScope& s);
 void plane_axes(ModelState& m);
 /// Once the elements are checked and the plane axes read: what holds a structural model.
 void hold_model(ModelState& m);
+/// Eigenvalues (ascending) and eigenvectors (columns) of a symmetric n x n matrix (n <= 6).
+void eigen(int n, double a[6][6], double val[6], double vec[6][6]);
+/// A direction in words: "x", "y" or "z" along a coordinate axis, else its unit vector.
+std::string direction(Vec3 v);
+/// A thermal or electrostatic model: its supports are fixed values.
+bool field_model(const ModelState& m);
+
+// Mechanisms (mechanisms.cpp): directions that no element or support at a node holds.
 /// Once the elements are walked: the nodes whose elements and supports leave some direction free.
 void find_mechanisms(ModelState& m);
 /// Beams and shells that the rest of the model holds only at one node, or at nodes on one line,
