@@ -24,17 +24,6 @@ bool ends_value(char c) {
 
 bool is_value_letter(char c) { return std::strchr("IiFfAa", c) != nullptr && c != '\0'; }
 
-/// The columns (from 1) of value `k` of a format; false when it has fewer values.
-bool value_columns(const char* f, std::size_t k, std::size_t& first, std::size_t& width) {
-  for (const FormatField& field : format_fields(f))
-    if (field.value == static_cast<long>(k)) {
-      first = field.first;
-      width = field.width;
-      return true;
-    }
-  return false;
-}
-
 std::string trimmed(const char* p, std::size_t n) {
   while (n > 0 && (*p == ' ' || *p == '\t')) ++p, --n;
   while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
@@ -76,6 +65,16 @@ std::vector<FormatField> format_fields(const char* f) {
     for (unsigned r = 0; r < rep; ++r, column += w)
       fields.push_back({column, w, letter, is_value_letter(letter) ? value++ : -1});
   }
+}
+
+bool value_columns(const char* f, std::size_t k, std::size_t& first, std::size_t& width) {
+  for (const FormatField& field : format_fields(f))
+    if (field.value == static_cast<long>(k)) {
+      first = field.first;
+      width = field.width;
+      return true;
+    }
+  return false;
 }
 
 void trace_line(Run& run, std::uint64_t offset) {

@@ -68,6 +68,8 @@ struct FormatField {
 };
 /// The fields of a column-bound format, in column order.
 std::vector<FormatField> format_fields(const char* format);
+/// The columns (from 1) of value `k` of a format; false when it has fewer values.
+bool value_columns(const char* format, std::size_t k, std::size_t& first, std::size_t& width);
 
 /// Notes in the run's trace, when it keeps one, the line just read, which
 /// began at byte `offset` of the deck.

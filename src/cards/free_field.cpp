@@ -312,6 +312,18 @@ std::int32_t for_getlong(Run& run) {
 
 namespace {
 
+/// Value `k` of the card, the real `v` read from the text at `s`: noted when it was taken from
+/// a later line, and told in the account as kept (`kept`) or as read and not kept.
+void told_float(Run& run, std::size_t k, const char* s, double v, bool kept) {
+  if (run.place.taken_from) [[unlikely]]
+    taken_note(run, k, s);
+  if (explaining(run)) {
+    char stored[32];
+    std::snprintf(stored, sizeof stored, "%.9g", v);
+    explain_value(run, k, s, kept ? stored : nullptr);
+  }
+}
+
 /// for_getfloat, told in the account as kept (`kept`) or as read and not kept.
 double get_float(Run& run, bool kept) {
   const std::size_t k = find_number(run, true);
@@ -334,25 +346,13 @@ double get_float(Run& run, bool kept) {
     if (done) {
       run.for_ptr += i;
       const double v = static_cast<float>(s[0] == '-' ? -d : d);
-      if (run.place.taken_from) [[unlikely]]
-        taken_note(run, k, s);
-      if (explaining(run)) {
-        char stored[32];
-        std::snprintf(stored, sizeof stored, "%.9g", v);
-        explain_value(run, k, s, kept ? stored : nullptr);
-      }
+      told_float(run, k, s, v, kept);
       return v;
     }
   }
   const double v = static_cast<float>(dec_strtod(s, nullptr, true));
   pass_float(run, s);
-  if (run.place.taken_from) [[unlikely]]
-    taken_note(run, k, s);
-  if (explaining(run)) {
-    char stored[32];
-    std::snprintf(stored, sizeof stored, "%.9g", v);
-    explain_value(run, k, s, kept ? stored : nullptr);
-  }
+  told_float(run, k, s, v, kept);
   return v;
 }
 

@@ -102,23 +102,12 @@ struct Field {
 
 std::vector<Field> fields_of(const char* f) {
   std::vector<Field> out;
-  std::size_t column = 1, value = 0;
-  for (;;) {
-    while (*f == ' ') ++f;
-    if (*f == '\0') return out;
-    if (*f == '*') ++f;
-    unsigned rep = 0, w = 0;
-    while (*f >= '0' && *f <= '9') rep = rep * 10 + static_cast<unsigned>(*f++ - '0');
-    const char letter = *f ? *f++ : ' ';
-    while (*f >= '0' && *f <= '9') w = w * 10 + static_cast<unsigned>(*f++ - '0');
-    while (*f && *f != ' ') ++f;
-    if (rep == 0) rep = 1;
-    if (w == 0) w = 1;
-    for (unsigned r = 0; r < rep; ++r, column += w) {
-      const bool kept = std::strchr("IiFfAa", letter) != nullptr;
-      out.push_back({column, column + w - 1, kept ? letter : 'X', kept ? value++ : 0});
-    }
+  for (const FormatField& ff : format_fields(f)) {
+    const bool kept = ff.value >= 0;
+    out.push_back(
+        {ff.first, ff.first + ff.width - 1, kept ? ff.letter : 'X', kept ? static_cast<std::size_t>(ff.value) : 0});
   }
+  return out;
 }
 
 bool own_number(const Run& run, const CardLayout& layout, std::size_t k);
@@ -383,24 +372,11 @@ void count_columns(CountedCards& c, const CardPlace::Line& at, const CardLayout&
     for (const auto& [b, e] : free_entry_spans(text.c_str()))
       if (e > b && n++ == k) c.first = static_cast<std::int32_t>(b + 1), c.last = static_cast<std::int32_t>(e);
   } else if (at.fixed && at.format) {
-    // The format walked to value k, as the reader walks it.
-    std::size_t column = 1, value = 0;
-    for (const char* f = at.format; *f;) {
-      while (*f == ' ') ++f;
-      if (*f == '*') ++f;
-      unsigned rep = 0, w = 0;
-      while (*f >= '0' && *f <= '9') rep = rep * 10 + static_cast<unsigned>(*f++ - '0');
-      const char letter = *f ? *f++ : ' ';
-      while (*f >= '0' && *f <= '9') w = w * 10 + static_cast<unsigned>(*f++ - '0');
-      while (*f && *f != ' ') ++f;
-      const bool kept =
-          letter == 'I' || letter == 'i' || letter == 'F' || letter == 'f' || letter == 'A' || letter == 'a';
-      for (unsigned r = 0; r < (rep ? rep : 1); ++r, column += w ? w : 1)
-        if (kept && value++ == k) {
-          c.first = static_cast<std::int32_t>(column);
-          c.last = static_cast<std::int32_t>(column + (w ? w : 1) - 1);
-          return;
-        }
+    // The columns of value k, as the reader cuts them.
+    std::size_t first = 0, width = 0;
+    if (value_columns(at.format, k, first, width)) {
+      c.first = static_cast<std::int32_t>(first);
+      c.last = static_cast<std::int32_t>(first + width - 1);
     }
   }
 }
