@@ -10,14 +10,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 #include "model/element_decoder.h"
 #include "model/element_types.h"
 #include "pnmodel/read/model_file.h"
 #include "pnmodel/read/ranges.h"
+#include "pnmodel/read/zeroed.h"
 
 namespace pngen::pnmodel::page {
 
@@ -159,8 +158,7 @@ std::vector<Outer> outer_faces(RangeWorkers& workers, const std::vector<std::uin
   const std::size_t buckets = start.size() - 1;
   const std::size_t most = std::max<std::size_t>(1, key_bytes / sizeof(Key));
   std::vector<Outer> outer;
-  std::unique_ptr<Key[]> keys;
-  std::size_t room = 0;
+  Zeroed<Key> keys;
   for (std::size_t b0 = 0; b0 < buckets;) {
     // As many buckets as the budget holds, at least one.
     auto end = std::upper_bound(start.begin() + static_cast<std::ptrdiff_t>(b0) + 1, start.end(),
@@ -172,20 +170,22 @@ std::vector<Outer> outer_faces(RangeWorkers& workers, const std::vector<std::uin
       b0 = b1;
       continue;
     }
-    if (n > room) {
-      // First touched in ranges on threads: faults from the scattered filing cost far more.
-      keys.reset(new Key[n]);
-      room = n;
-      Key* k = keys.get();
-      workers.in_ranges(n, workers.ranges_for(n, 1 << 16), [k](std::size_t, std::size_t from, std::size_t to) {
-        std::memset(static_cast<void*>(k + from), 0, (to - from) * sizeof(Key));
-      });
+    if (n > keys.size()) {
+      // Fresh memory (in large pages where the system gives them), first touched in ranges on
+      // threads: faults from the scattered filing cost far more.
+      keys.assign(n);
+      auto* bytes = reinterpret_cast<volatile unsigned char*>(keys.data());
+      const std::size_t size = n * sizeof(Key);
+      workers.in_ranges(size, workers.ranges_for(size, std::size_t{1} << 20),
+                        [bytes](std::size_t, std::size_t from, std::size_t to) {
+                          for (std::size_t at = (from + 4095) / 4096 * 4096; at < to; at += 4096) bytes[at] = 0;
+                        });
     }
     {
       std::vector<std::uint32_t> fill(start.begin() + static_cast<std::ptrdiff_t>(b0),
                                       start.begin() + static_cast<std::ptrdiff_t>(b1));
       const std::uint32_t base = start[b0];
-      Key* k = keys.get();
+      Key* k = keys.data();
       each_face(
           [&](const std::array<std::int32_t, 4>& c, std::uint32_t serial, std::uint8_t f) {
             const std::uint32_t at = std::atomic_ref<std::uint32_t>(fill[static_cast<std::size_t>(c[0]) - b0])
@@ -198,8 +198,8 @@ std::vector<Outer> outer_faces(RangeWorkers& workers, const std::vector<std::uin
     std::vector<std::vector<Outer>> found(nr);
     workers.in_ranges(b1 - b0, nr, [&](std::size_t r, std::size_t from, std::size_t to) {
       for (std::size_t b = b0 + from; b < b0 + to; ++b) {
-        Key* lo = keys.get() + (start[b] - start[b0]);
-        Key* hi = keys.get() + (start[b + 1] - start[b0]);
+        Key* lo = keys.data() + (start[b] - start[b0]);
+        Key* hi = keys.data() + (start[b + 1] - start[b0]);
         if (lo == hi) continue;
         std::sort(lo, hi);
         for (Key* i = lo; i < hi;) {

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
-#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -21,25 +21,6 @@
 namespace pngen::pnmodel {
 
 namespace {
-
-/// A stream buffer that appends everything to a string.
-class StringSink : public std::streambuf {
- public:
-  explicit StringSink(std::string& s) : s_(s) {}
-
- protected:
-  int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) s_.push_back(traits_type::to_char_type(c));
-    return traits_type::not_eof(c);
-  }
-  std::streamsize xsputn(const char* p, std::streamsize n) override {
-    s_.append(p, static_cast<std::size_t>(n));
-    return n;
-  }
-
- private:
-  std::string& s_;
-};
 
 /// Text for the page's title: markup characters as entities, other bytes outside ASCII as '?'.
 std::string html_text(std::string_view s) {
@@ -158,8 +139,16 @@ bool read_page_model(PageData& d) {
 
 }  // namespace page
 
-int html(std::string_view file, const std::string& name, const HtmlOptions& options, std::ostream& out,
-         std::ostream& err, const ReleaseFn& release) {
+namespace {
+
+/// Where the page goes, asked for once the page is made: nullptr when it cannot be had (and
+/// the reason told).
+using PageTarget = std::function<std::ostream*()>;
+
+/// Makes the page and writes it to what `target` gives; 1 when the file cannot be read to its
+/// end (the target is not asked for then) or the target cannot be had.
+int make_page(std::string_view file, const std::string& name, const HtmlOptions& options, const PageTarget& target,
+              std::ostream& err, const ReleaseFn& release) {
   page::PageData d(file, err, release);
   d.options = options;
   if (!page::read_page_model(d)) return 1;
@@ -172,45 +161,48 @@ int html(std::string_view file, const std::string& name, const HtmlOptions& opti
   const std::string meta = page::page_meta(d, name, blob);
   std::string data;
   base64(blob.bytes, data);
+  std::ostream* out = target();
+  if (!out) return 1;
   if (!options.viewer) {
-    out << meta << "\n" << data << "\n";
-    if (d.reported > 20) err << "pnmodel: " << d.reported - 20 << " more node references outside the model\n";
-    return 0;
+    *out << meta << "\n" << data << "\n";
+  } else {
+    fill_shell(asset("page.html"),
+               {{"title", html_text(d.m.title.empty() ? name : d.m.title)},
+                {"page.css", asset("page.css")},
+                {"importmap", import_map()},
+                {"meta", meta},
+                {"data", data}},
+               *out);
   }
-  fill_shell(asset("page.html"),
-             {{"title", html_text(d.m.title.empty() ? name : d.m.title)},
-              {"page.css", asset("page.css")},
-              {"importmap", import_map()},
-              {"meta", meta},
-              {"data", data}},
-             out);
   if (d.reported > 20) err << "pnmodel: " << d.reported - 20 << " more node references outside the model\n";
   return 0;
 }
 
+}  // namespace
+
+int html(std::string_view file, const std::string& name, const HtmlOptions& options, std::ostream& out,
+         std::ostream& err, const ReleaseFn& release) {
+  return make_page(
+      file, name, options, [&out] { return &out; }, err, release);
+}
+
 int html_export(MappedInput& in, const std::string& name, const HtmlOptions& options, const std::string& target,
                 std::ostream& err) {
-  // The page is made in memory (it grows with the model's surface, not its volume), so that
-  // the file is created only for a model that could be read; room for the embedded files
-  // (a third larger in base64) and the model's first megabyte is taken at once.
-  std::string text;
-  std::size_t room = std::size_t{1} << 20;
-  for (const WebAsset& a : web_assets()) room += a.text.size() / 3 * 4 + 4;
-  text.reserve(room);
-  StringSink sink(text);
-  std::ostream made(&sink);
-  const int status =
-      html(in.view(), name, options, made, err, [&in](std::size_t from, std::size_t to) { in.release(from, to); });
-  if (status != 0) return status;
+  // The file is opened once the page is made, so that it is created only for a model that
+  // could be read; the page is written straight into it. An older page is replaced only by a
+  // complete one; on any failure it stays as it was.
   FdBuf buf(-1);
-  if (!buf.open(target)) {
-    err << "pnmodel: cannot create " << target << ": " << error_text(buf.error()) << "\n";
-    return 1;
-  }
   std::ostream page(&buf);
-  page.write(text.data(), static_cast<std::streamsize>(text.size()));
+  const int status = make_page(
+      in.view(), name, options,
+      [&]() -> std::ostream* {
+        if (buf.open(target)) return &page;
+        err << "pnmodel: cannot create " << target << ": " << error_text(buf.error()) << "\n";
+        return nullptr;
+      },
+      err, [&in](std::size_t from, std::size_t to) { in.release(from, to); });
+  if (status != 0) return status;
   page.flush();
-  // An older page is replaced only by a complete one; on any failure it stays as it was.
   if (!page || !buf.commit()) {
     err << "pnmodel: cannot write " << target << ": " << error_text(buf.error() ? buf.error() : EIO) << "\n";
     return 1;
