@@ -344,26 +344,34 @@ inline unsigned fast_bricks_of(ModelState& m, const ElementDecoder& d, const std
   // The coordinates and the nodes' states first, all of them loads that may run side by side;
   // the atomic updates (each a barrier to later loads) after the measures, and only those needed.
   // A lane without a brick looks at one of the others again, and nothing is done with it.
+  // The tables' places are read once here: the stores below could otherwise be taken to change them.
+  const std::uint8_t* const point1 = m.node_at + m.point_at;  // node 1's point
+  const std::size_t stride = m.node_size;
+  NodeState* const state = m.node.data();
   float x[8][4], y[8][4], z[8][4];
   std::uint32_t parent[4][8], edge[4][8];
   std::uint8_t flags[4][8];
   const int some = std::countr_zero(in);
   for (int j = 0; j < 4; ++j) {
-    const bool mine = in >> j & 1;
-    const std::uint32_t* nj = n[mine ? j : some];
+    const std::uint32_t* nj = n[(in >> j & 1) ? j : some];
+    for (int k = 0; k < 8; ++k) {
+      const std::uint8_t* at = point1 + static_cast<std::size_t>(nj[k] - 1) * stride;
+      x[k][j] = get_lef(at), y[k][j] = get_lef(at + 4), z[k][j] = get_lef(at + 8);
+    }
+  }
+  for (int j = 0; j < 4; ++j) {
+    if (!(in >> j & 1)) continue;
+    const std::uint32_t* nj = n[j];
     std::uint32_t low = nj[0], hash = 0;
     for (int k = 0; k < 8; ++k) {
-      const std::uint8_t* at = m.node_at + static_cast<std::size_t>(nj[k] - 1) * m.node_size + m.point_at;
-      x[k][j] = get_lef(at), y[k][j] = get_lef(at + 4), z[k][j] = get_lef(at + 8);
-      if (!mine) continue;
-      NodeState& st = m.node[nj[k]];
+      NodeState& st = state[nj[k]];
       parent[j][k] = std::atomic_ref<std::uint32_t>(st.parent).load(std::memory_order_relaxed);
       edge[j][k] = std::atomic_ref<std::uint32_t>(st.edge2).load(std::memory_order_relaxed);
       flags[j][k] = std::atomic_ref<std::uint8_t>(st.flags).load(std::memory_order_relaxed);
       low = std::min(low, nj[k]);
       hash += mix(nj[k]);
     }
-    if (mine) keys[j] = {low, hash};
+    keys[j] = {low, hash};
   }
   HexGlance glance[4];
   hex_glance4(x, y, z, m.hex_limits, glance);

@@ -229,10 +229,25 @@ void pairs_in(const ModelState& m, const Reach& reach, const CellGrid& grid, con
   // The cell's place along each axis, counted on from the first cell's: a node's own place
   // is its cell's, as cell_of put it there.
   std::size_t idx[3] = {c_from % grid.n[0], c_from / grid.n[0] % grid.n[1], c_from / grid.n[0] / grid.n[1]};
+  // Per axis, for the cell: how far its low face lies from the grid's, and whether cells lie
+  // below and above it.
+  double face[3];
+  bool below[3], above[3];
+  auto cell_faces = [&] {
+    for (int k = 0; k < 3; ++k) {
+      face[k] = static_cast<double>(idx[k]) * grid.h;
+      below[k] = idx[k] > 0;
+      above[k] = idx[k] + 1 < grid.n[k];
+    }
+  };
+  cell_faces();
   for (std::size_t c = c_from; c < c_to; ++c) {
-    if (c > c_from && ++idx[0] == grid.n[0]) {
-      idx[0] = 0;
-      if (++idx[1] == grid.n[1]) idx[1] = 0, ++idx[2];
+    if (c > c_from) {
+      if (++idx[0] == grid.n[0]) {
+        idx[0] = 0;
+        if (++idx[1] == grid.n[1]) idx[1] = 0, ++idx[2];
+      }
+      cell_faces();
     }
     for (std::uint32_t i = start[c]; i < start[c + 1]; ++i) {
       const std::uint32_t v = order[i];
@@ -257,15 +272,18 @@ void pairs_in(const ModelState& m, const Reach& reach, const CellGrid& grid, con
       for (std::uint32_t j = i; j > start[c] && p.x - x(order[j - 1]) <= rv && found < kMostTwins; --j)
         pair_up(order[j - 1]);
       // Neighbouring cells that a point within reach could lie in.
-      int lo_off[3], hi_off[3];
+      double f[3];
       bool near = false;
       for (int k = 0; k < 3; ++k) {
-        const double f = CellGrid::coord(p, k) - grid.lo[k] - static_cast<double>(idx[k]) * grid.h;
-        lo_off[k] = idx[k] > 0 && f <= rv ? -1 : 0;
-        hi_off[k] = idx[k] + 1 < grid.n[k] && grid.h - f <= rv ? 1 : 0;
-        near = near || lo_off[k] || hi_off[k];
+        f[k] = CellGrid::coord(p, k) - grid.lo[k] - face[k];
+        near |= (below[k] & (f[k] <= rv)) | (above[k] & (grid.h - f[k] <= rv));
       }
       if (!near) continue;
+      int lo_off[3], hi_off[3];
+      for (int k = 0; k < 3; ++k) {
+        lo_off[k] = below[k] && f[k] <= rv ? -1 : 0;
+        hi_off[k] = above[k] && grid.h - f[k] <= rv ? 1 : 0;
+      }
       for (int dz = lo_off[2]; dz <= hi_off[2]; ++dz)
         for (int dy = lo_off[1]; dy <= hi_off[1]; ++dy)
           for (int dx = lo_off[0]; dx <= hi_off[0]; ++dx) {

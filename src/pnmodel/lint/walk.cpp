@@ -235,28 +235,32 @@ class Linter {
         static_cast<std::uint64_t>(nodes) > (m_.file.size() - after) / wire_size<fnodest>())
       return;
     m_.slaved.assign(static_cast<std::size_t>(nodes));
-    m_.workers.in_ranges(n, m_.workers.ranges_for(n, kGrain), [&](std::size_t, std::size_t from, std::size_t to) {
+    // The codes too, for the parts (the nodes that share one in a direction are tied in it):
+    // each range's in record order, the ranges' put together in range order.
+    using Codes = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+    std::vector<Codes> codes(m_.workers.ranges_for(n, kGrain));
+    m_.workers.in_ranges(n, codes.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+      Codes& mine = codes[k];
       for (std::size_t i = from; i < to; ++i) {
         const LONG_SPECIAL_NODE sn = decode_long<SPECIAL_NODE_pair>(m_.b + r.offset + i * r.size, m_.lng());
+        if (sn.node < 1 || sn.node > nodes) continue;
         const std::int32_t code[6] = {sn.dx, sn.dy, sn.dz, sn.rx, sn.ry, sn.rz};
         std::uint8_t bits = 0;
         for (int d = 0; d < 6; ++d)
-          if (code[d] > 1) bits |= dof_bit(d);  // a code above 1 slaves the direction to another node's
-        if (bits && sn.node >= 1 && sn.node <= nodes)
+          if (code[d] > 1) {  // a code above 1 slaves the direction to another node's
+            bits |= dof_bit(d);
+            mine.emplace_back(static_cast<std::uint64_t>(d) << 32 | static_cast<std::uint32_t>(code[d]),
+                              static_cast<std::uint32_t>(sn.node));
+          }
+        if (bits)
           std::atomic_ref<std::uint8_t>(m_.slaved[static_cast<std::size_t>(sn.node - 1)])
               .fetch_or(bits, std::memory_order_relaxed);
       }
     });
-    // The codes, for the parts: the nodes that share one in a direction are tied in it.
-    for (std::size_t i = 0; i < n; ++i) {
-      const LONG_SPECIAL_NODE sn = decode_long<SPECIAL_NODE_pair>(m_.b + r.offset + i * r.size, m_.lng());
-      const std::int32_t code[6] = {sn.dx, sn.dy, sn.dz, sn.rx, sn.ry, sn.rz};
-      if (sn.node < 1 || sn.node > nodes) continue;
-      for (int d = 0; d < 6; ++d)
-        if (code[d] > 1)
-          m_.slave_codes.emplace_back(static_cast<std::uint64_t>(d) << 32 | static_cast<std::uint32_t>(code[d]),
-                                      static_cast<std::uint32_t>(sn.node));
-    }
+    std::size_t total = 0;
+    for (const Codes& c : codes) total += c.size();
+    m_.slave_codes.reserve(total);
+    for (const Codes& c : codes) m_.slave_codes.insert(m_.slave_codes.end(), c.begin(), c.end());
   }
 
   /// The run of node records (the walk has made sure that all of them are
