@@ -65,14 +65,16 @@ struct CellGrid {
   double lo[3] = {0, 0, 0};
   double h = 1, inv_h = 1;
   std::size_t n[3] = {1, 1, 1};
+  double last[3] = {0, 0, 0};  ///< n - 1 per axis
   std::size_t cells = 1;
 
   static double coord(const Vec3& p, int k) { return k == 0 ? p.x : k == 1 ? p.y : p.z; }
   std::size_t index(const Vec3& p, int k) const {
-    // Truncation is the floor here, and cheaper than a call: below 1 is cell 0, past the last cell the last.
+    // Truncation is the floor here, and cheaper than a call: below 1 is cell 0, past the last cell the last
+    // (a place below the last fits a signed number, whose conversion is the cheaper one).
     const double c = (coord(p, k) - lo[k]) * inv_h;
-    if (!(c < static_cast<double>(n[k] - 1))) return n[k] - 1;
-    return c < 1 ? std::size_t{0} : static_cast<std::size_t>(c);
+    if (!(c < last[k])) return n[k] - 1;
+    return c < 1 ? std::size_t{0} : static_cast<std::size_t>(static_cast<std::int64_t>(c));
   }
   std::size_t cell_of(const Vec3& p) const { return index(p, 0) + n[0] * (index(p, 1) + n[1] * index(p, 2)); }
 
@@ -100,6 +102,7 @@ struct CellGrid {
       h *= 1.26;
     }
     inv_h = 1.0 / h;
+    for (int k = 0; k < 3; ++k) last[k] = static_cast<double>(n[k] - 1);
   }
 };
 

@@ -302,9 +302,12 @@ std::vector<PartSums> part_sums(ModelState& m, const SupportSums& frame) {
     std::vector<PartSums> blocks((nn + kGrain - 1) / kGrain);
     m.workers.in_ranges(blocks.size(), m.workers.ranges_for(blocks.size(), 1),
                         [&](std::size_t, std::size_t from, std::size_t to) {
-                          for (std::size_t b = from; b < to; ++b)
+                          for (std::size_t b = from; b < to; ++b) {
+                            PartSums sum;  // here, not in `blocks`: its sums stay off the shared lines
                             for (std::size_t i = b * kGrain + 1; i <= std::min(nn, (b + 1) * kGrain); ++i)
-                              if (m.node[i].flags & kUsed) add_node(m, frame, i, blocks[b]);
+                              if (m.node[i].flags & kUsed) add_node(m, frame, i, sum);
+                            blocks[b] = sum;
+                          }
                         });
     for (const PartSums& b : blocks) sums[0].add(b);
     return sums;
@@ -320,8 +323,11 @@ std::vector<PartSums> part_sums(ModelState& m, const SupportSums& frame) {
       order[next[part_index(m, static_cast<std::int64_t>(i))]++] = static_cast<std::uint32_t>(i);
   m.workers.in_ranges(m.parts.size(), m.workers.ranges_for(m.parts.size(), 1),
                       [&](std::size_t, std::size_t from, std::size_t to) {
-                        for (std::size_t p = from; p < to; ++p)
-                          for (std::uint32_t k = start[p]; k < start[p + 1]; ++k) add_node(m, frame, order[k], sums[p]);
+                        for (std::size_t p = from; p < to; ++p) {
+                          PartSums sum;
+                          for (std::uint32_t k = start[p]; k < start[p + 1]; ++k) add_node(m, frame, order[k], sum);
+                          sums[p] = sum;
+                        }
                       });
   return sums;
 }

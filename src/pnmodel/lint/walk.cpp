@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -147,8 +148,11 @@ class Linter {
     finish_nodes();
     end_group();
     settle_parts(m_);
-    find_coincident(m_);
     find_duplicates(m_);
+    // The elements' keys have done their work: their memory goes back before the node search
+    // takes its own.
+    m_.keys.clear();
+    find_coincident(m_);
     plane_axes(m_);
     hold_model(m_);
     find_mechanisms(m_);
@@ -274,8 +278,9 @@ class Linter {
     m_.node_size = r.size;
     if (keep_ && *keep_) (*keep_)(r.offset, r.offset + nn * r.size);
     m_.bc.assign(nn);
+    constexpr float kInf = std::numeric_limits<float>::infinity();
     struct Box {
-      float lo[3], hi[3];
+      float lo[3] = {kInf, kInf, kInf}, hi[3] = {-kInf, -kInf, -kInf};
       bool any = false;
     };
     std::vector<Box> boxes(m_.workers.ranges_for(nn, kGrain));
@@ -287,10 +292,7 @@ class Linter {
         // A slaved direction sets the restraint bit but holds nothing.
         m_.bc[i] = m_.slaved.empty() ? n.bc : static_cast<std::uint8_t>(n.bc & ~m_.slaved[i]);
         if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) continue;
-        for (int d = 0; d < 3; ++d) {
-          if (!b.any || c[d] < b.lo[d]) b.lo[d] = c[d];
-          if (!b.any || c[d] > b.hi[d]) b.hi[d] = c[d];
-        }
+        for (int d = 0; d < 3; ++d) b.lo[d] = std::min(b.lo[d], c[d]), b.hi[d] = std::max(b.hi[d], c[d]);
         b.any = true;
       }
       boxes[k] = b;
@@ -445,6 +447,7 @@ class Linter {
           keys[w + i] = v.key;
         };
         const std::size_t end = std::min(n, (k + 1) * kBlock);
+        std::int32_t last_mat = 0;  // most bricks of a block have the material of the one before
         for (std::size_t i = k * kBlock; i < end;) {
           if (!bricks) {
             full(i++);
@@ -469,7 +472,7 @@ class Linter {
               full(i);
               continue;
             }
-            L.mat_used[static_cast<std::size_t>(mat[j] - 1)] = true;
+            if (mat[j] != last_mat) L.mat_used[static_cast<std::size_t>(mat[j] - 1)] = true, last_mat = mat[j];
             L.any_matid = true;
             L.measure += volume[j];
           }
