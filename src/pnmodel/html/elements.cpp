@@ -130,8 +130,9 @@ std::int64_t count_solid_faces(PageData& d, RangeWorkers& workers, std::size_t g
       if (!ok) continue;
       reader.mark(d, e);
       std::array<std::int32_t, 4> c;
+      const bool distinct = all_distinct(dn);
       for (std::size_t f = 0; f < face_count(s); ++f)
-        if (face_corners(s, f, dn, c) >= 3) {
+        if (face_corners(s, f, dn, c, distinct) >= 3) {
           std::int32_t low = c[0], high = c[0];
           for (std::int32_t v : c)
             if (v >= 0) low = std::min(low, v), high = std::max(high, v);
@@ -197,8 +198,9 @@ std::vector<Outer> solid_outer_faces(PageData& d, RangeWorkers& workers, const s
           if (!ok) continue;
           const std::uint32_t serial = d.first[g] + static_cast<std::uint32_t>(e);
           std::array<std::int32_t, 4> c;
+          const bool distinct = all_distinct(dn);
           for (std::size_t f = 0; f < face_count(s); ++f)
-            if (face_corners(s, f, dn, c) >= 3) {
+            if (face_corners(s, f, dn, c, distinct) >= 3) {
               c = sorted_corners(c);
               if (static_cast<std::size_t>(c[0]) >= lo && static_cast<std::size_t>(c[0]) < hi)
                 file(c, serial, static_cast<std::uint8_t>(f));

@@ -239,15 +239,42 @@ inline std::array<std::int32_t, 4> sorted_corners(std::array<std::int32_t, 4> c)
 /// Faces of a solid of shape `s` (a brick's six, a tetrahedron's four).
 inline std::size_t face_count(Draw s) { return s == Draw::Hex ? kHexFaces.size() : kTetFaces.size(); }
 
+/// Whether a solid's corners are all different, as those of most solids are: then no face of
+/// it has a repeated corner.
+inline bool all_distinct(const Corners& dn) {
+  if (dn.size() == 8) {
+    // A brick's 28 pairs four at a time (its corners are node numbers of the model, which fit
+    // 32 bits): within each half by turning it one and two places, across the halves by
+    // turning one of them all the way round.
+    using U4 = std::uint32_t __attribute__((vector_size(16)));
+    const U4 a = {static_cast<std::uint32_t>(dn[0]), static_cast<std::uint32_t>(dn[1]),
+                  static_cast<std::uint32_t>(dn[2]), static_cast<std::uint32_t>(dn[3])};
+    const U4 b = {static_cast<std::uint32_t>(dn[4]), static_cast<std::uint32_t>(dn[5]),
+                  static_cast<std::uint32_t>(dn[6]), static_cast<std::uint32_t>(dn[7])};
+    const U4 a1 = __builtin_shufflevector(a, a, 1, 2, 3, 0), a2 = __builtin_shufflevector(a, a, 2, 3, 0, 1);
+    const U4 b1 = __builtin_shufflevector(b, b, 1, 2, 3, 0), b2 = __builtin_shufflevector(b, b, 2, 3, 0, 1),
+             b3 = __builtin_shufflevector(b, b, 3, 0, 1, 2);
+    const auto same = (a == a1) | (a == a2) | (b == b1) | (b == b2) | (a == b) | (a == b1) | (a == b2) | (a == b3);
+    return (same[0] | same[1] | same[2] | same[3]) == 0;
+  }
+  for (std::size_t i = 1; i < dn.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (dn[i] == dn[j]) return false;
+  return true;
+}
+
 /// The corners of face `f` of a solid of shape `s` with corners `dn`, round the face,
 /// repeats removed; @return : the number of distinct corners (fewer than 3: nothing to draw).
-inline int face_corners(Draw s, std::size_t f, const Corners& dn, std::array<std::int32_t, 4>& c) {
+/// `distinct`: all_distinct(dn) is known to hold.
+inline int face_corners(Draw s, std::size_t f, const Corners& dn, std::array<std::int32_t, 4>& c,
+                        bool distinct = false) {
   const std::array<int, 4>& face = s == Draw::Hex ? kHexFaces[f % kHexFaces.size()] : kTetFaces[f % kTetFaces.size()];
   const int k = face[3] < 0 ? 3 : 4;
   c = {-1, -1, -1, -1};
   for (int i = 0; i < k; ++i)
     c[static_cast<std::size_t>(i)] =
         static_cast<std::int32_t>(dn[static_cast<std::size_t>(face[static_cast<std::size_t>(i)])]);
+  if (distinct) return k;
   // Most faces have no repeated corner; they need no rebuilding.
   if (k == 4 && c[0] != c[1] && c[0] != c[2] && c[0] != c[3] && c[1] != c[2] && c[1] != c[3] && c[2] != c[3]) return 4;
   return distinct_corners(c, k);
