@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -187,11 +188,23 @@ bool odd_for(const Run& run, const CardLayout& layout, std::size_t k, double v) 
   return odd_value(run, value_role(value_name(run, layout, k)), v);
 }
 
-/// The control card's own test: a type code of the table, a sub-type it knows.
-bool known_type(double code, double sub) {
-  const ElementType* t = element_type(static_cast<std::int32_t>(code));
-  return t && t->knows_subtype(static_cast<std::int16_t>(sub));
+/// Whether `v` is within what a field of type T holds (so that it converts to one).
+template <class T>
+bool holds(double v) {
+  return v >= static_cast<double>(std::numeric_limits<T>::min()) &&
+         v <= static_cast<double>(std::numeric_limits<T>::max());
 }
+
+/// The element type of a control card's type code and sub-type, and whether it knows the
+/// sub-type; nullptr for values past what the fields hold.
+const ElementType* type_of(double code, double sub) {
+  if (!holds<std::int32_t>(code) || !holds<std::int16_t>(sub)) return nullptr;
+  const ElementType* t = element_type(static_cast<std::int32_t>(code));
+  return t && t->knows_subtype(static_cast<std::int16_t>(sub)) ? t : nullptr;
+}
+
+/// The control card's own test: a type code of the table, a sub-type it knows.
+bool known_type(double code, double sub) { return type_of(code, sub) != nullptr; }
 
 /// fits for a free-field card of a known shape: its first values of the
 /// kinds the shape gives, none odd for what it is (the card's own number
@@ -315,17 +328,17 @@ std::string card_called(const Run& run, const CardLayout& layout, std::int32_t o
   if (&layout == &kControlCard || &layout == &kControlFree) {
     std::string s = "the element group control card of group " + std::to_string(group);
     // The type code and the sub-type: columns 1-5 and 21-25, or entries 1 and 5.
-    long code = 0, sub = 0;
+    double code = 0, sub = 0;
     if (layout.kinds) {
       const std::vector<Token> ts = tokens(line);
-      code = ts.empty() ? 0 : static_cast<long>(ts[0].value);
-      sub = ts.size() > 4 ? static_cast<long>(ts[4].value) : 0;
+      code = ts.empty() ? 0 : ts[0].value;
+      sub = ts.size() > 4 ? ts[4].value : 0;
     } else {
-      code = std::strtol(line.substr(0, std::min<std::size_t>(line.size(), 5)).c_str(), nullptr, 10);
-      sub = line.size() > 20 ? std::strtol(line.substr(20, 5).c_str(), nullptr, 10) : 0;
+      code =
+          static_cast<double>(std::strtol(line.substr(0, std::min<std::size_t>(line.size(), 5)).c_str(), nullptr, 10));
+      sub = line.size() > 20 ? static_cast<double>(std::strtol(line.substr(20, 5).c_str(), nullptr, 10)) : 0;
     }
-    const ElementType* t = element_type(static_cast<std::int32_t>(code));
-    if (t && t->knows_subtype(static_cast<std::int16_t>(sub)))
+    if (const ElementType* t = type_of(code, sub))
       s += std::string(" (") + t->name(static_cast<std::int16_t>(sub)) + ")";
     return s;
   }

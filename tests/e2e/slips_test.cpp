@@ -207,6 +207,19 @@ TEST(Slips, ValuesOfOtherLinesTabsAndFieldsTooNarrow) {
        "\"70002\"\n",
        "deck.dat",
        nullptr},
+      // A sub-type past what its field holds is no sub-type of the table (the card is named
+      // without one), not a value converted out of its range.
+      {"a control card's sub-type past 16 bits",
+       "T\n" + master(2, 1, 1) + "\n" + node_cards(1, 2) + "    1    1    1    099999\n",
+       {},
+       1,
+       1,
+       "\nValue 99999 of npar[4] inconsistent with short file format\n\n",
+       "pngen: a SHORT model file keeps npar[4] in 16 bits, from -32768 to 65535; /l writes the LONG variant, which "
+       "holds more\n"
+       "pngen: line 5, element group control card of group 1 (3-D Truss)\n",
+       "deck.dat",
+       nullptr},
   };
   for (const Slip& c : cases) check(c);
 }
