@@ -36,6 +36,17 @@ namespace {
   throw std::logic_error(std::string("card format and targets disagree: ") + format);
 }
 
+/// The number a number target holds at `idx`, as the accounts and the notes show it.
+template <std::size_t N>
+void stored_number(const Target& t, std::size_t idx, char (&out)[N]) {
+  switch (t.kind) {
+    case Target::i32: std::snprintf(out, N, "%ld", static_cast<long>(static_cast<std::int32_t*>(t.p)[idx])); break;
+    case Target::i16: std::snprintf(out, N, "%d", static_cast<std::int16_t*>(t.p)[idx]); break;
+    case Target::f64: std::snprintf(out, N, "%.9g", static_cast<double*>(t.p)[idx]); break;
+    default: std::snprintf(out, N, "%.9g", static_cast<double>(static_cast<float*>(t.p)[idx])); break;
+  }
+}
+
 /// The --explain line of one stored field: its columns, text and value.
 void explain_field(Run& run, const Target& t, std::size_t idx, std::size_t first, unsigned width, const char* text,
                    const std::string& name) {
@@ -44,13 +55,9 @@ void explain_field(Run& run, const Target& t, std::size_t idx, std::size_t first
   char value[96];
   switch (t.kind) {
     case Target::i32:
-      std::snprintf(value, sizeof value, "%ld", static_cast<long>(static_cast<std::int32_t*>(t.p)[idx]));
-      break;
-    case Target::i16: std::snprintf(value, sizeof value, "%d", static_cast<std::int16_t*>(t.p)[idx]); break;
-    case Target::f64: std::snprintf(value, sizeof value, "%.9g", static_cast<double*>(t.p)[idx]); break;
-    case Target::f32:
-      std::snprintf(value, sizeof value, "%.9g", static_cast<double>(static_cast<float*>(t.p)[idx]));
-      break;
+    case Target::i16:
+    case Target::f64:
+    case Target::f32: stored_number(t, idx, value); break;
     case Target::chr:
       std::snprintf(value, sizeof value, "'%c'", static_cast<char*>(t.p)[idx] ? static_cast<char*>(t.p)[idx] : ' ');
       break;
@@ -144,14 +151,7 @@ void check_field_text(Run& run, const Target& t, std::size_t idx, std::size_t va
   const bool real = t.kind == Target::f64 || t.kind == Target::f32;
   if (!(whole ? clean_whole(field) : real ? clean_real(field) : true)) {
     char stored[64];
-    switch (t.kind) {
-      case Target::i32:
-        std::snprintf(stored, sizeof stored, "%ld", static_cast<long>(static_cast<std::int32_t*>(t.p)[idx]));
-        break;
-      case Target::i16: std::snprintf(stored, sizeof stored, "%d", static_cast<std::int16_t*>(t.p)[idx]); break;
-      case Target::f64: std::snprintf(stored, sizeof stored, "%.9g", static_cast<double*>(t.p)[idx]); break;
-      default: std::snprintf(stored, sizeof stored, "%.9g", static_cast<double>(static_cast<float*>(t.p)[idx])); break;
-    }
+    stored_number(t, idx, stored);
     quiet_warning(run, kFieldText,
                   std::string(whole ? "the field is not a whole number" : "the field is not a number") +
                       " as it stands: it is read as " + stored + ", the rest of it is dropped");

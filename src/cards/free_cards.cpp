@@ -267,29 +267,45 @@ bool plain_free_values(const char* p, std::size_t len, const char* kinds, int ke
   return true;
 }
 
+/// Reads the next line into the card image as the card of `layout` (nullptr: none) read in
+/// `format`, as the format reader would; @return the line's length.
+std::size_t take_line(Run& run, const CardLayout* layout, const char* format) {
+  begin_card(run, layout);
+  bool hit_end = false;
+  std::size_t n = 0;
+  const std::uint64_t at = run.trace ? run.fpin->tell() : 0;
+  if (!read_card(run, run.place.image, hit_end, n)) for_err(run, 1);
+  ++run.inpln;
+  run.place.fixed = true;
+  run.place.format = format;
+  if (run.trace) trace_line(run, at);
+  return n;
+}
+
+/// What "A80" stores of the `n` characters of the card image, without the format: the first
+/// 80 characters, trailing blanks dropped.
+void keep_a80(const Run& run, std::size_t n, std::span<char> buf) {
+  n = std::min(n, kFieldMax);
+  while (n > 0 && run.place.image[n - 1] == ' ') --n;
+  std::memcpy(buf.data(), run.place.image, n);
+  buf[n] = '\0';
+}
+
+/// A comma separates values as a blank does.
+void commas_to_blanks(std::span<char> buf) {
+  for (char* c = buf.data(); *c; ++c)
+    if (*c == ',') *c = ' ';
+}
+
 }  // namespace
 
 void read_free_card(Run& run, std::span<char> buf) {
   if (explains_line(run, run.inpln + 1) || buf.size() < kFieldMax + 1) {
     for_fscanf(run, "A80", Target::string(buf));
   } else {
-    // What "A80" stores, without the format: the first 80 characters, trailing blanks dropped.
-    begin_card(run, nullptr);
-    bool hit_end = false;
-    std::size_t n = 0;
-    const std::uint64_t at = run.trace ? run.fpin->tell() : 0;
-    if (!read_card(run, run.place.image, hit_end, n)) for_err(run, 1);
-    ++run.inpln;
-    run.place.fixed = true;
-    run.place.format = "A80";
-    if (run.trace) trace_line(run, at);
-    n = std::min(n, kFieldMax);
-    while (n > 0 && run.place.image[n - 1] == ' ') --n;
-    std::memcpy(buf.data(), run.place.image, n);
-    buf[n] = '\0';
+    keep_a80(run, take_line(run, nullptr, "A80"), buf);
   }
-  for (char* c = buf.data(); *c; ++c)
-    if (*c == ',') *c = ' ';
+  commas_to_blanks(buf);
 }
 
 bool read_plain_free_card(Run& run, const CardLayout& layout, std::span<char> buf, FreeNumbers& v) {
@@ -297,25 +313,13 @@ bool read_plain_free_card(Run& run, const CardLayout& layout, std::span<char> bu
     read_free_card(run, layout, buf);
     return false;
   }
-  begin_card(run, &layout);
   CardPlace& place = run.place;
-  bool hit_end = false;
-  std::size_t n = 0;
-  const std::uint64_t at = run.trace ? run.fpin->tell() : 0;
-  if (!read_card(run, place.image, hit_end, n)) for_err(run, 1);
-  ++run.inpln;
-  place.fixed = true;
-  place.format = layout.format;
-  if (run.trace) trace_line(run, at);
+  const std::size_t n = take_line(run, &layout, layout.format);
   if (plain_free_values(place.image, n, layout.kinds, layout.key, place.key, v)) return true;
   // Not plain: read on as read_free_card does, with the warnings.
   place.key[0] = '\0';
-  n = std::min(n, kFieldMax);
-  while (n > 0 && place.image[n - 1] == ' ') --n;
-  std::memcpy(buf.data(), place.image, n);
-  buf[n] = '\0';
-  for (char* c = buf.data(); *c; ++c)
-    if (*c == ',') *c = ' ';
+  keep_a80(run, n, buf);
+  commas_to_blanks(buf);
   check_free_card(run, buf.data());
   return false;
 }
@@ -324,24 +328,9 @@ void read_free_card(Run& run, const CardLayout& layout, std::span<char> buf) {
   if (explains_line(run, run.inpln + 1) || buf.size() < kFieldMax + 1) {
     for_fscanf(run, layout, Target::string(buf));
   } else {
-    // What "A80" stores, without the format: the first 80 characters, trailing blanks dropped.
-    begin_card(run, &layout);
-    CardPlace& place = run.place;
-    bool hit_end = false;
-    std::size_t n = 0;
-    const std::uint64_t at = run.trace ? run.fpin->tell() : 0;
-    if (!read_card(run, place.image, hit_end, n)) for_err(run, 1);
-    ++run.inpln;
-    place.fixed = true;
-    place.format = layout.format;
-    if (run.trace) trace_line(run, at);
-    n = std::min(n, kFieldMax);
-    while (n > 0 && place.image[n - 1] == ' ') --n;
-    std::memcpy(buf.data(), place.image, n);
-    buf[n] = '\0';
+    keep_a80(run, take_line(run, &layout, layout.format), buf);
   }
-  for (char* c = buf.data(); *c; ++c)
-    if (*c == ',') *c = ' ';
+  commas_to_blanks(buf);
   check_free_card(run, buf.data());
 }
 

@@ -225,6 +225,9 @@ TEST(Slips, ValuesOfOtherLinesTabsAndFieldsTooNarrow) {
 }
 
 TEST(Slips, NotATextDeck) {
+  // A small deck as UTF-16 text (little-endian, each character two bytes), without its byte order mark.
+  std::string utf16_frame;
+  for (char ch : "PORTAL FRAME\n    1    0    0\n1 0 0 0 0 0 0 0. 0. 0.\n\n\n") utf16_frame += std::string{ch, '\0'};
   // A SHORT model file of the smallest deck, as pngen writes it: header, title, end record.
   const std::string model = convert("T\n" + master(0, 0, 0) + "\n\n\n").model;
   ASSERT_EQ(model.substr(0, 6), hex("40 00 14 00 10 00"));
@@ -307,11 +310,7 @@ TEST(Slips, NotATextDeck) {
        "deck.dat",
        nullptr},
       {"a deck saved as UTF-16",
-       [] {
-         std::string wide = "\xFF\xFE";
-         for (char ch : "PORTAL FRAME\n    1    0    0\n1 0 0 0 0 0 0 0. 0. 0.\n\n\n") wide += std::string{ch, '\0'};
-         return wide;
-       }(),
+       "\xFF\xFE" + utf16_frame,
        {},
        1,
        1,
@@ -320,11 +319,7 @@ TEST(Slips, NotATextDeck) {
        "deck.dat",
        nullptr},
       {"a deck saved as UTF-16 without its byte order mark",
-       [] {
-         std::string wide;
-         for (char ch : "PORTAL FRAME\n    1    0    0\n1 0 0 0 0 0 0 0. 0. 0.\n\n\n") wide += std::string{ch, '\0'};
-         return wide;
-       }(),
+       utf16_frame,
        {},
        1,
        1,

@@ -15,6 +15,7 @@
 #include "model/element_decoder.h"
 #include "model/element_types.h"
 #include "pnmodel/read/model_file.h"
+#include "pnmodel/read/distinct.h"
 #include "pnmodel/read/ranges.h"
 #include "pnmodel/read/zeroed.h"
 
@@ -243,19 +244,10 @@ inline std::size_t face_count(Draw s) { return s == Draw::Hex ? kHexFaces.size()
 /// it has a repeated corner.
 inline bool all_distinct(const Corners& dn) {
   if (dn.size() == 8) {
-    // A brick's 28 pairs four at a time (its corners are node numbers of the model, which fit
-    // 32 bits): within each half by turning it one and two places, across the halves by
-    // turning one of them all the way round.
-    using U4 = std::uint32_t __attribute__((vector_size(16)));
-    const U4 a = {static_cast<std::uint32_t>(dn[0]), static_cast<std::uint32_t>(dn[1]),
-                  static_cast<std::uint32_t>(dn[2]), static_cast<std::uint32_t>(dn[3])};
-    const U4 b = {static_cast<std::uint32_t>(dn[4]), static_cast<std::uint32_t>(dn[5]),
-                  static_cast<std::uint32_t>(dn[6]), static_cast<std::uint32_t>(dn[7])};
-    const U4 a1 = __builtin_shufflevector(a, a, 1, 2, 3, 0), a2 = __builtin_shufflevector(a, a, 2, 3, 0, 1);
-    const U4 b1 = __builtin_shufflevector(b, b, 1, 2, 3, 0), b2 = __builtin_shufflevector(b, b, 2, 3, 0, 1),
-             b3 = __builtin_shufflevector(b, b, 3, 0, 1, 2);
-    const auto same = (a == a1) | (a == a2) | (b == b1) | (b == b2) | (a == b) | (a == b1) | (a == b2) | (a == b3);
-    return (same[0] | same[1] | same[2] | same[3]) == 0;
+    // A brick's corners are node numbers of the model, which fit 32 bits.
+    std::uint32_t n[8];
+    for (std::size_t i = 0; i < 8; ++i) n[i] = static_cast<std::uint32_t>(dn[i]);
+    return eight_distinct(n);
   }
   for (std::size_t i = 1; i < dn.size(); ++i)
     for (std::size_t j = 0; j < i; ++j)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pnmodel/lint/check.h"
+#include "pnmodel/read/distinct.h"
 
 namespace pngen::pnmodel::checks {
 
@@ -319,18 +320,7 @@ inline bool brick_nodes(const ModelState& m, const ElementDecoder& d, const std:
                 : get_le16(p + d.node_at[static_cast<std::size_t>(k)]);
     in &= static_cast<std::uint32_t>(n[k] - 1 < static_cast<std::uint64_t>(m.nn));
   }
-  if (!in) return false;
-  // The 28 pairs, four at a time: within each half by turning it one and two places, across the
-  // halves by turning one of them all the way round.
-  using U4 = std::uint32_t __attribute__((vector_size(16)));
-  U4 a, b;
-  __builtin_memcpy(&a, n, sizeof a);
-  __builtin_memcpy(&b, n + 4, sizeof b);
-  const U4 a1 = __builtin_shufflevector(a, a, 1, 2, 3, 0), a2 = __builtin_shufflevector(a, a, 2, 3, 0, 1);
-  const U4 b1 = __builtin_shufflevector(b, b, 1, 2, 3, 0), b2 = __builtin_shufflevector(b, b, 2, 3, 0, 1),
-           b3 = __builtin_shufflevector(b, b, 3, 0, 1, 2);
-  const auto same = (a == a1) | (a == a2) | (b == b1) | (b == b2) | (a == b) | (a == b1) | (a == b2) | (a == b3);
-  return (same[0] | same[1] | same[2] | same[3]) == 0;
+  return in && eight_distinct(n);
 }
 
 template <bool Long>

@@ -275,18 +275,15 @@ void pairs_in(const ModelState& m, const Reach& reach, const CellGrid& grid, con
       for (std::uint32_t j = i; j > start[c] && p.x - x(order[j - 1]) <= rv && found < kMostTwins; --j)
         pair_up(order[j - 1]);
       // Neighbouring cells that a point within reach could lie in.
-      double f[3];
+      int lo_off[3], hi_off[3];
       bool near = false;
       for (int k = 0; k < 3; ++k) {
-        f[k] = CellGrid::coord(p, k) - grid.lo[k] - face[k];
-        near |= (below[k] & (f[k] <= rv)) | (above[k] & (grid.h - f[k] <= rv));
+        const double f = CellGrid::coord(p, k) - grid.lo[k] - face[k];
+        lo_off[k] = -static_cast<int>(below[k] & (f <= rv));
+        hi_off[k] = static_cast<int>(above[k] & (grid.h - f <= rv));
+        near |= lo_off[k] | hi_off[k];
       }
       if (!near) continue;
-      int lo_off[3], hi_off[3];
-      for (int k = 0; k < 3; ++k) {
-        lo_off[k] = below[k] && f[k] <= rv ? -1 : 0;
-        hi_off[k] = above[k] && grid.h - f[k] <= rv ? 1 : 0;
-      }
       for (int dz = lo_off[2]; dz <= hi_off[2]; ++dz)
         for (int dy = lo_off[1]; dy <= hi_off[1]; ++dy)
           for (int dx = lo_off[0]; dx <= hi_off[0]; ++dx) {
